@@ -1,0 +1,53 @@
+#include "platform/Controls.h"
+
+namespace vesko {
+
+std::atomic<int> g_bParamDlgOpen{0};
+std::atomic<int> g_bCalibDlgOpen{0};
+std::atomic<int> g_bFactoryDlgOpen{0};
+std::atomic<int> g_bWireDlgOpen{0};
+std::atomic<int> g_bZoneDlgOpen{0};
+
+bool DialogAcceptsWrites(int dialog) {
+  switch (dialog) {
+    case kMainDlg: return true;
+    case kParamDlg: return g_bParamDlgOpen.load() == 1;
+    case kCalibDlg: return g_bCalibDlgOpen.load() == 1;
+    case kFactoryDlg: return g_bFactoryDlgOpen.load() == 1;
+    case kWireDlg: return g_bWireDlgOpen.load() == 1;
+    case kZoneDlg: return g_bZoneDlgOpen.load() == 1;
+    default: return false;
+  }
+}
+
+int RoutedLogDialog() {
+  if (g_bParamDlgOpen.load() == 1) return kParamDlg;
+  if (g_bCalibDlgOpen.load() == 1) return kCalibDlg;
+  if (g_bFactoryDlgOpen.load() == 1) return kFactoryDlg;
+  return kMainDlg;
+}
+
+int LogPaneOf(int dialog) {
+  switch (dialog) {
+    case kParamDlg: return kParamLogPane;
+    case kCalibDlg: return kCalibLogPane;
+    case kFactoryDlg: return kFactoryLogPane;
+    case kZoneDlg: return kZoneLogPane;
+    default: return kMainLogPane;
+  }
+}
+
+void GatedControlSink::SetText(int dialog, int id, std::string text) {
+  if (DialogAcceptsWrites(dialog)) target_.SetText(dialog, id, std::move(text));
+}
+void GatedControlSink::SelectIndex(int dialog, int id, int index) {
+  if (DialogAcceptsWrites(dialog)) target_.SelectIndex(dialog, id, index);
+}
+void GatedControlSink::SetIpAddress(int dialog, int id, uint32_t address) {
+  if (DialogAcceptsWrites(dialog)) target_.SetIpAddress(dialog, id, address);
+}
+void GatedControlSink::SetCheck(int dialog, int id, bool checked) {
+  if (DialogAcceptsWrites(dialog)) target_.SetCheck(dialog, id, checked);
+}
+
+}  // namespace vesko

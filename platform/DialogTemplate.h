@@ -1,0 +1,58 @@
+// Dialog templates kept as data: every control with its id, kind, caption, list
+// entries, rectangle in dialog units and initial state. Windows are built from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesko {
+
+enum class ControlKind {
+  Static,
+  GroupBox,
+  Edit,
+  Button,     // push button
+  CheckBox,
+  Radio,      // a radio with startsGroup opens a new exclusive group
+  ComboBox,   // drop-down list; rect.h is the opened list's height
+  IpAddress,
+  RichEdit,   // log pane
+  ListCtrl,
+  Progress,
+  Slider,
+  Custom,     // custom-drawn area (chart, zone canvas)
+};
+
+struct DluRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ControlTemplate {
+  int id = -1;  // -1: a control without an id
+  ControlKind kind = ControlKind::Static;
+  std::string caption;               // UTF-8
+  std::vector<std::string> entries;  // drop-down entries, in order
+  DluRect rect;
+  bool visible = true;
+  bool enabled = true;
+  bool readOnly = false;   // edits and rich edits
+  bool multiLine = false;  // edits
+  bool startsGroup = false;  // radios: first of an exclusive group
+};
+
+struct DialogTemplate {
+  int id = 0;
+  std::string caption;
+  int width = 0, height = 0;  // dialog units
+  // Pixels per dialog unit; the main dialog's font works out at 1.5 on both axes.
+  double pxPerDluX = 1.5, pxPerDluY = 1.5;
+  std::vector<ControlTemplate> controls;
+
+  const ControlTemplate* Find(int controlId) const {
+    for (const auto& c : controls)
+      if (c.id == controlId) return &c;
+    return nullptr;
+  }
+};
+
+}  // namespace vesko

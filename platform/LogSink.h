@@ -1,0 +1,34 @@
+// Where worker threads write log text. The UI implements it; tests record it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vesko {
+
+// The three places a line can go.
+enum class LogTarget {
+  Router,  // the open child dialog's pane (parameter, calibration, factory test), else the main pane
+  Main,    // always the main dialog's pane
+  Zone,    // the zone editor's pane
+};
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Appends the text as it is: no time stamp, no line break of its own. Safe from any thread;
+  // lines written by one thread keep their order.
+  virtual void Write(LogTarget target, std::string text) = 0;
+};
+
+// Caption, then each byte as "%2.2x ", then "\n".
+std::string FormatHexLog(const std::string& caption, const uint8_t* bytes, std::size_t count);
+
+// A sink that throws everything away.
+class NullLogSink : public LogSink {
+ public:
+  void Write(LogTarget, std::string) override {}
+};
+
+}  // namespace vesko

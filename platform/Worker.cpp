@@ -1,0 +1,45 @@
+#include "platform/Worker.h"
+
+namespace vesko {
+
+bool SleepFor(std::stop_token stop, std::chrono::microseconds duration) {
+  if (stop.stop_requested()) return false;
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  return !cv.wait_for(lock, stop, duration, [] { return false; });
+}
+
+bool Worker::Start(std::function<void(std::stop_token)> body) {
+  if (running_.load()) return false;
+  if (thread_.joinable()) thread_.join();
+  running_.store(true);
+  thread_ = std::jthread([this, body = std::move(body)](std::stop_token stop) {
+    body(stop);
+    {
+      std::lock_guard lock(doneMutex_);
+      running_.store(false);
+    }
+    doneCv_.notify_all();
+  });
+  return true;
+}
+
+void Worker::RequestStop() {
+  if (thread_.joinable()) thread_.request_stop();
+}
+
+bool Worker::JoinFor(std::chrono::milliseconds timeout) {
+  if (!thread_.joinable()) return true;
+  std::unique_lock lock(doneMutex_);
+  if (!doneCv_.wait_for(lock, timeout, [this] { return !running_.load(); })) return false;
+  lock.unlock();
+  thread_.join();
+  return true;
+}
+
+void Worker::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace vesko

@@ -1,0 +1,48 @@
+// Joinable worker threads with a stop request, and waits that a stop cuts short.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+namespace vesko {
+
+// Sleeps for the duration unless a stop is requested first; false when stopped.
+bool SleepFor(std::stop_token stop, std::chrono::microseconds duration);
+
+// One worker thread. Start() runs the body on a new thread; the body polls its stop
+// token. The destructor requests a stop and joins, so no worker outlives its owner.
+class Worker {
+ public:
+  Worker() = default;
+  ~Worker() { StopAndJoin(); }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Starts the body; false if a body is still running (its thread is left alone).
+  bool Start(std::function<void(std::stop_token)> body);
+  void RequestStop();
+  // Joins; returns false (and leaves the thread joinable) if it has not ended
+  // within the timeout.
+  bool JoinFor(std::chrono::milliseconds timeout);
+  void Join();
+  void StopAndJoin() {
+    RequestStop();
+    Join();
+  }
+  // True while the body runs.
+  bool Running() const { return running_.load(); }
+  bool Joinable() const { return thread_.joinable(); }
+
+ private:
+  std::jthread thread_;
+  std::atomic<bool> running_{false};
+  std::mutex doneMutex_;
+  std::condition_variable doneCv_;
+};
+
+}  // namespace vesko

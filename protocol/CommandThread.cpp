@@ -1,0 +1,63 @@
+#include "protocol/CommandThread.h"
+
+#include <thread>
+
+#include "protocol/ReplyDispatch.h"
+
+namespace vesko {
+
+CommandReplyThread::CommandReplyThread(ReplyQueue& queue, ReplyContext& ctx, std::atomic<int>& runFlag,
+                                       Options options)
+    : queue_(queue), ctx_(ctx), run_(runFlag), options_(options) {}
+
+CommandReplyThread::~CommandReplyThread() { Stop(); }
+
+void CommandReplyThread::Start() {
+  std::lock_guard control(controlMutex_);
+  {
+    std::lock_guard life(lifeMutex_);
+    run_.store(1);
+    if (worker_.Running() && !exiting_) return;
+  }
+  worker_.Join();  // a thread that has decided to end is let go first
+  {
+    std::lock_guard life(lifeMutex_);
+    exiting_ = false;
+  }
+  // The event was created signalled; the first wait must block until a reply comes.
+  queue_.Event().Reset();
+  worker_.Start([this](std::stop_token) { Run(); });
+}
+
+void CommandReplyThread::Stop() {
+  std::lock_guard control(controlMutex_);
+  {
+    std::lock_guard life(lifeMutex_);
+    run_.store(0);
+  }
+  queue_.Event().Set();
+  worker_.Join();
+}
+
+void CommandReplyThread::Run() {
+  ManualResetEvent& event = queue_.Event();
+  Reply reply;
+  for (;;) {
+    event.Reset();  // before draining: a push after this sets it again
+    while (queue_.Pop(reply)) {
+      DecodeReply(reply, ctx_);  // the thread's own copy; receivers never touch it
+      if (options_.pause.count() > 0) std::this_thread::sleep_for(options_.pause);
+    }
+    {
+      std::lock_guard life(lifeMutex_);
+      if (run_.load() == 0) {
+        exiting_ = true;
+        break;
+      }
+    }
+    event.Wait();
+  }
+  ctx_.Router(kCommandThreadExitText);
+}
+
+}  // namespace vesko

@@ -1,0 +1,56 @@
+// Routes every checked frame: replies to the command-reply thread, scan frames and
+// SICK telegrams into the frame ring, status and diagnostic frames to their copies and
+// displays, firmware-update acknowledgements to the update result and events.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "protocol/Rings.h"
+
+namespace vesko {
+
+struct DispatchTargets {
+  ReplyQueue* replies;
+  FrameRing* frameRing;
+  FrameCopy* statusFrame;
+  FrameCopy* diagFrame;
+  std::atomic<uint8_t>* updateResult;
+  std::atomic<int>* dataProtocol;
+  std::atomic<int>* saveWave;
+  std::atomic<int>* paramDlgOpen;
+};
+
+// The process-wide buffers.
+DispatchTargets GlobalDispatchTargets();
+
+// What the dispatcher calls on the receiving thread. Set before receivers start.
+struct DispatchHooks {
+  std::function<void(const uint8_t*, std::size_t)> saveWaveform;  // while capture is on
+  std::function<void()> showDiag;    // D5/2 while the parameter dialog is open
+  std::function<void()> showStatus;  // DC/1 and DC/2
+};
+
+// True for the reply commands that go to the command-reply thread (DC aside).
+bool IsReplyCommand(uint8_t cmd);
+
+class FrameDispatcher {
+ public:
+  explicit FrameDispatcher(DispatchTargets targets = GlobalDispatchTargets());
+  void SetHooks(DispatchHooks hooks);
+
+  // Routes one checked frame; kind is what the caller assembled (own frame, SICK binary
+  // or converted SICK text). Safe to call from several receiving threads at once.
+  void DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind);
+
+ private:
+  DispatchTargets t_;
+  DispatchHooks hooks_;
+};
+
+// The dispatcher every receiver of the process uses.
+FrameDispatcher& MainDispatcher();
+
+}  // namespace vesko

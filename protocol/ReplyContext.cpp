@@ -1,0 +1,43 @@
+#include "protocol/ReplyContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vesko {
+
+std::string PayloadReader::Text(std::size_t width) {
+  std::string text;
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::size_t off = pos_ + i;
+    if (off >= size_) break;
+    const char c = char(data_[off]);
+    if (c == '\0') break;
+    text.push_back(c);
+  }
+  pos_ += width;
+  return text;
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(std::size_t(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(std::size_t(n));
+  }
+  va_end(args);
+  return out;
+}
+
+void LogSetResult(ReplyContext& ctx, LogTarget target, const Reply& reply) {
+  PayloadReader p(reply);
+  ctx.Log(target, p.U8() == 0 ? "设置成功\n" : "设置失败\n");
+}
+
+}  // namespace vesko

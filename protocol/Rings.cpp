@@ -1,0 +1,132 @@
+#include "protocol/Rings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesko {
+
+FrameRing::FrameRing() : slots_(std::make_unique<Slot[]>(kSlots)) {}
+
+void FrameRing::Push(const uint8_t* frame, std::size_t len, FrameKind kind) {
+  len = std::min(len, kFrameBufSize);
+  std::lock_guard lock(mutex_);
+  Slot& slot = slots_[write_];
+  if (len > 0) std::memcpy(slot.data.data(), frame, len);
+  slot.len = uint32_t(len);
+  slot.kind = kind;
+  write_ = (write_ + 1) % kSlots;
+  if (write_ == read_) {  // full: give up the oldest rather than lose the whole lap
+    read_ = (read_ + 1) % kSlots;
+    ++dropped_;
+  }
+}
+
+bool FrameRing::Pop(uint8_t* out, std::size_t* len, FrameKind* kind) {
+  std::lock_guard lock(mutex_);
+  if (read_ == write_) return false;
+  const Slot& slot = slots_[read_];
+  std::memcpy(out, slot.data.data(), slot.len);
+  *len = slot.len;
+  *kind = slot.kind;
+  read_ = (read_ + 1) % kSlots;
+  return true;
+}
+
+void FrameRing::Reset() {
+  std::lock_guard lock(mutex_);
+  read_ = write_ = 0;
+  high_ = 0;
+}
+
+std::size_t FrameRing::Size() const {
+  std::lock_guard lock(mutex_);
+  return (write_ + kSlots - read_) % kSlots;
+}
+
+uint64_t FrameRing::Dropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+int FrameRing::High() const {
+  std::lock_guard lock(mutex_);
+  return high_;
+}
+
+void FrameRing::SetHigh(int high) {
+  std::lock_guard lock(mutex_);
+  high_ = high;
+}
+
+RawChunkRing::RawChunkRing() : slots_(std::make_unique<std::array<uint8_t, kFrameBufSize>[]>(kSlots)) {}
+
+void RawChunkRing::Put(const uint8_t* data, std::size_t len) {
+  len = std::min(len, kFrameBufSize);
+  std::lock_guard lock(mutex_);
+  if (len > 0) std::memcpy(slots_[write_].data(), data, len);
+  lens_[write_] = uint32_t(len);
+  write_ = (write_ + 1) % kSlots;
+}
+
+bool RawChunkRing::TakeNewest(uint8_t* out, std::size_t* len) {
+  std::lock_guard lock(mutex_);
+  if (read_ == write_) return false;
+  const std::size_t newest = (write_ + kSlots - 1) % kSlots;
+  std::memcpy(out, slots_[newest].data(), lens_[newest]);
+  *len = lens_[newest];
+  read_ = write_;
+  return true;
+}
+
+void RawChunkRing::Reset() {
+  std::lock_guard lock(mutex_);
+  read_ = write_ = 0;
+}
+
+ReplyQueue::ReplyQueue(std::shared_ptr<ManualResetEvent> event) : event_(std::move(event)) {}
+
+void ReplyQueue::Push(const uint8_t* frame, std::size_t len) {
+  {
+    std::lock_guard lock(mutex_);
+    if (replies_.size() >= kCapacity) replies_.pop_front();
+    replies_.push_back(Reply{std::vector<uint8_t>(frame, frame + len)});
+  }
+  event_->Set();
+}
+
+bool ReplyQueue::Pop(Reply& out) {
+  std::lock_guard lock(mutex_);
+  if (replies_.empty()) return false;
+  out = std::move(replies_.front());
+  replies_.pop_front();
+  return true;
+}
+
+void ReplyQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  replies_.clear();
+}
+
+std::size_t ReplyQueue::Size() const {
+  std::lock_guard lock(mutex_);
+  return replies_.size();
+}
+
+void FrameCopy::Store(const uint8_t* frame, std::size_t len) {
+  std::lock_guard lock(mutex_);
+  frame_.assign(frame, frame + std::min(len, kFrameBufSize));
+}
+
+std::size_t FrameCopy::Load(uint8_t* out, std::size_t cap) const {
+  std::lock_guard lock(mutex_);
+  const std::size_t n = std::min(cap, frame_.size());
+  if (n > 0) std::memcpy(out, frame_.data(), n);
+  return n;
+}
+
+std::size_t FrameCopy::Length() const {
+  std::lock_guard lock(mutex_);
+  return frame_.size();
+}
+
+}  // namespace vesko

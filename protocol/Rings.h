@@ -1,0 +1,121 @@
+// The receive side's shared buffers: the frame ring the scan thread empties, the raw
+// chunk ring of the data port, the reply queue of the command-reply thread and the
+// copies of the last status and diagnostic frames. Each guards itself.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Event.h"
+#include "protocol/FrameCodec.h"
+
+namespace vesko {
+
+// How a frame in the frame ring is to be decoded.
+enum class FrameKind : uint8_t {
+  Own = 0,         // the sensor's own frame
+  SickBinary = 1,  // SICK binary telegram, from its command text on
+  SickText = 2,    // SICK text telegram in its converted binary form
+};
+
+// 128 slots of kFrameBufSize bytes. A push never blocks or fails: when the ring is
+// full the oldest frame is dropped, so the newest 127 frames are kept.
+class FrameRing {
+ public:
+  static constexpr std::size_t kSlots = 128;
+
+  FrameRing();
+  // Copies up to kFrameBufSize bytes of the frame in with its kind.
+  void Push(const uint8_t* frame, std::size_t len, FrameKind kind);
+  // Copies the oldest frame out (out has room for kFrameBufSize); false when empty.
+  bool Pop(uint8_t* out, std::size_t* len, FrameKind* kind);
+  // Empties the ring: both indexes and the playback high mark back to 0.
+  void Reset();
+  std::size_t Size() const;
+  // Frames lost because the ring was full, since the start.
+  uint64_t Dropped() const;
+  // The playback's high mark, kept beside the indexes.
+  int High() const;
+  void SetHigh(int high);
+
+ private:
+  struct Slot {
+    std::array<uint8_t, kFrameBufSize> data;
+    uint32_t len = 0;
+    FrameKind kind = FrameKind::Own;
+  };
+  mutable std::mutex mutex_;
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t read_ = 0, write_ = 0;
+  int high_ = 0;
+  uint64_t dropped_ = 0;
+};
+
+// 128 slots of raw data-port receives. The scan thread takes only the newest one.
+class RawChunkRing {
+ public:
+  static constexpr std::size_t kSlots = 128;
+
+  RawChunkRing();
+  // Stores one receive (at most kFrameBufSize bytes are kept).
+  void Put(const uint8_t* data, std::size_t len);
+  // Copies the newest chunk out and marks every chunk taken; false when nothing new.
+  bool TakeNewest(uint8_t* out, std::size_t* len);
+  void Reset();
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<std::array<uint8_t, kFrameBufSize>[]> slots_;
+  std::array<uint32_t, kSlots> lens_{};
+  std::size_t read_ = 0, write_ = 0;
+};
+
+// One reply frame handed from a receiver to the command-reply thread.
+struct Reply {
+  std::vector<uint8_t> frame;
+  uint8_t Cmd() const { return frame.size() > 4 ? frame[4] : 0; }
+  uint8_t Sub() const { return frame.size() > 5 ? frame[5] : 0; }
+  // Payload bytes: from offset 10 up to the check byte.
+  const uint8_t* PayloadData() const { return frame.size() > 10 ? frame.data() + 10 : nullptr; }
+  std::size_t PayloadSize() const { return frame.size() >= kFrameOverhead ? frame.size() - kFrameOverhead : 0; }
+};
+
+// Replies waiting for the command-reply thread, oldest first, each decoded once.
+// Every push sets the event the thread waits on. Bounded: when full the oldest is dropped.
+class ReplyQueue {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+
+  explicit ReplyQueue(std::shared_ptr<ManualResetEvent> event);
+  void Push(const uint8_t* frame, std::size_t len);
+  bool Pop(Reply& out);
+  void Clear();
+  std::size_t Size() const;
+  ManualResetEvent& Event() { return *event_; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Reply> replies_;
+  std::shared_ptr<ManualResetEvent> event_;
+};
+
+// A copy of the last frame of one kind (status DC, diagnostic D5/2), kept whole.
+class FrameCopy {
+ public:
+  void Store(const uint8_t* frame, std::size_t len);
+  // Copies the frame out; returns its length (0 when none yet).
+  std::size_t Load(uint8_t* out, std::size_t cap) const;
+  std::size_t Length() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<uint8_t> frame_;
+};
+
+}  // namespace vesko

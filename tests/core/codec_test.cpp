@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "protocol/FrameCodec.h"
+TEST(Smoke, Builds) { EXPECT_EQ(vesko::kMaxPayload, 12785u); }
