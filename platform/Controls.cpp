@@ -51,3 +51,12 @@ void GatedControlSink::SetCheck(int dialog, int id, bool checked) {
 }
 
 }  // namespace vesko
+
+namespace vesko {
+namespace {
+NullControlSink g_nullControls;
+std::atomic<ControlSink*> g_appControls{&g_nullControls};
+}  // namespace
+ControlSink& AppControls() { return *g_appControls.load(); }
+void SetAppControls(ControlSink* sink) { g_appControls.store(sink ? sink : &g_nullControls); }
+}  // namespace vesko

@@ -79,3 +79,10 @@ class NullControlSink : public ControlSink {
 };
 
 }  // namespace vesko
+
+namespace vesko {
+// The control writer of the process; the UI installs its own at start-up (until then
+// writes are dropped). Writes through it are not gated: wrap it in GatedControlSink.
+ControlSink& AppControls();
+void SetAppControls(ControlSink* sink);
+}  // namespace vesko

@@ -1,5 +1,7 @@
 #include "platform/LogSink.h"
 
+#include <atomic>
+
 namespace vesko {
 
 std::string FormatHexLog(const std::string& caption, const uint8_t* bytes, std::size_t count) {
@@ -15,4 +17,13 @@ std::string FormatHexLog(const std::string& caption, const uint8_t* bytes, std::
   return text;
 }
 
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+NullLogSink g_nullLog;
+std::atomic<LogSink*> g_appLog{&g_nullLog};
+}  // namespace
+LogSink& AppLog() { return *g_appLog.load(); }
+void SetAppLog(LogSink* sink) { g_appLog.store(sink ? sink : &g_nullLog); }
 }  // namespace vesko

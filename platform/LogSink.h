@@ -32,3 +32,10 @@ class NullLogSink : public LogSink {
 };
 
 }  // namespace vesko
+
+namespace vesko {
+// The log every part of the process writes to; the UI installs its router at start-up
+// (until then, and after shutdown, text is dropped).
+LogSink& AppLog();
+void SetAppLog(LogSink* sink);
+}  // namespace vesko
