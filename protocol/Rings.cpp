@@ -83,6 +83,16 @@ void RawChunkRing::Reset() {
   read_ = write_ = 0;
 }
 
+std::size_t RawChunkRing::ReadIndex() const {
+  std::lock_guard lock(mutex_);
+  return read_;
+}
+
+std::size_t RawChunkRing::WriteIndex() const {
+  std::lock_guard lock(mutex_);
+  return write_;
+}
+
 ReplyQueue::ReplyQueue(std::shared_ptr<ManualResetEvent> event) : event_(std::move(event)) {}
 
 void ReplyQueue::Push(const uint8_t* frame, std::size_t len) {

@@ -68,6 +68,10 @@ class RawChunkRing {
   // Copies the newest chunk out and marks every chunk taken; false when nothing new.
   bool TakeNewest(uint8_t* out, std::size_t* len);
   void Reset();
+  // The indexes (0..127): chunks up to ReadIndex have been taken; WriteIndex is the
+  // slot the next chunk goes into. The scan counters of the main dialog show them.
+  std::size_t ReadIndex() const;
+  std::size_t WriteIndex() const;
 
  private:
   mutable std::mutex mutex_;

@@ -1,0 +1,112 @@
+#include "protocol/ScanDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "protocol/ReplyContext.h"
+
+namespace vesko {
+
+namespace {
+
+// Where the scan fields sit in a slot of each kind.
+struct SlotLayout {
+  std::size_t startAt, stepAt, countAt, firstDistance;
+  bool start32;         // start angle 32-bit (else 16-bit)
+  double startDivisor;  // to degrees
+  int distanceDivisor;  // to cm
+  std::size_t trailer;  // bytes after the data: check byte and tail
+  const char* title;
+};
+
+constexpr SlotLayout kLayouts[] = {
+    {12, 14, 16, 18, false, 100.0, 1, 5, "\nNorvane协议\n"},         // own D5 frame
+    {69, 73, 75, 77, true, 10000.0, 10, 1, "\nSick 二进制协议\n"},  // SICK binary, from its command text
+    {0, 4, 6, 8, true, 10000.0, 10, 0, "\nSick Ascii码协议\n"},     // converted SICK text
+};
+
+constexpr float kStepCodes[] = {0.5f, 0.33f, 0.25f, 0.125f};
+
+// Bounded big-endian reads: a field that is not wholly inside the slot reads as 0.
+struct SlotReader {
+  const uint8_t* p;
+  std::size_t len;
+  uint32_t Be(std::size_t at, std::size_t width) const {
+    if (at > len || width > len - at) return 0;
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | p[at + i];
+    return v;
+  }
+  uint8_t U8(std::size_t at) const { return uint8_t(Be(at, 1)); }
+  uint16_t U16(std::size_t at) const { return uint16_t(Be(at, 2)); }
+  uint32_t U32(std::size_t at) const { return Be(at, 4); }
+};
+
+}  // namespace
+
+ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind kind, ScanTextOptions opt,
+                               ScanRecord& rec, std::string& text) {
+  const SlotLayout& L = kLayouts[std::size_t(kind) < 3 ? std::size_t(kind) : 0];
+  const SlotReader r{slot, std::min(len, kFrameBufSize)};
+  const bool sick = kind != FrameKind::Own;
+
+  ScanHeader h;
+  h.start = L.start32 ? float(int32_t(r.U32(L.startAt)) / L.startDivisor)
+                      : float(int16_t(r.U16(L.startAt)) / L.startDivisor);
+  if (sick) {
+    step_ = float(r.U16(L.stepAt) / 10000.0);
+  } else {
+    const uint16_t code = r.U16(L.stepAt);
+    if (code < 4) step_ = kStepCodes[code];
+  }
+  h.step = step_;
+  h.count = r.U16(L.countAt);
+
+  if (opt.dumpScans && !(sick && opt.fast)) {
+    text += L.title;
+    text += Format("距离结果帧，起始角度：%4.2f，步进值：%4.2f，总个数：%d\n", h.start, h.step, int(h.count));
+    text += "角度  距离(cm)  角度  距离(cm)  角度  距离(cm)  \n";
+  }
+
+  // The data ends before the trailer; points are cut to what it holds.
+  const std::size_t dataEnd = r.len > L.trailer ? r.len - L.trailer : 0;
+  const std::size_t held = dataEnd > L.firstDistance ? (dataEnd - L.firstDistance) / 2 : 0;
+  const int n = int(std::min<std::size_t>({h.count, std::size_t(kScanMaxPoints), held}));
+  const uint8_t sub = r.U8(5);  // an own frame's sub-command; other kinds' byte 5 is tested alike
+  const bool dumpPoints = opt.dumpScans && (sub == 1 || sick);
+
+  rec.count = n;
+  for (int i = 0; i < n; ++i) {
+    int32_t d = r.U16(L.firstDistance + 2 * std::size_t(i));
+    d /= L.distanceDivisor;  // SICK distances are millimetres
+    const float angle = float(i) * h.step + h.start;
+    const float theta = float(double(angle) * 2.0 * M_PI / 360.0);
+    rec.distance[i] = d;
+    rec.x[i] = d * std::cos(double(theta));
+    rec.y[i] = d * std::sin(double(theta));
+    rec.angle[i] = angle;
+    if (dumpPoints) {
+      text += Format("%6.2f\t%5d\t", double(angle), d);
+      if ((i + 1) % 3 == 0 || i == n - 1) text += "\n";
+    }
+  }
+
+  // What follows the distances, placed after all the distances the frame announced.
+  const std::size_t after = L.firstDistance + 2 * std::size_t(h.count);
+  if (sub == 1) {
+    if (opt.dumpScans && r.U8(after) == 1) {
+      text += Format("时间戳：%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %04dus", r.U16(after + 1), r.U8(after + 3),
+                     r.U8(after + 4), r.U8(after + 5), r.U8(after + 6), r.U8(after + 7), int(r.U32(after + 8)));
+    }
+  } else if (sub == 3) {
+    for (int i = 0; i < n; ++i) {
+      const std::size_t at = after + 2 * std::size_t(i);
+      if (at + 2 > dataEnd) break;  // the frame holds no more values
+      sub3_[i] = int32_t(uint32_t(slot[at] | (slot[at + 1] << 8)) << 7);  // low byte first
+      if (!opt.fast) text += Format("%4.2f\t%d\t%d\n", h.start + i * 0.5, rec.distance[i], sub3_[i]);
+    }
+  }
+  return h;
+}
+
+}  // namespace vesko

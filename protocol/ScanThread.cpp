@@ -1,0 +1,129 @@
+#include "protocol/ScanThread.h"
+
+#include "protocol/ReplyContext.h"
+#include "protocol/Shared.h"
+
+namespace vesko {
+
+std::atomic<int> g_bResetDisplay{0};
+std::atomic<int> g_bDataRequested{0};
+
+namespace {
+ScanThread::Deps Defaults(ScanThread::Deps d) {
+  if (!d.chunks) d.chunks = &g_RawChunkRing;
+  if (!d.frames) d.frames = &g_FrameRing;
+  if (!d.dispatch) d.dispatch = MainDispatchHandler();
+  if (!d.dataProtocol) d.dataProtocol = &g_nDataProtocol;
+  if (!d.pool) d.pool = &AppScanRecords();
+  if (!d.runFlag) d.runFlag = &g_bWaveThreadRun;
+  return d;
+}
+}  // namespace
+
+ScanThread::ScanThread(Deps deps, Options options)
+    : d_(Defaults(std::move(deps))),
+      options_(options),
+      assembler_(DataStreamRules(), d_.dispatch, d_.dataProtocol),
+      readOptions_(d_.readOptions),
+      chunk_(std::make_unique<std::array<uint8_t, kFrameBufSize>>()),
+      slot_(std::make_unique<std::array<uint8_t, kFrameBufSize>>()),
+      scratch_(std::make_unique<ScanRecord>()) {}
+
+ScanThread::~ScanThread() { Stop(); }
+
+void ScanThread::SetSink(ScanSink* sink) {
+  std::lock_guard lock(sinkMutex_);
+  sink_ = sink;
+}
+
+void ScanThread::SetOptionsReader(std::function<ScanTextOptions()> read) {
+  std::lock_guard lock(sinkMutex_);
+  readOptions_ = std::move(read);
+}
+
+void ScanThread::Start() {
+  std::lock_guard lock(controlMutex_);
+  d_.runFlag->store(1);
+  if (worker_.Running()) return;
+  worker_.Start([this](std::stop_token stop) {
+    dumpCount_ = 0;
+    while (d_.runFlag->load() != 0 && !stop.stop_requested()) {
+      bool hadChunk = false;
+      const PassResult r = RunPass(&hadChunk);
+      if (!hadChunk && !SleepFor(stop, options_.idleWait)) break;
+      if (r != PassResult::Reset && !SleepFor(stop, options_.passWait)) break;
+    }
+  });
+}
+
+void ScanThread::Stop() {
+  std::lock_guard lock(controlMutex_);
+  d_.runFlag->store(0);
+  worker_.StopAndJoin();
+}
+
+bool ScanThread::Pass() {
+  bool hadChunk = false;
+  return RunPass(&hadChunk) != PassResult::Idle || hadChunk;
+}
+
+ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
+  // Only the newest raw chunk is parsed; older ones are skipped.
+  std::size_t chunkLen = 0;
+  *hadChunk = d_.chunks->TakeNewest(chunk_->data(), &chunkLen);
+  if (*hadChunk) assembler_.ParseDataStream(chunk_->data(), chunkLen);
+
+  if (d_.frames->Size() == 0) return PassResult::Idle;
+  if (g_bResetDisplay.exchange(0) == 1) {
+    if (g_bDataRequested.load() == 0) {
+      d_.frames->Reset();  // the frames queued since the request are dropped
+      return PassResult::Reset;
+    }
+    d_.frames->SetHigh(0);  // a scan-data request went out: keep them, from the first
+    g_bDataRequested.store(0);
+  }
+
+  std::size_t len = 0;
+  FrameKind kind = FrameKind::Own;
+  if (!d_.frames->Pop(slot_->data(), &len, &kind)) return PassResult::Idle;
+
+  ControlSink& controls = d_.controls ? *d_.controls : AppControls();
+  controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", int(d_.chunks->ReadIndex())));
+  controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", int(d_.chunks->WriteIndex())));
+
+  ScanTextOptions opt;
+  ScanSink* sink = nullptr;
+  {
+    std::lock_guard lock(sinkMutex_);
+    if (readOptions_) opt = readOptions_();
+    sink = sink_;
+  }
+  if (opt.dumpScans && ++dumpCount_ >= kScanDumpsPerPane) {
+    if (d_.clearLogPane) {
+      d_.clearLogPane();
+    } else {
+      controls.SetText(kMainDlg, kMainLogPane, "");
+    }
+    dumpCount_ = 0;
+  }
+
+  ScanRecord* record = d_.pool->Acquire();  // none free: decoded for the log, not posted
+  std::string text;
+  decoder_.Decode(slot_->data(), len, kind, opt, record ? *record : *scratch_, text);
+  if (!text.empty()) (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, std::move(text));
+  if (record) {
+    if (sink) {
+      sink->PostScan(record);
+    } else {
+      d_.pool->Release(record);
+    }
+  }
+  return PassResult::Decoded;
+}
+
+ScanThread& AppScanThread() {
+  static ScanThread thread{ScanThread::Deps{}};
+  return thread;
+}
+
+}  // namespace vesko

@@ -1,0 +1,85 @@
+#include "protocol/SickTelegram.h"
+
+#include <cstring>
+
+#include "protocol/FrameCodec.h"
+
+namespace vesko {
+
+int CheckSickBinaryFrame(const uint8_t* t, std::size_t len, uint8_t* out, uint32_t* outLen) {
+  if (len < 9 || len - 8 > kFrameBufSize) return 1;
+  for (int i = 0; i < 4; ++i)
+    if (t[i] != 0x02) return 1;
+  if (ReadBe32(t + 4) != len - 9) return 1;
+  uint8_t x = 0;
+  for (std::size_t i = 8; i + 1 < len; ++i) x ^= t[i];
+  if (x != t[len - 1]) return 1;
+  std::memcpy(out, t + 8, len - 8);
+  *outLen = uint32_t(len - 8);
+  return 0;
+}
+
+int IsSickAsciiScanFrame(const uint8_t* b, std::size_t len) {
+  static constexpr char kCommand[] = "LMDscandata";
+  if (len < 17 || b[0] != 0x02 || b[len - 1] != 0x03) return 1;
+  if (b[1] != 's' || b[4] != ' ') return 1;
+  return std::memcmp(b + 5, kCommand, sizeof(kCommand) - 1) == 0 ? 0 : 1;
+}
+
+namespace {
+
+int HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads the hex field at *pos (up to the next blank, which is skipped, or the end of
+// the data). Returns kSickTextOk with the value, or the failure.
+int ReadField(const uint8_t* buf, std::size_t len, std::size_t* pos, uint32_t* value) {
+  if (*pos >= len) return kSickTextMalformed;  // the field is missing
+  uint32_t v = 0;
+  std::size_t chars = 0;
+  std::size_t p = *pos;
+  for (; p < len && buf[p] != ' '; ++p) {
+    if (++chars > kSickFieldMaxChars) return kSickTextFieldTooLong;
+    const int d = HexDigit(buf[p]);
+    if (d < 0) return kSickTextMalformed;
+    v = (v << 4) | uint32_t(d);
+  }
+  if (chars == 0) return kSickTextMalformed;  // two blanks in a row
+  *pos = p < len ? p + 1 : p;
+  *value = v;
+  return kSickTextOk;
+}
+
+}  // namespace
+
+int SickAsciiScanToBinary(uint8_t* buf, uint32_t* len, uint8_t* out, uint32_t* outLen) {
+  const std::size_t n = *len;
+  std::size_t pos = kSickTextFieldsAt;
+  uint32_t start = 0, step = 0, count = 0;
+  int r;
+  if ((r = ReadField(buf, n, &pos, &start)) != kSickTextOk) return r;
+  if ((r = ReadField(buf, n, &pos, &step)) != kSickTextOk) return r;
+  if ((r = ReadField(buf, n, &pos, &count)) != kSickTextOk) return r;
+  if (count > kSickTextMaxPoints) return kSickTextMalformed;
+  WriteBe32(out, start);
+  WriteBe16(out + 4, uint16_t(step));
+  WriteBe16(out + 6, uint16_t(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t d = 0;
+    if ((r = ReadField(buf, n, &pos, &d)) != kSickTextOk) return r;
+    WriteBe16(out + 8 + 2 * i, uint16_t(d));
+  }
+  const uint32_t total = 8 + 2 * count;
+  // Every field took at least one character and one blank (the last one at least a
+  // character) after a 96-byte header, so this stays inside the *len bytes just read.
+  std::memcpy(buf, out, total);
+  *len = total;
+  *outLen = total;
+  return kSickTextOk;
+}
+
+}  // namespace vesko

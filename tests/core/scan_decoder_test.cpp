@@ -1,0 +1,288 @@
+// Scan decoding of the three slot kinds and the scan thread's pass over the rings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol/FrameDispatcher.h"
+#include "protocol/ScanDecoder.h"
+#include "protocol/ScanThread.h"
+#include "tests/sensor/ScanFrames.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+
+namespace {
+
+struct Decoded {
+  ScanHeader header;
+  std::unique_ptr<ScanRecord> record = std::make_unique<ScanRecord>();
+  std::string text;
+};
+
+Decoded Decode(ScanDecoder& decoder, const Bytes& slot, FrameKind kind, ScanTextOptions opt = {}) {
+  Decoded d;
+  d.header = decoder.Decode(slot.data(), slot.size(), kind, opt, *d.record, d.text);
+  return d;
+}
+
+Decoded Decode(const Bytes& slot, FrameKind kind, ScanTextOptions opt = {}) {
+  ScanDecoder decoder;
+  return Decode(decoder, slot, kind, opt);
+}
+
+Bytes SickBinarySlot(int32_t start, uint16_t step, const std::vector<uint16_t>& d) {
+  const Bytes t = SickBinaryTelegram(start, step, d);
+  return Bytes(t.begin() + 8, t.end());
+}
+
+Bytes SickTextSlot(int32_t start, uint16_t step, const std::vector<uint16_t>& d) {
+  Bytes s;
+  PutBe32(s, uint32_t(start));
+  PutBe16(s, step);
+  PutBe16(s, uint16_t(d.size()));
+  for (auto v : d) PutBe16(s, v);
+  return s;
+}
+
+}  // namespace
+
+TEST(ScanDecoder, DecodesEachKindIntoDegreesAndCentimetres) {
+  struct Case {
+    const char* name;
+    Bytes slot;
+    FrameKind kind;
+    int count;
+    double firstAngle, lastAngle;
+    int firstDistance;
+  };
+  const std::vector<uint16_t> d541 = SampleDistances(541);
+  const std::vector<Case> cases = {
+      {"own frame, 541 points", OwnScanFrame(-4500, 0, d541), FrameKind::Own, 541, -45.0, 225.0, d541[0]},
+      {"own frame, step code 2", OwnScanFrame(0, 2, {10, 20, 30, 40, 50}), FrameKind::Own, 5, 0.0, 1.0, 10},
+      {"SICK binary, mm to cm", SickBinarySlot(-450000, 5000, {1234, 99, 7}), FrameKind::SickBinary, 3, -45.0, -44.0, 123},
+      {"SICK text, mm to cm", SickTextSlot(-450000, 2500, {1234, 99, 7, 1}), FrameKind::SickText, 4, -45.0, -44.25, 123},
+      {"5000 points keep 4096", OwnScanFrame(0, 0, SampleDistances(5000)), FrameKind::Own, 4096, 0.0, 2047.5, 1000},
+  };
+  for (const auto& c : cases) {
+    Decoded d = Decode(c.slot, c.kind);
+    ASSERT_EQ(d.record->count, c.count) << c.name;
+    EXPECT_DOUBLE_EQ(d.record->angle[0], c.firstAngle) << c.name;
+    EXPECT_NEAR(d.record->angle[c.count - 1], c.lastAngle, 1e-3) << c.name;
+    EXPECT_EQ(d.record->distance[0], c.firstDistance) << c.name;
+  }
+}
+
+TEST(ScanDecoder, PlacesPointsByAngle) {
+  // 90 degrees and 180 degrees at 100 cm.
+  Decoded d = Decode(OwnScanFrame(9000, 0, std::vector<uint16_t>(181, 100)), FrameKind::Own);
+  EXPECT_NEAR(d.record->x[0], 0.0, 1e-4);
+  EXPECT_NEAR(d.record->y[0], 100.0, 1e-4);
+  EXPECT_NEAR(d.record->x[180], -100.0, 1e-4);
+  EXPECT_NEAR(d.record->y[180], 0.0, 1e-4);
+}
+
+TEST(ScanDecoder, KeepsTheLastStepForAnUnknownCode) {
+  ScanDecoder decoder;
+  EXPECT_FLOAT_EQ(Decode(decoder, OwnScanFrame(0, 9, {1, 2}), FrameKind::Own).header.step, 0.5f);
+  Decode(decoder, OwnScanFrame(0, 1, {1, 2}), FrameKind::Own);
+  EXPECT_FLOAT_EQ(Decode(decoder, OwnScanFrame(0, 7, {1, 2}), FrameKind::Own).header.step, 0.33f);
+}
+
+TEST(ScanDecoder, WritesTheScanAsText) {
+  const ScanTextOptions dump{true, false};
+  Decoded own = Decode(OwnScanFrame(-4500, 0, {100, 200, 300, 400}), FrameKind::Own, dump);
+  EXPECT_EQ(own.text,
+            "\nNorvane协议\n距离结果帧，起始角度：-45.00，步进值：0.50，总个数：4\n"
+            "角度  距离(cm)  角度  距离(cm)  角度  距离(cm)  \n"
+            "-45.00\t  100\t-44.50\t  200\t-44.00\t  300\t\n-43.50\t  400\t\n");
+
+  // 5000 announced: the header says so, the record keeps 4096.
+  Decoded many = Decode(OwnScanFrame(0, 0, SampleDistances(5000), 2), FrameKind::Own, dump);
+  EXPECT_NE(many.text.find("总个数：5000\n"), std::string::npos);
+
+  // SICK headers are left out when "极速" is ticked; the points still are written.
+  Decoded sick = Decode(SickBinarySlot(0, 5000, {1000}), FrameKind::SickBinary, {true, true});
+  EXPECT_EQ(sick.text, "  0.00\t  100\t\n");
+
+  // A time stamp after the distances of a sub-command 1 frame.
+  Bytes stamped = OwnScanFrame(0, 0, {50}, 1);
+  const Bytes stamp = FromHex("01 07DF 06 1E 0E 05 09 0001E240");  // flag, 2015-06-30 14:05:09, 123456 us
+  stamped.erase(stamped.begin() + 20);                              // the flag OwnScanFrame wrote
+  stamped.insert(stamped.begin() + 20, stamp.begin(), stamp.end());
+  WriteBe32(stamped.data() + 6, uint32_t(stamped.size()));
+  Decoded ts = Decode(stamped, FrameKind::Own, dump);
+  EXPECT_NE(ts.text.find("  0.00\t   50\t\n时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << ts.text;
+}
+
+TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {
+  Decoded d = Decode(OwnScanFrame(0, 0, {10, 20}, 3, {1, 2}), FrameKind::Own);
+  EXPECT_EQ(d.text, "0.00\t10\t128\n0.50\t20\t256\n");
+  EXPECT_EQ(Decode(OwnScanFrame(0, 0, {10, 20}, 3, {1, 2}), FrameKind::Own, {false, true}).text, "");
+
+  // 3,300 points announced in a sub-command 3 frame: the values stop where the frame does.
+  const std::vector<uint16_t> dist = SampleDistances(3190);
+  Bytes f = OwnScanFrame(0, 0, dist, 3, std::vector<uint16_t>(3190, 1));
+  WriteBe16(f.data() + 16, 3300);
+  Decoded big = Decode(f, FrameKind::Own);
+  EXPECT_EQ(big.record->count, 3300);  // the count fits inside the data, read as distances
+  // The values start after 3,300 distances and end with the payload: 3,080 of them.
+  EXPECT_EQ(std::count(big.text.begin(), big.text.end(), '\n'), (f.size() - 5 - (18 + 2 * 3300)) / 2);
+
+  // A slot shorter than its header decodes to no points.
+  EXPECT_EQ(Decode(Bytes{0xAA, 0x88}, FrameKind::SickBinary).record->count, 0);
+}
+
+namespace {
+
+struct RecordingSink : ScanSink {
+  explicit RecordingSink(ScanRecordPool& p) : pool(p) {}
+  void PostScan(ScanRecord* r) override {
+    std::lock_guard lock(m);
+    counts.push_back(r->count);
+    held.push_back(r);
+  }
+  void ReleaseAll() {
+    std::lock_guard lock(m);
+    for (auto* r : held) pool.Release(r);
+    held.clear();
+  }
+  std::vector<int> Counts() {
+    std::lock_guard lock(m);
+    return counts;
+  }
+  ScanRecordPool& pool;
+  std::mutex m;
+  std::vector<int> counts;
+  std::vector<ScanRecord*> held;
+};
+
+struct RecordingLog : LogSink {
+  void Write(LogTarget, std::string t) override {
+    std::lock_guard lock(m);
+    text += t;
+  }
+  std::string Text() {
+    std::lock_guard lock(m);
+    return text;
+  }
+  std::mutex m;
+  std::string text;
+};
+
+struct ScanRig {
+  RawChunkRing chunks;
+  FrameRing frames;
+  ScanRecordPool pool{4};
+  RecordingSink sink{pool};
+  RecordingLog log;
+  NullControlSink controls;
+  std::atomic<int> run{0}, protocol{0};
+  FrameDispatcher dispatcher{[this] {
+    DispatchTargets t = GlobalDispatchTargets();
+    t.frameRing = &frames;
+    t.dataProtocol = &protocol;
+    return t;
+  }()};
+  ScanThread thread{[this] {
+    ScanThread::Deps d;
+    d.chunks = &chunks;
+    d.frames = &frames;
+    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
+    d.dataProtocol = &protocol;
+    d.pool = &pool;
+    d.log = &log;
+    d.controls = &controls;
+    d.runFlag = &run;
+    return d;
+  }(), ScanThread::Options{std::chrono::microseconds(100), std::chrono::microseconds(100)}};
+  ScanRig() { thread.SetSink(&sink); }
+  void Put(const Bytes& b) { chunks.Put(b.data(), b.size()); }
+};
+
+}  // namespace
+
+TEST(ScanThread, ParsesOnlyTheNewestChunkAndDecodesOneFramePerPass) {
+  ScanRig rig;
+  rig.Put(OwnScanFrame(0, 0, SampleDistances(1)));
+  rig.Put(OwnScanFrame(0, 0, SampleDistances(2)));
+  Bytes two = OwnScanFrame(0, 0, SampleDistances(3));
+  const Bytes second = OwnScanFrame(0, 0, SampleDistances(4));
+  two.insert(two.end(), second.begin(), second.end());
+  rig.Put(two);
+  EXPECT_TRUE(rig.thread.Pass());
+  EXPECT_TRUE(rig.thread.Pass());
+  EXPECT_FALSE(rig.thread.Pass());
+  EXPECT_EQ(rig.sink.Counts(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(rig.protocol.load(), 0);
+}
+
+TEST(ScanThread, DropsScansWhenEveryRecordIsOut) {
+  ScanRig rig;
+  for (int i = 0; i < 6; ++i) rig.frames.Push(OwnScanFrame(0, 0, {1}).data(), 20, FrameKind::Own);
+  for (int i = 0; i < 6; ++i) rig.thread.Pass();
+  EXPECT_EQ(rig.sink.Counts().size(), 4u);
+  EXPECT_EQ(rig.pool.Dropped(), 2u);
+  rig.sink.ReleaseAll();
+  rig.frames.Push(OwnScanFrame(0, 0, {1}).data(), 20, FrameKind::Own);
+  rig.thread.Pass();
+  EXPECT_EQ(rig.sink.Counts().size(), 5u);
+}
+
+TEST(ScanThread, DisplayResetDropsPendingFramesUnlessDataWasRequested) {
+  const Bytes f = OwnScanFrame(0, 0, {1, 2});
+  for (int requested : {0, 1}) {
+    ScanRig rig;
+    rig.frames.Push(f.data(), f.size(), FrameKind::Own);
+    rig.frames.Push(f.data(), f.size(), FrameKind::Own);
+    g_bResetDisplay = 1;
+    g_bDataRequested = requested;
+    rig.thread.Pass();
+    rig.thread.Pass();
+    EXPECT_EQ(rig.sink.Counts().size(), requested ? 2u : 0u) << requested;
+    EXPECT_EQ(g_bResetDisplay.load(), 0);
+    EXPECT_EQ(g_bDataRequested.load(), 0);
+  }
+}
+
+TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScans) {
+  ScanRig rig;
+  int cleared = 0;
+  ScanThread::Deps d;
+  d.frames = &rig.frames;
+  d.chunks = &rig.chunks;
+  d.pool = &rig.pool;
+  d.log = &rig.log;
+  d.controls = &rig.controls;
+  d.runFlag = &rig.run;
+  d.readOptions = [] { return ScanTextOptions{true, false}; };
+  d.clearLogPane = [&] { ++cleared; };
+  ScanThread thread(d);
+  const Bytes f = OwnScanFrame(0, 0, {1});
+  for (int i = 0; i < 100; ++i) {
+    rig.frames.Push(f.data(), f.size(), FrameKind::Own);
+    thread.Pass();
+  }
+  EXPECT_EQ(cleared, 1);
+  EXPECT_NE(rig.log.Text().find("Norvane协议"), std::string::npos);
+}
+
+TEST(ScanThread, RunsUntilStoppedAndIsJoined) {
+  ScanRig rig;
+  rig.thread.Start();
+  EXPECT_EQ(rig.run.load(), 1);
+  const Bytes sick = SickBinaryTelegram(0, 5000, {1000, 2000});
+  for (int i = 0; i < 2000 && rig.sink.Counts().empty(); ++i) {
+    rig.Put(sick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  rig.thread.Stop();
+  EXPECT_FALSE(rig.thread.Running());
+  EXPECT_EQ(rig.run.load(), 0);
+  ASSERT_FALSE(rig.sink.Counts().empty());
+  EXPECT_EQ(rig.sink.Counts()[0], 2);
+  EXPECT_EQ(rig.protocol.load(), 1);
+  rig.sink.ReleaseAll();
+}

@@ -1,0 +1,116 @@
+// Scan frames and telegrams as the sensor sends them, for the test sensor, the tests,
+// the fuzz seeds and the benchmarks. Header-only so the benchmarks need only the core.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/FrameCodec.h"
+#include "protocol/SickTelegram.h"
+
+namespace vesko::sensor {
+
+using Bytes = std::vector<uint8_t>;
+
+// Distances that vary from point to point (cm for own frames, mm for SICK).
+inline std::vector<uint16_t> SampleDistances(std::size_t n, uint16_t base = 1000) {
+  std::vector<uint16_t> d(n);
+  for (std::size_t i = 0; i < n; ++i) d[i] = uint16_t(base + (i * 37) % 2000);
+  return d;
+}
+
+inline void PutBe16(Bytes& b, uint16_t v) {
+  b.push_back(uint8_t(v >> 8));
+  b.push_back(uint8_t(v));
+}
+inline void PutBe32(Bytes& b, uint32_t v) {
+  PutBe16(b, uint16_t(v >> 16));
+  PutBe16(b, uint16_t(v));
+}
+
+inline Bytes Frame(uint8_t cmd, uint8_t sub, const Bytes& payload) {
+  Bytes out(payload.size() + kFrameOverhead);
+  uint32_t len = 0;
+  BuildFrame(cmd, sub, payload.data(), uint32_t(payload.size()), out.data(), &len);
+  out.resize(len);
+  return out;
+}
+
+// D5 scan frame: start in hundredths of a degree, step code (0: 0.5 degree), distances
+// in cm. Sub-command 1 adds the time-stamp flag (0 here); sub-command 3 adds one
+// little-endian value per point (extra).
+inline Bytes OwnScanFrame(int16_t startCenti, uint16_t stepCode, const std::vector<uint16_t>& dist, uint8_t sub = 1,
+                          const std::vector<uint16_t>& extra = {}) {
+  Bytes p;
+  p.push_back(0);
+  p.push_back(0);
+  PutBe16(p, uint16_t(startCenti));
+  PutBe16(p, stepCode);
+  PutBe16(p, uint16_t(dist.size()));
+  for (uint16_t d : dist) PutBe16(p, d);
+  if (sub == 1) p.push_back(0);
+  if (sub == 3) {
+    for (uint16_t v : extra) {
+      p.push_back(uint8_t(v));
+      p.push_back(uint8_t(v >> 8));
+    }
+  }
+  return Frame(0xD5, sub, p);
+}
+
+// SICK binary scan telegram: 02 02 02 02, length, "sSN LMDscandata " and header bytes up
+// to data offset 69, start (1/10000 degree), step, count, distances (mm), closing
+// fields, XOR.
+inline Bytes SickBinaryTelegram(int32_t start, uint16_t step, const std::vector<uint16_t>& dist) {
+  Bytes data;
+  for (char c : std::string_view("sSN LMDscandata ")) data.push_back(uint8_t(c));
+  while (data.size() < 69) data.push_back(uint8_t(data.size()));
+  PutBe32(data, uint32_t(start));
+  PutBe16(data, step);
+  PutBe16(data, uint16_t(dist.size()));
+  for (uint16_t d : dist) PutBe16(data, d);
+  for (int i = 0; i < 6; ++i) PutBe16(data, 0);
+  Bytes t = {2, 2, 2, 2};
+  PutBe32(t, uint32_t(data.size()));
+  uint8_t x = 0;
+  for (uint8_t b : data) x ^= b;
+  t.insert(t.end(), data.begin(), data.end());
+  t.push_back(x);
+  return t;
+}
+
+// SICK text scan telegram: STX, a 95-character header, the scan fields in uppercase hex
+// with a blank after each, the closing fields "0 0 0 0 0 0 " and ETX.
+inline Bytes SickTextTelegram(uint32_t start, uint16_t step, const std::vector<uint16_t>& dist) {
+  std::string s = "\x02";
+  s += kSickTextTemplate;
+  char field[16];
+  auto put = [&](uint32_t v) {
+    std::snprintf(field, sizeof field, "%X ", v);
+    s += field;
+  };
+  put(start);
+  put(step);
+  put(uint32_t(dist.size()));
+  for (uint16_t d : dist) put(d);
+  s += kSickTextTail;
+  return Bytes(s.begin(), s.end());
+}
+
+inline Bytes FromHex(std::string_view hex) {
+  Bytes out;
+  int nibbles = 0;
+  uint8_t cur = 0;
+  for (char c : hex) {
+    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (v < 0) continue;
+    cur = uint8_t((cur << 4) | v);
+    if (++nibbles % 2 == 0) out.push_back(cur);
+  }
+  return out;
+}
+
+}  // namespace vesko::sensor
