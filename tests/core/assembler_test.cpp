@@ -47,12 +47,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 
-Bytes Family77(Bytes f) {
-  std::memcpy(f.data(), kHead77, 4);
-  std::memcpy(f.data() + f.size() - 4, kTail77, 4);
-  return f;
-}
-
 Bytes Data(const Bytes& sickBinary) { return Bytes(sickBinary.begin() + 8, sickBinary.end()); }
 
 enum class Port { Serial, Debug, Stream };

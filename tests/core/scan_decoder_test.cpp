@@ -9,6 +9,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanDecoder.h"
 #include "protocol/ScanThread.h"
+#include "tests/sensor/Recorders.h"
 #include "tests/sensor/ScanFrames.h"
 
 using namespace vesko;
@@ -157,19 +158,6 @@ struct RecordingSink : ScanSink {
   std::mutex m;
   std::vector<int> counts;
   std::vector<ScanRecord*> held;
-};
-
-struct RecordingLog : LogSink {
-  void Write(LogTarget, std::string t) override {
-    std::lock_guard lock(m);
-    text += t;
-  }
-  std::string Text() {
-    std::lock_guard lock(m);
-    return text;
-  }
-  std::mutex m;
-  std::string text;
 };
 
 struct ScanRig {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ inline Bytes Frame(uint8_t cmd, uint8_t sub, const Bytes& payload) {
   BuildFrame(cmd, sub, payload.data(), uint32_t(payload.size()), out.data(), &len);
   out.resize(len);
   return out;
+}
+
+// The same frame with the family-77 head and tail.
+inline Bytes Family77(Bytes f) {
+  std::memcpy(f.data(), kHead77, 4);
+  std::memcpy(f.data() + f.size() - 4, kTail77, 4);
+  return f;
 }
 
 // D5 scan frame: start in hundredths of a degree, step code (0: 0.5 degree), distances

@@ -1,0 +1,35 @@
+// Small POSIX helpers of the link: an owned descriptor, a wake-up event for polls, and
+// the local time as the reconnect lines show it.
+#pragma once
+
+#include <string>
+
+namespace vesko {
+
+// An eventfd that wakes every poll() that includes it until Clear().
+class WakeEvent {
+ public:
+  WakeEvent();
+  ~WakeEvent();
+  WakeEvent(const WakeEvent&) = delete;
+  WakeEvent& operator=(const WakeEvent&) = delete;
+  int Fd() const { return fd_; }
+  void Signal();
+  void Clear();
+
+ private:
+  int fd_ = -1;
+};
+
+// Closes a descriptor (retrying nothing: on Linux it is released even on EINTR) and
+// sets the variable to -1 at once.
+void CloseFd(int& fd);
+
+// Waits until fd is ready for the events or the wake event fires. Returns the revents of
+// fd (0 on time-out or wake-up). timeoutMs < 0 waits without limit.
+short PollFd(int fd, short events, int timeoutMs, const WakeEvent* wake);
+
+// "%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %4dms" with the local time now.
+std::string LocalTimeText();
+
+}  // namespace vesko

@@ -1,0 +1,57 @@
+#include "link/LinkState.h"
+
+namespace vesko {
+
+std::atomic<int> g_nConnType{kConnNetwork};
+std::atomic<int> g_nLinkState{kLinkStart};
+std::atomic<int> g_nSerialBaud{115200};
+std::atomic<int> g_bSerialListen{0};
+GuardedText g_szDeviceIp{"192.168.0.111"};
+std::atomic<int> g_nDebugPort{4002};
+std::atomic<int> g_nDataPort{4001};
+std::atomic<int> g_bUseDebugPort{1};
+std::atomic<int> g_bUseDataPort{1};
+std::atomic<int> g_bUpdateSerialRx{0};
+std::atomic<int> g_bUpdateNetRx{0};
+UpdateByteRing g_UpdateByteRing;
+
+UpdateByteRing::UpdateByteRing() : event_(CreateNamedEvent(kEvtUpdateSoft, true)) {}
+
+void UpdateByteRing::SetEvent(std::shared_ptr<ManualResetEvent> event) {
+  std::lock_guard lock(mutex_);
+  event_ = std::move(event);
+}
+
+void UpdateByteRing::Put(const uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::shared_ptr<ManualResetEvent> event;
+    {
+      std::lock_guard lock(mutex_);
+      bytes_[write_] = bytes[i];
+      write_ = (write_ + 1) % kSize;
+      if (write_ == read_) read_ = (read_ + 1) % kSize;
+      event = event_;
+    }
+    if (event) event->Set();
+  }
+}
+
+bool UpdateByteRing::Take(uint8_t* out) {
+  std::lock_guard lock(mutex_);
+  if (read_ == write_) return false;
+  *out = bytes_[read_];
+  read_ = (read_ + 1) % kSize;
+  return true;
+}
+
+void UpdateByteRing::Reset() {
+  std::lock_guard lock(mutex_);
+  read_ = write_ = 0;
+}
+
+std::size_t UpdateByteRing::Size() const {
+  std::lock_guard lock(mutex_);
+  return (write_ + kSize - read_) % kSize;
+}
+
+}  // namespace vesko

@@ -1,0 +1,219 @@
+#include "link/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "link/Fd.h"
+#include "link/SerialLine.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/Shared.h"
+
+namespace vesko {
+
+namespace {
+constexpr std::size_t kMaxPortName = 255;
+constexpr int kResends = 3;
+
+SerialPort::Deps Defaults(SerialPort::Deps d) {
+  if (!d.dispatch) d.dispatch = MainDispatchHandler();
+  if (!d.listenFlag) d.listenFlag = &g_bSerialListen;
+  if (!d.baud) d.baud = &g_nSerialBaud;
+  if (!d.updateTap) d.updateTap = &g_bUpdateSerialRx;
+  if (!d.updateRing) d.updateRing = &g_UpdateByteRing;
+  if (!d.dataProtocol) d.dataProtocol = &g_nDataProtocol;
+  return d;
+}
+
+int OpenErrorResult(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+      return kSendDeviceBusy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return kSendOpenFailed;
+    default:
+      return kSendTooLong;
+  }
+}
+}  // namespace
+
+SerialPort::SerialPort(Deps deps, Options options)
+    : d_(Defaults(std::move(deps))),
+      options_(options),
+      assembler_([&] {
+        AssemblerRules r = SerialPortRules();
+        r.staleTicks = options.stalePasses;
+        return r;
+      }(), d_.dispatch, d_.dataProtocol),
+      rxBuf_(new uint8_t[kFrameBufSize]) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+int SerialPort::Open(std::string_view name) {
+  std::lock_guard control(controlMutex_);
+  if (name.empty() || name.size() > kMaxPortName || name.find('\0') != std::string_view::npos) return kSendOpenFailed;
+  // A bare name lives under /dev; it may not climb out of it.
+  if (name.front() != '/' && name.find('/') != std::string_view::npos) return kSendOpenFailed;
+  const std::string path = name.front() == '/' ? std::string(name) : "/dev/" + std::string(name);
+
+  if (IsOpen()) {
+    d_.listenFlag->store(0);
+    listener_.StopAndJoin();
+    CloseLocked();
+    std::this_thread::sleep_for(options_.reopenPause);
+  }
+
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenErrorResult(errno);
+  // Held by another program that locks it, as this one does: in use.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    CloseFd(fd);
+    return err == EWOULDBLOCK ? kSendDeviceBusy : kSendTooLong;
+  }
+  ::ioctl(fd, TIOCEXCL);  // and no other program may open it while it is ours
+  FlushSerialLine(fd);
+  if (ConfigureSerialLine(fd, d_.baud->load()) != 0) {
+    CloseFd(fd);
+    return kSendTooLong;
+  }
+  FlushSerialLine(fd);
+  {
+    std::lock_guard lock(writeMutex_);
+    fd_ = fd;
+  }
+  listenFd_.store(fd);
+  return kSerialOpened;
+}
+
+int SerialPort::Setup() { return SetBaud(d_.baud->load()); }
+
+int SerialPort::SetBaud(int baud) {
+  std::lock_guard control(controlMutex_);
+  d_.baud->store(baud);
+  int fd;
+  {
+    std::lock_guard lock(writeMutex_);
+    fd = fd_;
+  }
+  if (fd < 0) return kSendTooLong;
+  if (ConfigureSerialLine(fd, baud) != 0) {
+    d_.listenFlag->store(0);
+    listener_.StopAndJoin();
+    CloseLocked();
+    return kSendTooLong;
+  }
+  FlushSerialLine(fd);
+  return kSerialOpened;
+}
+
+int SerialPort::Write(const uint8_t* data, std::size_t len) {
+  std::lock_guard lock(writeMutex_);
+  if (fd_ < 0) return kSendNotOpen;
+  std::chrono::milliseconds wait = options_.writeWait;
+  if (wait.count() <= 0) {
+    const int baud = std::max(d_.baud->load(), 1);
+    wait = std::max(std::chrono::milliseconds(100), std::chrono::milliseconds(2 * 10'000 * int64_t(len) / baud));
+  }
+  std::size_t done = 0;
+  for (int attempt = 0; attempt <= kResends && done < len; ++attempt) {
+    if (attempt > 0 && !(PollFd(fd_, POLLOUT, int(wait.count()), nullptr) & POLLOUT)) continue;
+    for (;;) {  // one write of the rest
+      const ssize_t n = ::write(fd_, data + done, len - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) done += std::size_t(n);
+      break;
+    }
+  }
+  return done == len ? kSendOk : kSendNotOpen;
+}
+
+void SerialPort::CloseLocked() {
+  listenFd_.store(-1);
+  std::lock_guard lock(writeMutex_);
+  CloseFd(fd_);
+}
+
+int SerialPort::Close() {
+  std::lock_guard control(controlMutex_);
+  d_.listenFlag->store(0);
+  listener_.StopAndJoin();
+  CloseLocked();
+  return kSendOk;
+}
+
+bool SerialPort::IsOpen() const {
+  std::lock_guard lock(writeMutex_);
+  return fd_ >= 0;
+}
+
+bool SerialPort::StartListener() {
+  std::lock_guard control(controlMutex_);
+  d_.listenFlag->store(1);
+  if (listener_.Running()) return true;
+  try {
+    listener_.Start([this](std::stop_token stop) {
+      while (d_.listenFlag->load() != 0 && SleepFor(stop, options_.pollInterval)) Poll();
+      (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, kSerialListenExitText);
+    });
+  } catch (const std::system_error&) {
+    d_.listenFlag->store(0);
+    return false;
+  }
+  return true;
+}
+
+void SerialPort::StopListener() {
+  std::lock_guard control(controlMutex_);
+  d_.listenFlag->store(0);
+  listener_.StopAndJoin();
+}
+
+void SerialPort::Poll() {
+  const int fd = listenFd_.load();
+  if (fd < 0) return;
+  assembler_.Tick();
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  // A backlog larger than one buffer is read in pieces, all within this pass.
+  uint8_t* const buf = rxBuf_.get();
+  std::size_t left = std::size_t(waiting);
+  while (left > 0) {
+    const ssize_t n = ::read(fd, buf, std::min(left, kFrameBufSize));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (d_.updateTap->load() != 0) {
+      d_.updateRing->Put(buf, std::size_t(n));
+    } else {
+      assembler_.Feed(buf, std::size_t(n));
+    }
+    left -= std::min(left, std::size_t(n));
+  }
+}
+
+SerialPort& AppSerialPort() {
+  static SerialPort port;
+  return port;
+}
+
+int OpenSerialPort(const char* name) { return AppSerialPort().Open(name ? name : ""); }
+int SetupSerialPort() { return AppSerialPort().Setup(); }
+int SetSerialBaud(int baud) { return AppSerialPort().SetBaud(baud); }
+int WriteSerialPort(const uint8_t* data, std::size_t len) { return AppSerialPort().Write(data, len); }
+int CloseSerialPort() { return AppSerialPort().Close(); }
+
+}  // namespace vesko

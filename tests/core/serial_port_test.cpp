@@ -1,0 +1,183 @@
+// The serial port module over a pseudo-terminal pair served by the test sensor.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "link/SerialPort.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct SerialRig {
+  TestSensor sensor;
+  RecordingLog log;
+  std::atomic<int> listen{0}, baud{115200}, tap{0}, protocol{0};
+  UpdateByteRing ring;
+  std::mutex m;
+  std::vector<Bytes> frames;
+  std::vector<FrameKind> kinds;
+
+  SerialRig() {
+    EXPECT_TRUE(sensor.StartPty());
+    ring.SetEvent(std::make_shared<ManualResetEvent>());
+  }
+  SerialPort::Deps Deps() {
+    SerialPort::Deps d;
+    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) {
+      std::lock_guard lock(m);
+      frames.emplace_back(f, f + n);
+      kinds.push_back(k);
+    };
+    d.log = &log;
+    d.listenFlag = &listen;
+    d.baud = &baud;
+    d.updateTap = &tap;
+    d.updateRing = &ring;
+    d.dataProtocol = &protocol;
+    return d;
+  }
+  static SerialPort::Options Fast() {
+    SerialPort::Options o;
+    o.pollInterval = 200us;
+    o.reopenPause = 1ms;
+    o.writeWait = 20ms;
+    return o;
+  }
+  std::size_t FrameCount() {
+    std::lock_guard lock(m);
+    return frames.size();
+  }
+  bool WaitFrames(std::size_t n) {
+    for (int i = 0; i < 5000 && FrameCount() < n; ++i) std::this_thread::sleep_for(1ms);
+    return FrameCount() >= n;
+  }
+};
+
+}  // namespace
+
+TEST(SerialPort, OpenReportsMissingAndBusyPorts) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  struct Case {
+    const char* name;
+    int result;
+  };
+  for (const Case& c : {Case{"ttyNoSuchPort7", kSendOpenFailed}, Case{"/dev/ttyNoSuchPort7", kSendOpenFailed},
+                        Case{"../etc/passwd", kSendOpenFailed}, Case{"", kSendOpenFailed},
+                        Case{"/dev/null", kSendTooLong}}) {
+    EXPECT_EQ(port.Open(c.name), c.result) << c.name;
+    EXPECT_FALSE(port.IsOpen()) << c.name;
+  }
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  SerialPort other(rig.Deps(), SerialRig::Fast());
+  EXPECT_EQ(other.Open(rig.sensor.PtyPath()), kSendDeviceBusy);  // held by the first
+  port.Close();
+  EXPECT_EQ(other.Open(rig.sensor.PtyPath()), kSerialOpened);
+}
+
+TEST(SerialPort, SetsUpEveryRateOfTheLists) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  for (int baud : {9600, 19200, 38400, 57600, 115200, 230400, 1382400}) {
+    EXPECT_EQ(port.SetBaud(baud), kSerialOpened) << baud;
+    EXPECT_EQ(rig.baud.load(), baud);
+  }
+  EXPECT_EQ(port.SetBaud(0), kSendTooLong);  // refused: the port is closed
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPort, WritesWholeFramesAndRefusesWithoutAPort) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  const Bytes query = FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88");
+  EXPECT_EQ(port.Write(query.data(), query.size()), kSendNotOpen);
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  // Three threads write at once; every frame arrives whole.
+  std::vector<std::thread> writers;
+  const Bytes big = Frame(0xA1, 0x03, Bytes(3000, 0x5A));
+  for (int t = 0; t < 3; ++t)
+    writers.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(port.Write(big.data(), big.size()), kSendOk);
+    });
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(port.Write(query.data(), query.size()), kSendOk);
+  ASSERT_TRUE(rig.sensor.WaitForFrames(16, 5s));
+  const auto got = rig.sensor.Received();
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(got[i], big);
+  EXPECT_EQ(got[15], query);
+  port.Close();
+  EXPECT_EQ(port.Write(query.data(), query.size()), kSendNotOpen);
+}
+
+TEST(SerialPort, ListenerDispatchesABacklogOfBackToBackFrames) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  // 20,000 bytes and more before the first pass reads anything.
+  Bytes stream;
+  const Bytes reply = Frame(0xB2, 0x10, Bytes(985, 0x41));  // 1,000 bytes
+  const Bytes f77 = Family77(Frame(0xB3, 0x01, {1}));
+  const Bytes sick = SickBinaryTelegram(0, 5000, SampleDistances(100));
+  for (int i = 0; i < 20; ++i) stream.insert(stream.end(), reply.begin(), reply.end());
+  stream.insert(stream.end(), f77.begin(), f77.end());
+  stream.insert(stream.end(), sick.begin(), sick.end());
+  rig.sensor.Send(Channel::Serial, stream);
+  std::this_thread::sleep_for(20ms);  // let the line fill up
+  ASSERT_TRUE(port.StartListener());
+  EXPECT_EQ(rig.listen.load(), 1);
+  ASSERT_TRUE(rig.WaitFrames(22));
+  std::lock_guard lock(rig.m);
+  EXPECT_EQ(rig.frames[0], reply);
+  EXPECT_EQ(rig.frames[19], reply);
+  EXPECT_EQ(rig.frames[20], f77);
+  EXPECT_EQ(rig.kinds[21], FrameKind::SickBinary);
+  EXPECT_EQ(rig.frames[21], Bytes(sick.begin() + 8, sick.end()));
+  EXPECT_EQ(rig.protocol.load(), 1);
+}
+
+TEST(SerialPort, UpdateTapTakesEveryByteInsteadOfFrames) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  rig.tap = 1;
+  const Bytes reply = Frame(0xB2, 0x10, {1, 2});
+  rig.sensor.Send(Channel::Serial, reply);
+  for (int i = 0; i < 2000 && rig.ring.Size() < reply.size(); ++i) {
+    port.Poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  Bytes got;
+  uint8_t b;
+  while (rig.ring.Take(&b)) got.push_back(b);
+  EXPECT_EQ(got, reply);
+  EXPECT_EQ(rig.FrameCount(), 0u);
+}
+
+TEST(SerialPort, ReopeningJoinsTheOldListener) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_EQ(rig.listen.load(), 0);
+  EXPECT_EQ(rig.log.Text(), kSerialListenExitText);
+  // The new port serves a new listener.
+  ASSERT_TRUE(port.StartListener());
+  const Bytes reply = Frame(0xB2, 0x10, {7});
+  rig.sensor.Send(Channel::Serial, reply);
+  ASSERT_TRUE(rig.WaitFrames(1));
+  // A cleared flag ends the listener on its own; Close then joins and closes.
+  rig.listen = 0;
+  for (int i = 0; i < 2000 && port.ListenerRunning(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_EQ(port.Close(), kSendOk);
+  EXPECT_FALSE(port.IsOpen());
+}

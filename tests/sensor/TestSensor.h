@@ -1,0 +1,120 @@
+// Our own test sensor: serves the debug and data ports on 127.0.0.1 (ephemeral ports)
+// and a pseudo-terminal for the serial link, answers queries from a table of canned
+// replies, records every frame it receives, streams scan frames (own D5 frames, SICK
+// binary or text telegrams) at a chosen rate, can drop and restore its network link,
+// and answers UDP discovery on 127.0.0.1.
+//
+// All descriptors belong to one worker thread; the methods post work to it and wait.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Worker.h"
+#include "tests/sensor/ScanFrames.h"
+
+namespace vesko::sensor {
+
+enum class Channel { Debug, Data, Serial };
+enum class StreamKind { Own, SickBinary, SickText };
+
+// The frames to send back for one received frame (empty: no answer).
+using Answer = std::function<std::vector<Bytes>(const Bytes& request)>;
+
+class TestSensor {
+ public:
+  TestSensor();
+  ~TestSensor();
+  TestSensor(const TestSensor&) = delete;
+  TestSensor& operator=(const TestSensor&) = delete;
+
+  // Listens on 127.0.0.1: the given ports, or ephemeral ones for 0. False on failure.
+  bool StartTcp(int debugPort = 0, int dataPort = 0);
+  int DebugPort() const { return debugPort_; }
+  int DataPort() const { return dataPort_; }
+  // Opens a pseudo-terminal pair; the program opens PtyPath() as its serial port.
+  bool StartPty();
+  std::string PtyPath() const { return ptyPath_; }
+  // Answers "IPANDMAC" on 127.0.0.1 with one datagram per MAC (02, MAC, 2 spare bytes,
+  // the TCP port big-endian). Returns the UDP port, or 0.
+  int StartDiscoveryResponder(std::vector<std::array<uint8_t, 6>> macs, uint16_t tcpPort);
+
+  // The answer table: keyed by command and sub-command of the request.
+  void SetAnswer(uint8_t cmd, uint8_t sub, Answer answer);
+  // Replies with command + 0x10, the same sub-command and the payload.
+  void SetReply(uint8_t cmd, uint8_t sub, Bytes payload);
+
+  // Every frame received (debug port and serial), in order, exactly as received.
+  std::vector<Bytes> Received() const;
+  // Every byte received on a channel, frames or not.
+  Bytes ReceivedBytes(Channel channel) const;
+  bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+  bool WaitForBytes(Channel channel, std::size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until the host holds a connection on each port asked for.
+  bool WaitForConnections(bool debug, bool data, std::chrono::milliseconds timeout) const;
+  int Accepted(Channel channel) const;
+
+  // Sends raw bytes (frames, telegrams or anything) on a channel.
+  void Send(Channel channel, const Bytes& bytes);
+  // Streams scans on a channel (the data port normally) at the rate; 0 stops.
+  void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541);
+  uint64_t Streamed() const;
+  // Closes the client connections and stops listening; Restore listens again on the
+  // same ports.
+  void DropLink();
+  bool RestoreLink();
+  void Stop();
+
+ private:
+  struct Conn {
+    int fd = -1;
+    Bytes out;  // waiting for the descriptor to take it
+    Bytes in;   // not yet cut into frames
+  };
+  void Run(std::function<void()> work);  // on the worker, waited for
+  void Loop(std::stop_token stop);
+  bool Listen(int& fd, int& port);
+  void Accept(int listenFd, Conn& conn, Channel channel);
+  void Read(Conn& conn, Channel channel);
+  void Flush(Conn& conn);
+  void CloseConn(Conn& conn);
+  void CutFrames(Conn& conn, Channel channel);
+  void StreamTick(std::chrono::steady_clock::time_point now);
+  void AnswerDiscovery();
+  Conn* ConnOf(Channel channel);
+
+  mutable std::mutex m_;
+  mutable std::condition_variable cv_;
+  std::deque<std::function<void()>> work_;
+  std::map<std::pair<int, int>, Answer> answers_;
+  std::vector<Bytes> frames_;
+  std::map<Channel, Bytes> bytes_;
+  std::map<Channel, int> accepted_;
+  bool debugUp_ = false, dataUp_ = false;
+  uint64_t streamed_ = 0;
+
+  // Worker-thread state.
+  int wake_ = -1;
+  int listenDebug_ = -1, listenData_ = -1, udp_ = -1, ptySlave_ = -1;
+  int debugPort_ = 0, dataPort_ = 0;
+  std::string ptyPath_;
+  Conn debug_, data_, pty_;
+  std::vector<std::array<uint8_t, 6>> macs_;
+  uint16_t macPort_ = 0;
+  Channel streamChannel_ = Channel::Data;
+  StreamKind streamKind_ = StreamKind::Own;
+  std::chrono::nanoseconds streamPeriod_{0};
+  std::chrono::steady_clock::time_point nextScan_;
+  Bytes scan_;
+  Worker worker_;
+};
+
+}  // namespace vesko::sensor
