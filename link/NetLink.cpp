@@ -1,0 +1,351 @@
+#include "link/NetLink.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+#include "protocol/FrameCodec.h"
+#include "protocol/ReplyContext.h"
+#include "protocol/Shared.h"
+
+namespace vesko {
+
+namespace {
+
+NetLink::Deps Defaults(NetLink::Deps d) {
+  if (!d.dispatch) d.dispatch = MainDispatchHandler();
+  if (!d.chunks) d.chunks = &g_RawChunkRing;
+  if (!d.updateTap) d.updateTap = &g_bUpdateNetRx;
+  if (!d.updateRing) d.updateRing = &g_UpdateByteRing;
+  return d;
+}
+
+// A connection that is gone, as a receive or a send reports it.
+bool ConnectionLost(int err) {
+  return err == ECONNRESET || err == ETIMEDOUT || err == EPIPE || err == ENOTCONN || err == EHOSTUNREACH ||
+         err == ENETUNREACH || err == ECONNABORTED;
+}
+
+bool Retry(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+void Shut(int& fd) {
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  CloseFd(fd);
+}
+
+}  // namespace
+
+NetLink::NetLink(Deps deps, Options options)
+    : d_(Defaults(std::move(deps))),
+      options_(std::move(options)),
+      assembler_([&] {
+        AssemblerRules r = DebugPortRules();
+        r.staleTicks = options_.staleCycles;
+        return r;
+      }(), d_.dispatch) {
+  data_.isData = true;
+}
+
+NetLink::~NetLink() { Disconnect(); }
+
+void NetLink::Log(std::string text) { (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, std::move(text)); }
+
+int NetLink::NewSocket(const Port& port) const {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s >= 0 && port.isData) {
+    const int rcvbuf = 0x8000, on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  return s;
+}
+
+bool NetLink::Running() const {
+  return connectThread_.Running() || debugThread_.Running() || dataThread_.Running();
+}
+
+int NetLink::Connect(const NetConfig& config) {
+  Disconnect();
+  std::lock_guard control(controlMutex_);
+  config_ = config;
+  for (Port* p : {&debug_, &data_}) {
+    p->used = p->isData ? config.useDataPort : config.useDebugPort;
+    p->number = (p->isData ? config.dataPort : config.debugPort) & 0xFFFF;
+    if (!p->used) continue;
+    const int s = NewSocket(*p);
+    if (s < 0) {
+      Log(kNetSocketFailedText);
+      CloseAll();
+      return kNetSocketFailed;
+    }
+    std::lock_guard lock(p->m);
+    p->connecting = s;
+  }
+  wake_.Clear();
+  reconnectCount_ = 0;
+  try {
+    if (!connectThread_.Start([this](std::stop_token st) { ConnectLoop(st); })) return kNetConnectThreadFailed;
+  } catch (const std::system_error&) {
+    return kNetConnectThreadFailed;
+  }
+  try {
+    if (!debugThread_.Start([this](std::stop_token st) { DebugLoop(st); })) return kNetDebugThreadFailed;
+  } catch (const std::system_error&) {
+    return kNetDebugThreadFailed;
+  }
+  try {
+    if (!dataThread_.Start([this](std::stop_token st) { DataLoop(st); })) return kNetDataThreadFailed;
+  } catch (const std::system_error&) {
+    return kNetDataThreadFailed;
+  }
+  return kNetStarted;
+}
+
+void NetLink::Disconnect() {
+  std::lock_guard control(controlMutex_);
+  wake_.Signal();
+  // The connection thread first, so no connection appears behind the receivers' backs.
+  connectThread_.StopAndJoin();
+  debugThread_.StopAndJoin();
+  dataThread_.StopAndJoin();
+  CloseAll();
+}
+
+void NetLink::CloseAll() {
+  for (Port* p : {&debug_, &data_}) {
+    std::lock_guard lock(p->m);
+    CloseFd(p->connecting);
+    Shut(p->connected);
+  }
+}
+
+bool NetLink::DebugConnected() const {
+  std::lock_guard lock(debug_.m);
+  return debug_.connected >= 0;
+}
+
+bool NetLink::DataConnected() const {
+  std::lock_guard lock(data_.m);
+  return data_.connected >= 0;
+}
+
+bool NetLink::Attempt(Port& port, std::stop_token stop) {
+  int s;
+  {
+    std::lock_guard lock(port.m);
+    s = port.connecting;
+    port.connecting = -1;
+  }
+  if (s < 0) return true;  // its socket could not be made again: this port stays down
+  const auto started = std::chrono::steady_clock::now();
+  if (::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK) != 0) {
+    const int err = errno;
+    CloseFd(s);
+    Log(Format(kNetNonBlockFailedText, err));
+    return false;  // the connection thread ends
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port.number));
+  bool ok = false;
+  if (::inet_pton(AF_INET, config_.deviceIp.c_str(), &addr.sin_addr) == 1) {
+    const int waitMs = int(std::chrono::ceil<std::chrono::milliseconds>(options_.connectWait).count());
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS && (PollFd(s, POLLOUT, waitMs, &wake_) & POLLOUT)) {
+      // Writable also means refused: the socket's error tells which.
+      int err = 0;
+      socklen_t n = sizeof err;
+      ok = ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &n) == 0 && err == 0;
+    }
+  }
+  if (stop.stop_requested()) {
+    CloseFd(s);
+    return false;
+  }
+  if (ok) {
+    Log(port.isData ? kNetDataConnectedText : kNetDebugConnectedText);
+    reconnectCount_ = 0;
+    std::lock_guard lock(port.m);
+    port.connected = s;
+    return true;
+  }
+  // A failed socket is not connected again: the next attempt gets a new one.
+  CloseFd(s);
+  const int fresh = NewSocket(port);
+  if (fresh < 0) {
+    Log(port.isData ? kNetDataRecreateFailedText : kNetDebugRecreateFailedText);
+  } else {
+    std::lock_guard lock(port.m);
+    port.connecting = fresh;
+  }
+  if (!port.isData) {
+    Log(Format(kNetDebugRetryText, LocalTimeText().c_str()));
+    if (++reconnectCount_ >= 2) reconnectCount_ = 0;
+  } else {
+    const int shown = options_.readDataPortEdit ? options_.readDataPortEdit() : config_.dataPort;
+    Log(Format(kNetDataRetryText, shown, LocalTimeText().c_str()));
+    if (reconnectCount_ >= 1) {
+      reconnectCount_ = 0;
+      uint32_t ip = 0;
+      if (options_.readDeviceIpControl) {
+        ip = options_.readDeviceIpControl();
+      } else {
+        in_addr a{};
+        if (::inet_pton(AF_INET, config_.deviceIp.c_str(), &a) == 1) ip = ntohl(a.s_addr);
+      }
+      Log(Format(kNetDeviceIpText, int(ip >> 24), int((ip >> 16) & 255), int((ip >> 8) & 255), int(ip & 255)));
+    }
+  }
+  // A refused attempt returns at once; the next one still waits its turn, as an
+  // unanswered one does.
+  const auto spent = std::chrono::steady_clock::now() - started;
+  if (spent < options_.connectWait)
+    SleepFor(stop, std::chrono::duration_cast<std::chrono::microseconds>(options_.connectWait - spent));
+  return !stop.stop_requested();
+}
+
+void NetLink::ConnectLoop(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    for (Port* p : {&debug_, &data_}) {
+      if (!p->used || stop.stop_requested()) continue;
+      bool down;
+      {
+        std::lock_guard lock(p->m);
+        down = p->connected < 0;
+      }
+      if (!down) {
+        SleepFor(stop, options_.upPause);
+      } else if (!Attempt(*p, stop)) {
+        return;
+      }
+    }
+    SleepFor(stop, options_.cyclePause);
+  }
+}
+
+void NetLink::Closed(Port& port) {
+  Log(port.isData ? kNetDataClosedText : kNetDebugClosedText);
+  const int fresh = NewSocket(port);
+  std::lock_guard lock(port.m);
+  Shut(port.connected);
+  if (fresh < 0) {
+    Log(port.isData ? kNetDataRecreateFailedText : kNetDebugRecreateFailedText);
+  } else {
+    CloseFd(port.connecting);
+    port.connecting = fresh;
+  }
+}
+
+int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end) {
+  int s;
+  {
+    std::lock_guard lock(port.m);
+    s = port.connected;
+  }
+  if (s < 0) {
+    if (stop.stop_requested()) {
+      *end = true;  // not connected: no exit line
+    } else {
+      SleepFor(stop, options_.idlePause);
+    }
+    return -1;
+  }
+  if (stop.stop_requested()) {
+    Log(port.isData ? kNetDataExitText : kNetDebugExitText);
+    std::lock_guard lock(port.m);
+    Shut(port.connected);
+    *end = true;
+    return -1;
+  }
+  return s;
+}
+
+void NetLink::DebugLoop(std::stop_token stop) {
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
+  for (bool end = false; !end;) {
+    const int s = CycleSocket(debug_, stop, &end);
+    if (s < 0) continue;
+    PollFd(s, POLLIN, int(options_.debugWait.count()), &wake_);
+    assembler_.Tick();
+    const ssize_t n = ::recv(s, buf.get(), kFrameBufSize, MSG_DONTWAIT);
+    if (n > 0) {
+      if (d_.updateTap->load() != 0) {
+        d_.updateRing->Put(buf.get(), std::size_t(n));
+      } else {
+        assembler_.Feed(buf.get(), std::size_t(n));
+      }
+    } else if (n == 0 || ConnectionLost(errno)) {
+      Closed(debug_);
+      continue;
+    } else if (!Retry(errno)) {
+      Log(kNetDebugRecvFailedText);
+      continue;
+    }
+    SleepFor(stop, options_.recvPause);
+  }
+}
+
+void NetLink::DataLoop(std::stop_token stop) {
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
+  for (bool end = false; !end;) {
+    const int s = CycleSocket(data_, stop, &end);
+    if (s < 0) continue;
+    // At most one byte less than a slot: a full slot's receive is never thrown away.
+    const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
+    if (n > 0) {
+      d_.chunks->Put(buf.get(), std::size_t(n));
+    } else if (n == 0 || ConnectionLost(errno)) {
+      Closed(data_);
+      continue;
+    }
+    SleepFor(stop, options_.recvPause);
+  }
+}
+
+int NetLink::Send(Port& port, const uint8_t* data, std::size_t len) {
+  if (len > kFrameBufSize) return kSendTooLong;
+  std::lock_guard lock(port.m);
+  const int s = port.connected;
+  if (s < 0) return kSendNotOpen;
+  const auto deadline = std::chrono::steady_clock::now() + options_.sendWait;
+  std::size_t done = 0;
+  while (done < len) {
+    const ssize_t n = ::send(s, data + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += std::size_t(n);
+      continue;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !(PollFd(s, POLLOUT, int(left.count()), nullptr) & POLLOUT)) return kSendNotOpen;
+      continue;
+    }
+    if (ConnectionLost(err) || err == ESHUTDOWN || err == ENOTSOCK || err == EBADF) return kSendNotOpen;
+    return kSendTooLong;
+  }
+  return kSendOk;
+}
+
+int NetLink::SendDebug(const uint8_t* data, std::size_t len) { return Send(debug_, data, len); }
+int NetLink::SendData(const uint8_t* data, std::size_t len) { return Send(data_, data, len); }
+
+NetLink& AppNetLink() {
+  static NetLink link;
+  return link;
+}
+
+int NetSendDebug(const uint8_t* data, uint32_t len) { return AppNetLink().SendDebug(data, len); }
+int NetSendData(const uint8_t* data, uint32_t len) { return AppNetLink().SendData(data, len); }
+
+}  // namespace vesko

@@ -1,0 +1,146 @@
+// The network link: a TCP client of the sensor's debug port (command frames and
+// replies) and data port (the measurement stream). Three threads run while it is up:
+// the connection thread, which connects each port in use and reconnects it whenever it
+// is down; the debug-port receiver, which cuts frames out of the stream and dispatches
+// them (or feeds the update ring while the network update tap is on); and the data-port
+// receiver, which stores every received chunk in the raw chunk ring for the scan thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/Fd.h"
+#include "link/LinkState.h"
+#include "platform/LogSink.h"
+#include "platform/Worker.h"
+#include "protocol/FrameAssembler.h"
+#include "protocol/Rings.h"
+
+namespace vesko {
+
+// The link's log lines.
+inline constexpr const char* kNetSocketFailedText = "\n客户端模式，创建套接字失败！\n";
+inline constexpr const char* kNetNonBlockFailedText = "调试端口设置阻塞方式失败,请重新初始化:%d\n";
+inline constexpr const char* kNetDebugConnectedText = "\n调试端口，连接服务器成功\n";
+inline constexpr const char* kNetDataConnectedText = "\n数据端口，连接服务器成功\n";
+inline constexpr const char* kNetDebugRetryText = "\n调试端口，重连时间：%s\n";
+inline constexpr const char* kNetDataRetryText = "\n数据端口%d，重连时间：%s\n";
+inline constexpr const char* kNetDeviceIpText = "\n设备配置IP为 %d.%d.%d.%d\n";
+inline constexpr const char* kNetDebugExitText = "\n调试端口，数据接收线程退出成功\n";
+inline constexpr const char* kNetDataExitText = "\n数据端口，数据接收线程退出成功\n";
+inline constexpr const char* kNetDebugRecvFailedText = "调试端口，接受客户端数据失败。。。\n";
+inline constexpr const char* kNetDebugClosedText = "调试端口，系统消息: 客户端主动退出。。。\n";
+inline constexpr const char* kNetDataClosedText = "数据端系统消息: 客户端主动退出。。。\n";
+inline constexpr const char* kNetDebugRecreateFailedText = "客户端模式，重新创建套接字失败，请重新初始化！";
+inline constexpr const char* kNetDataRecreateFailedText = "数据端，客户端模式，重新创建套接字失败，请重新初始化！";
+
+struct NetConfig {
+  std::string deviceIp = "192.168.0.111";  // dotted form
+  int debugPort = 4002;
+  int dataPort = 4001;
+  bool useDebugPort = true;
+  bool useDataPort = true;
+};
+
+// Results of NetLink::Connect.
+enum NetConnectResult : int {
+  kNetStarted = 0,
+  kNetSocketFailed = -1,         // "\n客户端模式，创建套接字失败！\n" logged, no thread started
+  kNetConnectThreadFailed = -2,  // the console shows "网络监听连接线程启动失败！"
+  kNetDebugThreadFailed = -3,    // "调试端口网络数据接收线程启动失败！"
+  kNetDataThreadFailed = -4,     // "数据端口网络数据接收线程启动失败！"
+};
+
+class NetLink {
+ public:
+  struct Options {
+    std::chrono::microseconds connectWait{2'000'500};  // per attempt; a refused attempt waits it out too
+    std::chrono::milliseconds upPause{200};            // a port that is up
+    std::chrono::milliseconds cyclePause{20};          // after each connection cycle
+    std::chrono::milliseconds debugWait{100};          // the debug receiver's wait for data
+    std::chrono::milliseconds idlePause{20};           // a receiver without a connection
+    std::chrono::milliseconds recvPause{5};            // after each receive cycle
+    std::chrono::milliseconds sendWait{2000};          // for the socket to take a whole frame
+    int staleCycles = 5;
+    // What the data-port reconnect line and the address line show: the port edit (1417)
+    // and the address control (1415, host order) as they read now. Empty: the values
+    // the link was connected with.
+    std::function<int()> readDataPortEdit;
+    std::function<uint32_t()> readDeviceIpControl;
+  };
+  struct Deps {
+    FrameHandler dispatch;                  // empty: the main dispatcher
+    LogSink* log = nullptr;                 // null: AppLog()
+    RawChunkRing* chunks = nullptr;         // null: g_RawChunkRing
+    std::atomic<int>* updateTap = nullptr;  // null: g_bUpdateNetRx
+    UpdateByteRing* updateRing = nullptr;   // null: g_UpdateByteRing
+  };
+
+  NetLink() : NetLink(Deps{}, Options{}) {}
+  NetLink(Deps deps, Options options);
+  ~NetLink();
+  NetLink(const NetLink&) = delete;
+  NetLink& operator=(const NetLink&) = delete;
+
+  // Creates a socket for each port in use and starts the three threads; a link that is
+  // up is disconnected first. The connection is made afterwards by the connection thread.
+  int Connect(const NetConfig& config);
+  // Stops the three threads and joins them; each receiver closes its connection and logs
+  // its exit line if it had one. Every socket is closed.
+  void Disconnect();
+  void Shutdown() { Disconnect(); }
+  bool Running() const;
+
+  // Sends the whole buffer on the connected debug (data) socket. 0 sent; -103 not
+  // connected, closed by the sensor or not taken within sendWait; -2000 too long (over
+  // 12,800 bytes) or another socket error. Never raises SIGPIPE.
+  int SendDebug(const uint8_t* data, std::size_t len);
+  int SendData(const uint8_t* data, std::size_t len);
+  bool DebugConnected() const;
+  bool DataConnected() const;
+
+ private:
+  struct Port {
+    bool isData = false;
+    bool used = false;
+    int number = 0;
+    mutable std::mutex m;  // the sender's lock: guards both sockets
+    int connecting = -1;
+    int connected = -1;
+  };
+  int NewSocket(const Port& port) const;
+  bool Attempt(Port& port, std::stop_token stop);
+  void ConnectLoop(std::stop_token stop);
+  // A receiver's start of a cycle: the connected socket, or -1 after idling. On a stop
+  // the connection is closed with the exit line and *end is set.
+  int CycleSocket(Port& port, std::stop_token stop, bool* end);
+  void DebugLoop(std::stop_token stop);
+  void DataLoop(std::stop_token stop);
+  // The sensor closed the connection (or reset it): close, and prepare a new socket.
+  void Closed(Port& port);
+  int Send(Port& port, const uint8_t* data, std::size_t len);
+  void Log(std::string text);
+  void CloseAll();
+
+  Deps d_;
+  Options options_;
+  NetConfig config_;
+  Port debug_, data_;
+  int reconnectCount_ = 0;  // the connection thread's failed-connect counter
+  FrameAssembler assembler_;
+  WakeEvent wake_;
+  std::mutex controlMutex_;
+  Worker connectThread_, debugThread_, dataThread_;
+};
+
+// The network link of the program.
+NetLink& AppNetLink();
+int NetSendDebug(const uint8_t* data, uint32_t len);
+int NetSendData(const uint8_t* data, uint32_t len);
+
+}  // namespace vesko

@@ -1,0 +1,206 @@
+// The network link against the test sensor on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "link/NetLink.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A port on 127.0.0.1 that nobody listens on.
+int ClosedPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+template <typename Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds timeout = 5s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct NetRig {
+  TestSensor sensor;
+  RecordingLog log;
+  RawChunkRing chunks;
+  std::atomic<int> tap{0};
+  UpdateByteRing ring;
+  std::mutex m;
+  std::vector<Bytes> frames;
+  NetLink link{[this] {
+    NetLink::Deps d;
+    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind) {
+      std::lock_guard lock(m);
+      frames.emplace_back(f, f + n);
+    };
+    d.log = &log;
+    d.chunks = &chunks;
+    d.updateTap = &tap;
+    d.updateRing = &ring;
+    return d;
+  }(), [] {
+    NetLink::Options o;
+    o.connectWait = 40ms;
+    o.upPause = 2ms;
+    o.cyclePause = 2ms;
+    o.debugWait = 5ms;
+    o.idlePause = 2ms;
+    o.recvPause = 1ms;
+    o.sendWait = 200ms;
+    return o;
+  }()};
+  NetRig() {
+    EXPECT_TRUE(sensor.StartTcp());
+    ring.SetEvent(std::make_shared<ManualResetEvent>());
+  }
+  NetConfig Config(bool debug = true, bool data = true) {
+    return NetConfig{"127.0.0.1", sensor.DebugPort(), sensor.DataPort(), debug, data};
+  }
+  std::size_t FrameCount() {
+    std::lock_guard lock(m);
+    return frames.size();
+  }
+};
+
+const Bytes kVersionQuery = FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88");
+
+}  // namespace
+
+TEST(NetLink, ConnectsSendsAndReceivesOnBothPorts) {
+  NetRig rig;
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);  // before connect
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected() && rig.link.DataConnected(); }));
+  EXPECT_EQ(rig.log.Count(kNetDebugConnectedText), 1u);
+  EXPECT_EQ(rig.log.Count(kNetDataConnectedText), 1u);
+
+  // A query goes out whole; the sensor's reply is cut out and dispatched.
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendOk);
+  ASSERT_TRUE(rig.sensor.WaitForFrames(1, 5s));
+  EXPECT_EQ(rig.sensor.Received()[0], kVersionQuery);
+  ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }));
+  {
+    std::lock_guard lock(rig.m);
+    EXPECT_EQ(rig.frames[0][4], 0xB2);
+  }
+
+  // The data port's stream lands in the raw chunk ring.
+  rig.sensor.Stream(Channel::Data, StreamKind::Own, 500);
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() >= 3; }));
+  rig.sensor.Stream(Channel::Data, StreamKind::Own, 0);
+
+  // Too long for a frame buffer.
+  const Bytes tooLong(kFrameBufSize + 1, 0);
+  EXPECT_EQ(rig.link.SendDebug(tooLong.data(), tooLong.size()), kSendTooLong);
+
+  rig.link.Disconnect();
+  EXPECT_FALSE(rig.link.Running());
+  EXPECT_EQ(rig.log.Count(kNetDebugExitText), 1u);
+  EXPECT_EQ(rig.log.Count(kNetDataExitText), 1u);
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);  // after disconnect
+  ASSERT_TRUE(rig.sensor.WaitForConnections(false, false, 5s));
+}
+
+TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
+  struct Case {
+    bool debug, data;
+    bool ipLine;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{false, true, false}}) {
+    NetRig rig;
+    NetConfig config{"127.0.0.1", ClosedPort(), ClosedPort(), c.debug, c.data};
+    ASSERT_EQ(rig.link.Connect(config), kNetStarted);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return rig.log.Count("\n数据端口") >= 3; }));
+    const auto spent = std::chrono::steady_clock::now() - started;
+    rig.link.Disconnect();
+    const std::string text = rig.log.Text();
+    EXPECT_EQ(text.find("连接服务器成功"), std::string::npos);
+    EXPECT_EQ(rig.log.Count("\n设备配置IP为 127.0.0.1\n") > 0, c.ipLine) << text;
+    EXPECT_EQ(rig.log.Count("\n调试端口，重连时间：") > 0, c.debug);
+    // "\n数据端口%d，重连时间：YYYY-MM-DD  hh:mm:ss  nnnms\n"
+    const std::string head = "\n数据端口" + std::to_string(config.dataPort) + "，重连时间：";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string stamp = text.substr(at + head.size(), text.find('\n', at + 1) - at - head.size());
+    EXPECT_EQ(stamp.size(), 27u) << stamp;
+    EXPECT_EQ(stamp.substr(stamp.size() - 2), "ms") << stamp;
+    // Refused attempts are paced by the connect wait, not repeated every cycle.
+    EXPECT_GE(spent, 2 * 40ms);
+    EXPECT_EQ(rig.log.Count(kNetDebugExitText) + rig.log.Count(kNetDataExitText), 0u);
+  }
+}
+
+TEST(NetLink, ReconnectsAfterThePeerCloses) {
+  NetRig rig;
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  rig.sensor.DropLink();
+  ASSERT_TRUE(Eventually([&] {
+    return rig.log.Count(kNetDebugClosedText) == 1 && rig.log.Count(kNetDataClosedText) == 1;
+  }));
+  // Sending to a closed peer fails; it does not end the process.
+  int result = kSendOk;
+  for (int i = 0; i < 50 && result == kSendOk; ++i) result = rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size());
+  EXPECT_EQ(result, kSendNotOpen);
+  ASSERT_TRUE(rig.sensor.RestoreLink());
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected() && rig.link.DataConnected(); }));
+  EXPECT_EQ(rig.log.Count(kNetDebugConnectedText), 2u);
+  EXPECT_EQ(rig.sensor.Accepted(Channel::Debug), 2);
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendOk);
+  rig.link.Disconnect();
+}
+
+TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {
+  NetRig rig;
+  ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+  EXPECT_FALSE(rig.link.DataConnected());
+  rig.tap = 1;
+  const Bytes reply = Frame(0xB2, 0x10, {1});
+  rig.sensor.Send(Channel::Debug, reply);
+  ASSERT_TRUE(Eventually([&] { return rig.ring.Size() == reply.size(); }));
+  EXPECT_EQ(rig.FrameCount(), 0u);
+  rig.link.Disconnect();
+  EXPECT_EQ(rig.log.Count(kNetDataExitText), 0u);  // the data port never connected
+}
+
+TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
+  NetLink::Options slow;
+  slow.connectWait = 10s;
+  RecordingLog log;
+  NetLink::Deps deps;
+  deps.log = &log;
+  NetLink link(deps, slow);
+  // An address that drops the attempt rather than refusing it would wait the full 10 s;
+  // a refused one waits out its turn. Either way the stop cuts it short.
+  ASSERT_EQ(link.Connect({"127.0.0.1", ClosedPort(), ClosedPort(), true, true}), kNetStarted);
+  std::this_thread::sleep_for(20ms);
+  const auto started = std::chrono::steady_clock::now();
+  link.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_FALSE(link.Running());
+}
