@@ -31,16 +31,6 @@ int ClosedPort() {
   return ntohs(a.sin_port);
 }
 
-template <typename Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 struct NetRig {
   TestSensor sensor;
   RecordingLog log;

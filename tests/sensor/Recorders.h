@@ -1,7 +1,9 @@
 // Stand-ins that record what the link writes, for tests.
 #pragma once
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,5 +74,16 @@ class RecordingControls : public ControlSink {
   mutable std::mutex m_;
   std::vector<Write> writes_;
 };
+
+// Polls the condition every millisecond until it holds or the time is up.
+template <typename Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace vesko::sensor

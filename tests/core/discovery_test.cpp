@@ -1,0 +1,97 @@
+// UDP discovery against test sensors that answer on 127.0.0.1 (never a real broadcast).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "link/Discovery.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::array<uint8_t, 6> Mac(int i) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, uint8_t(i)}; }
+
+Discovery::Options FastTo(int port) {
+  Discovery::Options o;
+  o.destination = "127.0.0.1";
+  o.destinationPort = port;
+  o.firstWait = 1ms;
+  o.period = 3ms;
+  o.replyWait = 2ms;
+  return o;
+}
+
+void SendTo(int port, const Bytes& datagram) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(uint16_t(port));
+  ::sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  ::close(s);
+}
+
+}  // namespace
+
+TEST(Discovery, ShowsEachOfFourteenSensorsOnce) {
+  TestSensor sensors;
+  std::vector<std::array<uint8_t, 6>> macs;
+  for (int i = 0; i < 14; ++i) macs.push_back(Mac(i));
+  const int port = sensors.StartDiscoveryResponder(macs, 4001);
+  ASSERT_GT(port, 0);
+  RecordingLog log;
+  RecordingControls controls;
+  Discovery discovery(&log, &controls, FastTo(port));
+  ASSERT_TRUE(discovery.Start());
+  EXPECT_GT(discovery.LocalPort(), 0);
+  discovery.Begin();
+  // Twenty broadcasts, each answered by all fourteen: 280 answers, 14 devices.
+  ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
+  std::this_thread::sleep_for(20ms);  // the last answers
+  ASSERT_EQ(discovery.Devices().size(), 14u);
+  EXPECT_EQ(log.Count("设备MAC为："), 14u);
+  EXPECT_EQ(log.Count("\n设备端口为: 4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 00\n"), 1u);
+  EXPECT_EQ(log.Count("设备端口为：4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 0d\n\n"), 1u);
+  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredPortEdit), "4001");
+  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredIpControl), "127.0.0.1");
+  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredMacEdit0 + 5), "0d");  // the last device shown
+
+  // A new discovery shows the first device with the first-answer lines again.
+  discovery.Begin();
+  ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(log.Count("\n设备端口为: 4001\n"), 2u);
+  discovery.Shutdown();
+}
+
+TEST(Discovery, IgnoresWhatIsNotAnAnswerOfARunningDiscovery) {
+  TestSensor silent;
+  const int port = silent.StartDiscoveryResponder({}, 0);  // answers nothing
+  RecordingLog log;
+  RecordingControls controls;
+  Discovery::Options o = FastTo(port);
+  o.period = 1s;  // one broadcast, then a long wait: the discovery stays on
+  Discovery discovery(&log, &controls, o);
+  ASSERT_TRUE(discovery.Start());
+  const Bytes good = FromHex("02 00 1A 2B 3C 4D 5E 00 00 0F A2");
+  SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 77 00 00 0F A2"));  // discovery off
+  std::this_thread::sleep_for(30ms);
+  discovery.Begin();
+  SendTo(discovery.LocalPort(), FromHex("01 00 1A 2B 3C 4D 5E 00 00 0F A2"));  // not 02
+  SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 5E 00 00 0F"));     // 10 bytes
+  SendTo(discovery.LocalPort(), good);
+  SendTo(discovery.LocalPort(), good);  // a duplicate
+  ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 1; }));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(log.Text(), "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n");
+  discovery.Shutdown();
+}
