@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "link/NetLink.h"
+#include "protocol/FrameDispatcher.h"
+#include "protocol/ScanThread.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 
@@ -193,4 +195,67 @@ TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
   link.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(link.Running());
+}
+
+namespace {
+
+struct CountingSink : ScanSink {
+  explicit CountingSink(ScanRecordPool& p) : pool(p) {}
+  void PostScan(ScanRecord* r) override {
+    std::lock_guard lock(m);
+    counts.push_back(r->count);
+    firstAngle = r->angle[0];
+    pool.Release(r);
+  }
+  std::size_t Size() {
+    std::lock_guard lock(m);
+    return counts.size();
+  }
+  ScanRecordPool& pool;
+  std::mutex m;
+  std::vector<int> counts;
+  double firstAngle = 0;
+};
+
+}  // namespace
+
+// The measurement stream end to end: sensor -> data port -> raw chunk ring -> scan
+// thread (assembler, dispatcher, frame ring, decoder) -> sink, for each protocol.
+TEST(NetLink, ScansOfEachProtocolReachTheScanSink) {
+  for (StreamKind kind : {StreamKind::Own, StreamKind::SickBinary, StreamKind::SickText}) {
+    NetRig rig;
+    FrameRing frames;
+    std::atomic<int> protocol{-1}, run{0};
+    DispatchTargets targets = GlobalDispatchTargets();
+    targets.frameRing = &frames;
+    targets.dataProtocol = &protocol;
+    FrameDispatcher dispatcher(targets);
+    ScanRecordPool pool(8);
+    CountingSink sink(pool);
+    NullControlSink controls;
+    ScanThread::Deps d;
+    d.chunks = &rig.chunks;
+    d.frames = &frames;
+    d.dispatch = [&](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
+    d.dataProtocol = &protocol;
+    d.pool = &pool;
+    d.log = &rig.log;
+    d.controls = &controls;
+    d.runFlag = &run;
+    ScanThread scan(d, ScanThread::Options{std::chrono::microseconds(500), std::chrono::microseconds(500)});
+    scan.SetSink(&sink);
+    scan.Start();
+    ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
+    ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
+    rig.sensor.Stream(Channel::Data, kind, 100, 541);
+    EXPECT_TRUE(Eventually([&] { return sink.Size() >= 3; })) << int(kind);
+    rig.sensor.Stream(Channel::Data, kind, 0);
+    rig.link.Disconnect();
+    scan.Stop();
+    std::lock_guard lock(sink.m);
+    ASSERT_FALSE(sink.counts.empty());
+    EXPECT_EQ(sink.counts[0], 541) << int(kind);
+    EXPECT_NEAR(sink.firstAngle, -45.0, 1e-9);
+    EXPECT_EQ(protocol.load(), int(kind));
+  }
 }
