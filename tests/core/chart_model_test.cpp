@@ -3,21 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "SeriesValues.h"
 #include "platform/ChartModel.h"
 
 namespace vesko {
 namespace {
 
-std::vector<double> Xs(const ChartSeries& s) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < s.Count(); ++i) out.push_back(s.Point(i).x);
-  return out;
-}
-std::vector<double> Ys(const ChartSeries& s) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < s.Count(); ++i) out.push_back(s.Point(i).y);
-  return out;
-}
+using test::Xs;
+using test::Ys;
 
 TEST(ChartModel, ColourIsBlueGreenRed) {
   EXPECT_EQ(ToRgb(255).r, 255);

@@ -9,6 +9,7 @@
 #include "FakeControls.h"
 #include "console/ChartViews.h"
 #include "console/ScanPlot.h"
+#include "SeriesValues.h"
 #include "platform/ChartModel.h"
 
 namespace vesko {
@@ -16,16 +17,8 @@ namespace {
 
 using test::FakeControls;
 
-std::vector<double> Xs(const ChartSeries& s) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < s.Count(); ++i) out.push_back(s.Point(i).x);
-  return out;
-}
-std::vector<double> Ys(const ChartSeries& s) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < s.Count(); ++i) out.push_back(s.Point(i).y);
-  return out;
-}
+using test::Xs;
+using test::Ys;
 
 TEST(ChartViews, PolarXyAnd3d) {
   ChartModel chart;
