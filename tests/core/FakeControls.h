@@ -1,17 +1,12 @@
-// Control states for tests: texts, selections, ticks and addresses by control id, and
-// a log that keeps what was written to each target.
+// Control states for tests: texts, selections, ticks and addresses by control id.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "console/ControlReader.h"
-#include "platform/Controls.h"
-#include "platform/LogSink.h"
 
 namespace vesko::test {
 
@@ -39,27 +34,6 @@ class FakeControls : public ControlReader {
     if (on) ticked.insert(id);
     else ticked.erase(id);
   }
-};
-
-class RecordingLog : public LogSink {
- public:
-  std::vector<std::pair<LogTarget, std::string>> lines;
-  void Write(LogTarget target, std::string text) override { lines.emplace_back(target, std::move(text)); }
-  std::vector<std::string> MainLines() const {
-    std::vector<std::string> out;
-    for (const auto& [target, text] : lines)
-      if (target == LogTarget::Main) out.push_back(text);
-    return out;
-  }
-};
-
-class RecordingControlSink : public ControlSink {
- public:
-  std::vector<std::pair<int, std::string>> texts;  // (control, text) in order
-  void SetText(int, int id, std::string text) override { texts.emplace_back(id, std::move(text)); }
-  void SelectIndex(int, int, int) override {}
-  void SetIpAddress(int, int, uint32_t) override {}
-  void SetCheck(int, int, bool) override {}
 };
 
 }  // namespace vesko::test

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FakeControls.h"
+#include "RecordingSinks.h"
+#include "TestHex.h"
 #include "console/Commands.h"
 #include "console/MainMessageMap.h"
 #include "protocol/FrameCodec.h"
@@ -14,13 +15,7 @@
 namespace vesko {
 namespace {
 
-std::vector<uint8_t> Hex(const std::string& text) {
-  std::vector<uint8_t> out;
-  std::istringstream in(text);
-  unsigned v;
-  while (in >> std::hex >> v) out.push_back(uint8_t(v));
-  return out;
-}
+using test::Hex;
 
 struct Case {
   const char* name;
@@ -60,8 +55,9 @@ void RunCase(const Case& c) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Hex(c.frame));
   }
-  EXPECT_EQ(log.MainLines(), c.log);
-  EXPECT_EQ(log.lines.size(), c.log.size()) << "only the main pane is written";
+  std::vector<test::LogLine> want;
+  for (const std::string& line : c.log) want.push_back({LogTarget::Main, line});
+  EXPECT_EQ(log.Lines(), want) << "everything goes to the main pane";
   EXPECT_EQ(stores, c.stores);
 }
 

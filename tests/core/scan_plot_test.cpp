@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeControls.h"
+#include "RecordingSinks.h"
 #include "console/ChartViews.h"
 #include "console/ScanPlot.h"
 #include "SeriesValues.h"
@@ -58,16 +59,17 @@ TEST(ChartViews, ShowYAndClear) {
   EXPECT_FALSE(chart.Series0().MarksVisible());
 
   chart.Series0().AddXY(1, 1, kChartRed);
-  test::RecordingControlSink controls;
+  test::RecordingControls controls;
   std::vector<std::string> order;
   StatusExtremesReset reset;
-  reset.resetPld = [&] { order.push_back("pld after " + std::to_string(controls.texts.size())); };
-  reset.resetApd = [&] { order.push_back("apd after " + std::to_string(controls.texts.size())); };
+  reset.resetPld = [&] { order.push_back("pld after " + std::to_string(controls.Writes().size())); };
+  reset.resetApd = [&] { order.push_back("apd after " + std::to_string(controls.Writes().size())); };
   ClearChart(chart, controls, reset);
   EXPECT_EQ(chart.Series0().Count(), 0u);
-  const std::vector<std::pair<int, std::string>> emptied = {
-      {1208, ""}, {1209, ""}, {1210, ""}, {1288, ""}, {1354, ""}, {1355, ""}, {1356, ""}, {1357, ""}};
-  EXPECT_EQ(controls.texts, emptied);
+  std::vector<test::ControlWrite> emptied;
+  for (int id : {1208, 1209, 1210, 1288, 1354, 1355, 1356, 1357})
+    emptied.push_back({test::ControlWrite::Text, kMainDlg, id, "", 0});
+  EXPECT_EQ(controls.Writes(), emptied);
   EXPECT_EQ(order, (std::vector<std::string>{"pld after 4", "apd after 6"}));
 }
 
