@@ -119,9 +119,13 @@ std::vector<CommandRow> BuildRows() {
       {1378, "OnBtnSetProtocolNoSwitch", "\n开始设置协议类型\n", 0xA1, 1, {List(1376, 3, kChooseProtocol)}},
       {1379, "OnBtnSetTransferMode", "\n开始设置传输模式\n", 0xA1, 2,
        {List(1377, 2, "请首先选择“传输模式”!!\n")}},
+      // An interval is a count of milliseconds: a negative one is refused rather than
+      // sent as a huge unsigned value; the sensor itself reports one it cannot take.
       {1381, "OnBtnSetInterval", "\n开始设置激光传感器主动模式下的上传间隔\n", 0xA1, 3,
        {Number(F::DecimalInt32, 1380, 0, kInt32Max, "请输入上传间隔上传间隔\n", nullptr,
                Setting::UploadInterval)}},
+      // Angles are read exactly as decimal text, -45 to 225 inclusive, sent in hundredths
+      // (truncated towards zero); text that is no number is refused, not sent as 0.
       {1387, "OnBtnSetScanRange", "\n开始设置扫描范围\n", 0xA1, 4,
        {Number(F::Hundredths16, 1385, -4500, 22500, "请首先输入“扫描起始”!!\n",
                "输入的扫描起始数值异常，重新输入!!\n"),
@@ -129,6 +133,7 @@ std::vector<CommandRow> BuildRows() {
                "输入的扫描截止数值异常，重新输入!!\n")}},
       {1384, "OnBtnSetTimestamp", "\n开始设置时间戳使能状态\n", 0xA1, 5,
        {List(1382, 2, "请首先选择“时间戳使能状态”!!\n"), Clock()}},
+      // A failed send is reported like every other command's, not passed over in silence.
       {1482, "OnBtnSetReportChannel", "\n开始设置数据上报通道\n", 0xA1, 6,
        {List(1481, 3, "请选择“数据上报通道”!!\n")}},
       {1455, "OnBtnSetUploadWay", "\n开始设置激光数据上传方式\n", 0xA1, 6, {List(1454, 3, kUploadWayMissing)}},

@@ -22,9 +22,6 @@ enum class MainEvent {
   Clicked,        // BN_CLICKED
 };
 
-// WM_USER + 100.
-inline constexpr unsigned kWmScanData = 0x464;
-
 struct MessageMapEntry {
   MainEvent event;
   int control;  // -1 for window messages

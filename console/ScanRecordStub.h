@@ -9,7 +9,7 @@ namespace vesko {
 inline constexpr int kScanMaxPoints = 4096;
 
 struct ScanRecord {
-  int count = 0;                      // points in use, 0 .. kScanMaxPoints
+  int32_t count = 0;                  // points in use, 0 .. kScanMaxPoints
   int32_t distance[kScanMaxPoints];   // cm
   double x[kScanMaxPoints];           // cm
   double y[kScanMaxPoints];           // cm
