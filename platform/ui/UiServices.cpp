@@ -95,8 +95,13 @@ void QtUiServices::Shutdown() {
   cv_.notify_all();
 }
 
-MsgResult QtUiServices::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
-                                   MsgIcon icon) {
+void QtUiServices::Resume() {
+  std::lock_guard lock(mutex_);
+  shutdown_ = false;
+}
+
+MsgResult QtUiServices::ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                                       MsgIcon icon) {
   return OnGuiAndWait<MsgResult>(DefaultAnswer(buttons), [=]() -> MsgResult {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption.empty() ? QStringLiteral("Vesko") : Q(caption));
@@ -176,7 +181,7 @@ std::vector<ScriptedUi::Question> ScriptedUi::Asked() const {
   return asked_;
 }
 
-MsgResult ScriptedUi::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon) {
+MsgResult ScriptedUi::ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon) {
   std::lock_guard lock(mutex_);
   asked_.push_back(Question{"message", text, caption, buttons});
   if (answers_.empty()) return DefaultAnswer(buttons);

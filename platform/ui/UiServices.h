@@ -36,14 +36,20 @@ class UiServices {
  public:
   virtual ~UiServices() = default;
   // An empty caption means the program's name.
-  virtual MsgResult MessageBox(const std::string& text, const std::string& caption = {},
-                               MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None) = 0;
+  MsgResult MessageBox(const std::string& text, const std::string& caption = {}, MsgButtons buttons = MsgButtons::Ok,
+                       MsgIcon icon = MsgIcon::None) {
+    return ShowMessageBox(text, caption, buttons, icon);
+  }
   // Full paths; "" or an empty list when cancelled.
   virtual std::string OpenFile(const FileRequest& request) = 0;
   virtual std::vector<std::string> OpenFiles(const FileRequest& request) = 0;
   virtual std::string SaveFile(const FileRequest& request) = 0;  // asks before overwriting
   // A folder, ending in '/'; "" when cancelled.
   virtual std::string BrowseFolder(const std::string& title) = 0;
+
+ protected:
+  virtual MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                                   MsgIcon icon) = 0;
 };
 
 // The answer a box gives when nobody answers it: Ok for an OK box, else Cancel (No for Yes/No).
@@ -55,8 +61,6 @@ std::string QtFileFilter(const std::string& filter);
 
 class QtUiServices : public UiServices {
  public:
-  MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
-                       MsgIcon icon) override;
   std::string OpenFile(const FileRequest& request) override;
   std::vector<std::string> OpenFiles(const FileRequest& request) override;
   std::string SaveFile(const FileRequest& request) override;
@@ -64,6 +68,12 @@ class QtUiServices : public UiServices {
   // From now on no box or dialog is shown for a worker; the ones it waits on are answered
   // as cancelled. For the end of the program, so that no worker waits for the GUI.
   void Shutdown();
+  // Shows boxes for workers again (a new main dialog).
+  void Resume();
+
+ protected:
+  MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                           MsgIcon icon) override;
 
  private:
   template <typename T>
@@ -86,12 +96,14 @@ class ScriptedUi : public UiServices {
   void QueuePaths(std::vector<std::string> paths);  // for OpenFiles
   std::vector<Question> Asked() const;
 
-  MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
-                       MsgIcon icon) override;
   std::string OpenFile(const FileRequest& request) override;
   std::vector<std::string> OpenFiles(const FileRequest& request) override;
   std::string SaveFile(const FileRequest& request) override;
   std::string BrowseFolder(const std::string& title) override;
+
+ protected:
+  MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                           MsgIcon icon) override;
 
  private:
   std::string NextPath(const char* kind, const FileRequest& request);

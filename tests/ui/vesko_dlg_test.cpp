@@ -1,0 +1,113 @@
+// The main window: start-up, clearing the log, and the one way out.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+#include <QPlainTextEdit>
+#include <functional>
+
+#include "console/VeskoDlg.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
+#include "protocol/Shared.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+CVeskoDlg::Options Fast() { return CVeskoDlg::Options{std::chrono::milliseconds(2000), std::chrono::milliseconds(0)}; }
+
+TEST(VeskoDlg, StartsWithTheBannerTheSinksAndTheCommandThread) {
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+  EXPECT_EQ(&AppLog(), &UiLog());
+  EXPECT_EQ(&AppControls(), &UiControls());
+  EXPECT_EQ(g_bCmdThreadRun.load(), 1);
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("北京澜拓维科技有限公司"));
+
+  // "ALARMING" is registered and handled without any visible effect.
+  ASSERT_NE(g_uMsgAlarming.load(), 0u);
+  PostMessage(kMainDlg, g_uMsgAlarming.load(), 1, 2);
+  test::ProcessPending();
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+
+  // A worker's control write through the installed sink reaches the dialog.
+  std::thread([] { AppControls().SetText(kMainDlg, 1041, "清列表框!"); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(ui::Text(kMainDlg, 1041), "清列表框!");
+  dlg.Shutdown();
+}
+
+TEST(VeskoDlg, ClickingThePaneEmptiesItAndClearListWritesTheBannerAgain) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  AppendLog("\n开始读取软件版本号\n");
+  EXPECT_TRUE(dlg.Send(Event::Click, kMainLogPane));
+  EXPECT_EQ(dlg.LogText(), "");
+  AppendLog("x\n");
+  EXPECT_TRUE(dlg.Send(Event::DblClick, kMainLogPane));
+  EXPECT_EQ(dlg.LogText(), "");
+  AppendLog("y\n");
+  EXPECT_TRUE(dlg.Send(Event::Clicked, 1041));
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+  dlg.Shutdown();
+}
+
+TEST(VeskoDlg, ExitCloseEnterAndEscapeAllTakeTheOrderlyWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void(CVeskoDlg&)> leave;
+  } cases[] = {
+      {"exit button", [](CVeskoDlg& d) { d.Send(Event::Clicked, 1004); }},
+      {"close box", [](CVeskoDlg& d) { d.close(); }},
+      {"enter",
+       [](CVeskoDlg& d) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QCoreApplication::sendEvent(&d, &key);
+       }},
+      {"escape",
+       [](CVeskoDlg& d) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(&d, &key);
+       }},
+  };
+  for (const Case& c : cases) {
+    CVeskoDlg dlg(Fast());
+    dlg.Create();
+    dlg.show();
+    c.leave(dlg);
+    EXPECT_TRUE(dlg.IsShutDown()) << c.name;
+    EXPECT_FALSE(dlg.IsOpen()) << c.name;
+    EXPECT_FALSE(dlg.isVisible()) << c.name;
+    EXPECT_EQ(g_bCmdThreadRun.load(), 0) << c.name;
+    // The thread was woken and joined before the sinks went: its last line is in.
+    EXPECT_EQ(dlg.LogText(), std::string(kLogBanner) + "\n命令处理线程退出成功\n") << c.name;
+    EXPECT_NE(&AppLog(), &UiLog()) << c.name;
+    EXPECT_NE(&AppControls(), &UiControls()) << c.name;
+    // Writes after the end are dropped, not applied to a closed window.
+    std::thread([] { AppControls().SetText(kMainDlg, 1041, "late"); }).join();
+    test::ProcessPending();
+    EXPECT_EQ(ui::Text(kMainDlg, 1041), "") << c.name;
+  }
+}
+
+TEST(VeskoDlg, AboutBoxClosesWithItsButton) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  QTimer::singleShot(0, [] {
+    Dialog* about = Dialog::Find(kAboutDlg);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QString::fromUtf8("关于 Vesko"));
+    EXPECT_EQ(about->Text(kIdOk), "确定");
+    about->ControlAs<QPushButton>(kIdOk)->click();
+  });
+  dlg.ShowAbout();
+  EXPECT_EQ(Dialog::Find(kAboutDlg), nullptr);
+  dlg.Shutdown();
+}
+
+}  // namespace
+}  // namespace vesko
