@@ -19,7 +19,7 @@ DialogTemplate AboutTemplate() {
   t.height = 55;
   t.controls = {
       {kAboutIcon, ControlKind::Static, "", {}, {11, 17, 20, 20}},
-      {-1, ControlKind::Static, "Vesko 激光测距传感器上位机 V1.0", {}, {40, 25, 119, 8}},
+      {-1, ControlKind::Static, "Vesko 上位机 V1.0", {}, {40, 25, 119, 8}},
       {kIdOk, ControlKind::Button, "确定", {}, {178, 7, 50, 14}},
   };
   return t;

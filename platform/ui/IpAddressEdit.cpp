@@ -9,9 +9,10 @@
 
 namespace vesko {
 
-IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
+IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(2, 1, 2, 1);
   layout->setSpacing(0);
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {

@@ -3,7 +3,7 @@
 // to the next field; Backspace in an empty field moves back.
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 #include <array>
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace vesko {
 
-class IpAddressEdit : public QWidget {
+class IpAddressEdit : public QFrame {
   Q_OBJECT
 
  public:
