@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "console/AboutDlg.h"
 #include "platform/Controls.h"
@@ -21,7 +22,24 @@ std::atomic<unsigned> g_uMsgAlarming{0};
 namespace {
 constexpr int kBtnExit = 1004;
 constexpr int kBtnClearLog = 1041;
+
+// A command-reply thread that would not end in time, with the context it uses. Kept
+// reachable and never destroyed: destroying it would wait for the thread after all.
+struct Abandoned {
+  std::unique_ptr<ReplyContext> context;
+  std::unique_ptr<CommandReplyThread> thread;
+};
+std::vector<Abandoned>& AbandonedThreads() {
+  static auto* threads = new std::vector<Abandoned>;
+  return *threads;
+}
 }  // namespace
+
+int CVeskoDlg::AbandonedThreadsRunning() {
+  int n = 0;
+  for (const Abandoned& a : AbandonedThreads()) n += a.thread->Running() ? 1 : 0;
+  return n;
+}
 
 DialogTemplate MinimalMainTemplate() {
   DialogTemplate t;
@@ -65,7 +83,7 @@ bool CVeskoDlg::OnInitDialog() {
   replyContext_ = std::make_unique<ReplyContext>(UiLog(), UiControls());
   replyContext_->pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   commandThread_ = std::make_unique<CommandReplyThread>(g_ReplyQueue, *replyContext_, g_bCmdThreadRun,
-                                                        CommandReplyThread::Options{options_.replyPause});
+                                                        CommandReplyThread::Options{options_.replyPause, options_.decode});
   try {
     commandThread_->Start();
   } catch (const std::system_error&) {
@@ -88,10 +106,9 @@ void CVeskoDlg::Shutdown() {
   // A worker waiting for a message box must not keep us waiting for it.
   QtUi().Shutdown();
   if (commandThread_ && !commandThread_->StopFor(options_.stopTimeout)) {
-    // Still decoding: it keeps its context, which must outlive it; the process ends soon.
+    // Still decoding: let it finish on its own with its context; nothing it uses goes away.
     std::fputs("vesko: the command-reply thread did not end in time\n", stderr);
-    (void)commandThread_.release();
-    (void)replyContext_.release();
+    AbandonedThreads().push_back(Abandoned{std::move(replyContext_), std::move(commandThread_)});
   }
   commandThread_.reset();
   replyContext_.reset();

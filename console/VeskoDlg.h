@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ class CVeskoDlg : public Dialog {
   struct Options {
     std::chrono::milliseconds stopTimeout{2000};  // bound on waiting for the command-reply thread
     std::chrono::milliseconds replyPause{5};      // after each decoded reply
+    std::function<void(const Reply&, ReplyContext&)> decode;  // the reply families when empty
   };
 
   CVeskoDlg();
@@ -41,6 +43,9 @@ class CVeskoDlg : public Dialog {
   // The main log pane's text, read from the pane (also after the dialog has ended).
   std::string LogText() const;
   void ShowAbout();
+  // Command-reply threads that did not end within the bound and were left to finish on
+  // their own, still running.
+  static int AbandonedThreadsRunning();
 
  protected:
   bool OnInitDialog() override;

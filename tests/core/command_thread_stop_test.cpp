@@ -1,34 +1,18 @@
 // Stopping the command-reply thread with a bound.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "platform/Event.h"
 #include "protocol/CommandThread.h"
+#include "tests/core/RecordingSinks.h"
 
 namespace vesko {
 namespace {
 
-class RecordingLog : public LogSink {
- public:
-  void Write(LogTarget, std::string text) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(text));
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 TEST(CommandReplyThread, StopForWakesAWaitingThreadAndJoinsIt) {
   ReplyQueue queue(std::make_shared<ManualResetEvent>(true));
-  RecordingLog log;
+  test::RecordingLog log;
   NullControlSink controls;
   ReplyContext ctx(log, controls);
   std::atomic<int> run{0};
@@ -38,7 +22,7 @@ TEST(CommandReplyThread, StopForWakesAWaitingThreadAndJoinsIt) {
   EXPECT_TRUE(thread.StopFor(std::chrono::seconds(5)));
   EXPECT_FALSE(thread.Running());
   EXPECT_EQ(run.load(), 0);
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{kCommandThreadExitText});
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kCommandThreadExitText});
   // Started again, it stops again.
   thread.Start();
   EXPECT_TRUE(thread.StopFor(std::chrono::seconds(5)));

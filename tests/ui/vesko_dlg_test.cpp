@@ -111,3 +111,35 @@ TEST(VeskoDlg, AboutBoxClosesWithItsButton) {
 
 }  // namespace
 }  // namespace vesko
+
+namespace vesko {
+namespace {
+
+TEST(VeskoDlg, AStuckDecoderDoesNotHoldTheWayOut) {
+  std::atomic<bool> release{false}, decoding{false};
+  CVeskoDlg::Options options = Fast();
+  options.stopTimeout = std::chrono::milliseconds(50);
+  options.decode = [&](const Reply&, ReplyContext&) {
+    decoding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  {
+    CVeskoDlg dlg(options);
+    dlg.Create();
+    const uint8_t reply[] = {0xAA, 0x88, 0x88, 0xAA, 0xB2, 0x01, 0, 0, 0, 15, 0xB3, 0x88, 0xAA, 0xAA, 0x88};
+    g_ReplyQueue.Push(reply, sizeof reply);
+    ASSERT_TRUE(test::ProcessUntil([&] { return decoding.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    dlg.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_NE(&AppLog(), &UiLog());
+    EXPECT_EQ(CVeskoDlg::AbandonedThreadsRunning(), 1);
+  }
+  // The dialog is gone; the thread finishes its reply and ends on its own.
+  release = true;
+  EXPECT_TRUE(test::ProcessUntil([] { return CVeskoDlg::AbandonedThreadsRunning() == 0; }));
+}
+
+}  // namespace
+}  // namespace vesko
