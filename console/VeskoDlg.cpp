@@ -60,7 +60,8 @@ DialogTemplate MinimalMainTemplate() {
 
 CVeskoDlg::CVeskoDlg() : CVeskoDlg(Options{}) {}
 
-CVeskoDlg::CVeskoDlg(Options options) : Dialog(MinimalMainTemplate()), options_(options) {
+CVeskoDlg::CVeskoDlg(Options options) : Dialog(MinimalMainTemplate()), options_(std::move(options)) {
+  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
   MapRows<CVeskoDlg>(this, {
                                {Event::Click, kMainLogPane, &CVeskoDlg::OnClearLog},
                                {Event::DblClick, kMainLogPane, &CVeskoDlg::OnClearLog},

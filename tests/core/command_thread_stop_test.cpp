@@ -16,7 +16,7 @@ TEST(CommandReplyThread, StopForWakesAWaitingThreadAndJoinsIt) {
   NullControlSink controls;
   ReplyContext ctx(log, controls);
   std::atomic<int> run{0};
-  CommandReplyThread thread(queue, ctx, run, CommandReplyThread::Options{std::chrono::milliseconds(0)});
+  CommandReplyThread thread(queue, ctx, run, CommandReplyThread::Options{std::chrono::milliseconds(0), {}});
   thread.Start();
   EXPECT_EQ(run.load(), 1);
   EXPECT_TRUE(thread.StopFor(std::chrono::seconds(5)));

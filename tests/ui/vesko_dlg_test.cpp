@@ -17,7 +17,11 @@
 namespace vesko {
 namespace {
 
-CVeskoDlg::Options Fast() { return CVeskoDlg::Options{std::chrono::milliseconds(2000), std::chrono::milliseconds(0)}; }
+CVeskoDlg::Options Fast() {
+  CVeskoDlg::Options options;
+  options.replyPause = std::chrono::milliseconds(0);
+  return options;
+}
 
 TEST(VeskoDlg, StartsWithTheBannerTheSinksAndTheCommandThread) {
   CVeskoDlg dlg(Fast());
