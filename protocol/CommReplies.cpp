@@ -1,5 +1,7 @@
 // Replies about the sensor's own communication settings: its address and port, the
 // baud rates of its two serial ports and its CAN bus.
+#include <vector>
+
 #include "protocol/DeviceSettings.h"
 #include "protocol/ReplyFamilies.h"
 #include "protocol/ReplyFields.h"
@@ -63,7 +65,7 @@ constexpr BaudField kDebugBaudAlone{&g_nDebugSerialBaud, "串口波特率：%d\n
 
 // Every rate is read and stored, then every line logged, then every edit written.
 void DecodeBaudRates(std::span<const BaudField> fields, PayloadReader& p, ReplyContext& ctx) {
-  int32_t values[2] = {};
+  std::vector<int32_t> values(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     values[i] = p.I32();
     fields[i].store->store(values[i]);

@@ -280,6 +280,9 @@ class SettingsProbe {
 
 // ---- a table of cases ----
 
+// Decoders' pauses cut to nothing.
+inline void NoPause(std::chrono::milliseconds) {}
+
 // One reply and everything it must produce: the log lines with their targets in
 // order, the control writes that reach the dialogs in order, and the shared settings
 // it changes (sorted names, "name=value").
@@ -301,6 +304,7 @@ inline void ExpectReplyCase(const ReplyCase& c) {
   RecordingLogSink log;
   RecordingControlSink controls;
   ReplyContext ctx(log, controls);
+  ctx.pause = NoPause;
   DecodeReply(MakeReply(c.cmd, c.sub, c.payload), ctx);
   EXPECT_EQ(log.Lines(), c.log);
   EXPECT_EQ(controls.Writes(), c.controls);
@@ -321,6 +325,7 @@ class ReplyThreadRig {
                                     &paramOpen_}),
         ctx_(log, controls),
         thread_(queue_, ctx_, run_, CommandReplyThread::Options{std::chrono::milliseconds(0)}) {
+    ctx_.pause = NoPause;
     thread_.Start();
   }
   ~ReplyThreadRig() { thread_.Stop(); }

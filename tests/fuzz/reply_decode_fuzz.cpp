@@ -1,6 +1,7 @@
 // Feeds arbitrary replies to every reply decoder: byte 0 is the command, byte 1 the
 // sub-command, byte 2 picks the open child dialogs, the rest is the payload.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullLogSink log;
   NullControlSink controls;
   ReplyContext ctx(log, controls);
+  ctx.pause = [](std::chrono::milliseconds) {};
   DecodeReply(reply, ctx);
   return 0;
 }
