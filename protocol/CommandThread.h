@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "platform/Worker.h"
@@ -18,6 +19,8 @@ class CommandReplyThread {
  public:
   struct Options {
     std::chrono::milliseconds pause{5};  // after each decoded reply
+    // The decoder of one reply; the reply families by default.
+    std::function<void(const Reply&, ReplyContext&)> decode;
   };
 
   // runFlag is set while the thread is meant to run (the console also reads it as
