@@ -1,13 +1,13 @@
-// A small kit for reply-decoder tests: hex frames, sinks that record what a decoder
-// logs and writes, the child dialogs' open flags, the shared device settings, a table
-// runner and a rig that pushes frames through the real command-reply thread.
+// A small kit for reply-decoder tests, over the recording sinks and the hex parser:
+// frames from hex, control writes as readable strings, the child dialogs' open flags,
+// the shared device settings, a table runner and a rig that pushes frames through the
+// real command-reply thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -16,10 +16,11 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "RecordingSinks.h"
+#include "TestHex.h"
 #include "platform/Controls.h"
 #include "platform/Event.h"
 #include "platform/LogSink.h"
@@ -31,27 +32,10 @@
 #include "protocol/ReplyDispatch.h"
 #include "protocol/Rings.h"
 
-namespace vesko::testkit {
-
-// "AA 88 0f" or "aa880f" -> bytes. Anything but hex digits separates.
-inline std::vector<uint8_t> Hex(std::string_view text) {
-  std::vector<uint8_t> out;
-  int high = -1;
-  for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(uint8_t(high << 4 | v));
-      high = -1;
-    }
-  }
-  return out;
-}
+namespace vesko::test {
 
 // A whole family-88 frame around a payload given in hex.
-inline std::vector<uint8_t> MakeFrame(uint8_t cmd, uint8_t sub, std::string_view payloadHex) {
+inline std::vector<uint8_t> MakeFrame(uint8_t cmd, uint8_t sub, const std::string& payloadHex) {
   const std::vector<uint8_t> payload = Hex(payloadHex);
   std::vector<uint8_t> frame(payload.size() + kFrameOverhead);
   uint32_t len = 0;
@@ -60,17 +44,11 @@ inline std::vector<uint8_t> MakeFrame(uint8_t cmd, uint8_t sub, std::string_view
   return frame;
 }
 
-inline Reply MakeReply(uint8_t cmd, uint8_t sub, std::string_view payloadHex) {
+inline Reply MakeReply(uint8_t cmd, uint8_t sub, const std::string& payloadHex) {
   return Reply{MakeFrame(cmd, sub, payloadHex)};
 }
 
 // ---- logs ----
-
-struct LogLine {
-  LogTarget target;
-  std::string text;
-  bool operator==(const LogLine&) const = default;
-};
 
 inline std::ostream& operator<<(std::ostream& os, const LogLine& line) {
   static constexpr const char* kNames[] = {"router", "main", "zone"};
@@ -80,60 +58,43 @@ inline std::ostream& operator<<(std::ostream& os, const LogLine& line) {
 inline LogLine R(std::string text) { return {LogTarget::Router, std::move(text)}; }
 inline LogLine M(std::string text) { return {LogTarget::Main, std::move(text)}; }
 
-class RecordingLogSink : public LogSink {
- public:
-  void Write(LogTarget target, std::string text) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({target, std::move(text)});
-  }
-  std::vector<LogLine> Lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+// ---- control writes, compared as readable strings ----
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<LogLine> lines_;
-};
-
-// ---- control writes, recorded as readable strings ----
-
-inline std::string Text(int dialog, int id, std::string_view text) {
-  return std::to_string(dialog) + "/" + std::to_string(id) + " text \"" + std::string(text) + "\"";
+inline std::string WriteText(int dialog, int id, const std::string& what) {
+  return std::to_string(dialog) + "/" + std::to_string(id) + " " + what;
+}
+inline std::string Text(int dialog, int id, const std::string& text) {
+  return WriteText(dialog, id, "text \"" + text + "\"");
 }
 inline std::string Sel(int dialog, int id, int index) {
-  return std::to_string(dialog) + "/" + std::to_string(id) + " select " + std::to_string(index);
+  return WriteText(dialog, id, "select " + std::to_string(index));
 }
-inline std::string Ip(int dialog, int id, std::string_view address) {
-  return std::to_string(dialog) + "/" + std::to_string(id) + " ip " + std::string(address);
+inline std::string Ip(int dialog, int id, const std::string& address) {
+  return WriteText(dialog, id, "ip " + address);
 }
 inline std::string Check(int dialog, int id, bool checked) {
-  return std::to_string(dialog) + "/" + std::to_string(id) + " check " + (checked ? "1" : "0");
+  return WriteText(dialog, id, std::string("check ") + (checked ? "1" : "0"));
 }
 
-class RecordingControlSink : public ControlSink {
- public:
-  void SetText(int dialog, int id, std::string text) override { Add(testkit::Text(dialog, id, text)); }
-  void SelectIndex(int dialog, int id, int index) override { Add(Sel(dialog, id, index)); }
-  void SetIpAddress(int dialog, int id, uint32_t a) override {
-    Add(Ip(dialog, id,
-           std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-               "." + std::to_string(a & 255)));
+inline std::string Describe(const ControlWrite& w) {
+  switch (w.kind) {
+    case ControlWrite::Text: return Text(w.dialog, w.id, w.text);
+    case ControlWrite::Select: return Sel(w.dialog, w.id, int(w.value));
+    case ControlWrite::Check: return Check(w.dialog, w.id, w.value != 0);
+    case ControlWrite::Ip: {
+      const auto a = uint32_t(w.value);
+      return Ip(w.dialog, w.id,
+                Format("%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255));
+    }
   }
-  void SetCheck(int dialog, int id, bool checked) override { Add(Check(dialog, id, checked)); }
-  std::vector<std::string> Writes() const {
-    std::lock_guard lock(mutex_);
-    return writes_;
-  }
+  return "?";
+}
 
- private:
-  void Add(std::string w) {
-    std::lock_guard lock(mutex_);
-    writes_.push_back(std::move(w));
-  }
-  mutable std::mutex mutex_;
-  std::vector<std::string> writes_;
-};
+inline std::vector<std::string> Described(const RecordingControls& controls) {
+  std::vector<std::string> out;
+  for (const ControlWrite& w : controls.Writes()) out.push_back(Describe(w));
+  return out;
+}
 
 // ---- the child dialogs' open flags ----
 
@@ -301,13 +262,13 @@ inline void ExpectReplyCase(const ReplyCase& c) {
   SCOPED_TRACE(c.name);
   SettingsProbe probe;
   OpenDialogs open(c.open);
-  RecordingLogSink log;
-  RecordingControlSink controls;
+  RecordingLog log;
+  RecordingControls controls;
   ReplyContext ctx(log, controls);
   ctx.pause = NoPause;
   DecodeReply(MakeReply(c.cmd, c.sub, c.payload), ctx);
   EXPECT_EQ(log.Lines(), c.log);
-  EXPECT_EQ(controls.Writes(), c.controls);
+  EXPECT_EQ(Described(controls), c.controls);
   std::vector<std::string> settings = c.settings;
   std::sort(settings.begin(), settings.end());
   EXPECT_EQ(probe.Changed(), settings);
@@ -324,13 +285,13 @@ class ReplyThreadRig {
         dispatcher_(DispatchTargets{&queue_, &ring_, &status_, &diag_, &updateResult_, &dataProtocol_, &saveWave_,
                                     &paramOpen_}),
         ctx_(log, controls),
-        thread_(queue_, ctx_, run_, CommandReplyThread::Options{std::chrono::milliseconds(0)}) {
+        thread_(queue_, ctx_, run_, CommandReplyThread::Options{std::chrono::milliseconds(0), DecodeReply}) {
     ctx_.pause = NoPause;
     thread_.Start();
   }
   ~ReplyThreadRig() { thread_.Stop(); }
 
-  void Send(uint8_t cmd, uint8_t sub, std::string_view payloadHex) {
+  void Send(uint8_t cmd, uint8_t sub, const std::string& payloadHex) {
     const std::vector<uint8_t> frame = MakeFrame(cmd, sub, payloadHex);
     dispatcher_.DispatchFrame(frame.data(), frame.size(), FrameKind::Own);
   }
@@ -338,8 +299,8 @@ class ReplyThreadRig {
   void Stop() { thread_.Stop(); }
   ReplyContext& Context() { return ctx_; }
 
-  RecordingLogSink log;
-  RecordingControlSink controls;
+  RecordingLog log;
+  RecordingControls controls;
 
  private:
   ReplyQueue queue_;
@@ -352,4 +313,4 @@ class ReplyThreadRig {
   CommandReplyThread thread_;
 };
 
-}  // namespace vesko::testkit
+}  // namespace vesko::test

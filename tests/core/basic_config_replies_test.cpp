@@ -8,7 +8,7 @@
 namespace vesko {
 namespace {
 
-using namespace testkit;
+using namespace test;
 
 // "V2.1 中文" in GBK, NUL-padded to 50 bytes, then the 16 optional bytes.
 constexpr const char* kVersionPayload =
@@ -88,7 +88,7 @@ TEST(BasicConfigReplies, TransferModeEmptiesTheRingsAndPauses) {
     g_FrameRing.SetHigh(5);
     g_RawChunkRing.Put(frame.data(), frame.size());
 
-    RecordingLogSink log;
+    RecordingLog log;
     NullControlSink controls;
     ReplyContext ctx(log, controls);
     std::vector<std::chrono::milliseconds> pauses;
@@ -122,7 +122,7 @@ TEST(BasicConfigReplies, ThroughTheReplyThread) {
   rig.Stop();
   EXPECT_EQ(rig.log.Lines(), (std::vector<LogLine>{M("基础配置参数查询成功\n"), M("未知错误"), M("设置成功\n"),
                                                    R("\n命令处理线程退出成功\n")}));
-  const std::vector<std::string> writes = rig.controls.Writes();
+  const std::vector<std::string> writes = Described(rig.controls);
   ASSERT_EQ(writes.size(), 9u);
   EXPECT_EQ(writes[3], Text(102, 1385, "-4.50"));
   EXPECT_EQ(writes[8], Sel(102, 1431, -1));

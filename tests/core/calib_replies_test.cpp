@@ -6,7 +6,7 @@
 namespace vesko {
 namespace {
 
-using namespace testkit;
+using namespace test;
 
 constexpr const char* kWrong = "收到回复，但是命令号不对!!\n";
 constexpr const char* kFaultHeader = "序号\t故障码\t\t描述\t\t\t特征值\n";
@@ -165,7 +165,7 @@ TEST(CalibReplies, ShortFaultLogAfterALongOneThroughTheReplyThread) {
   expected.push_back(R("读取的电压控制板软件版本号为:VB中\n"));
   expected.push_back(R("\n命令处理线程退出成功\n"));
   EXPECT_EQ(rig.log.Lines(), expected);
-  EXPECT_EQ(rig.controls.Writes(), std::vector<std::string>{Sel(136, 1335, 1)});
+  EXPECT_EQ(Described(rig.controls), std::vector<std::string>{Sel(136, 1335, 1)});
   EXPECT_EQ(g_byEchoMode.load(), 1);
 }
 

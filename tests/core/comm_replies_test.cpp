@@ -8,7 +8,7 @@
 namespace vesko {
 namespace {
 
-using namespace testkit;
+using namespace test;
 
 constexpr const char* kCommParameters = "C0 A8 00 6F  00 00 0F A1  00 01 C2 00  02  00 00 01 81  00 00 02 01";
 
@@ -74,7 +74,7 @@ TEST(CommReplies, ThroughTheReplyThread) {
   rig.Stop();
   EXPECT_EQ(rig.log.Lines(), (std::vector<LogLine>{M("通讯配置参数查询成功"), R("收到回复，但是命令号不对\n\n"),
                                                    R("设置成功\n"), R("\n命令处理线程退出成功\n")}));
-  EXPECT_EQ(rig.controls.Writes().front(), Ip(102, 1393, "192.168.0.111"));
+  EXPECT_EQ(Described(rig.controls).front(), Ip(102, 1393, "192.168.0.111"));
   EXPECT_EQ(g_DeviceIp.Text(), "192.168.0.111");
   EXPECT_EQ(g_nDevicePort.load(), 4001);
 }

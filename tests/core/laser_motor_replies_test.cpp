@@ -6,7 +6,7 @@
 namespace vesko {
 namespace {
 
-using namespace testkit;
+using namespace test;
 
 constexpr const char* kWrong = "收到回复，但是命令号不对!!\n";
 constexpr const char* kMotorParameters = "00 00 0B B8  00 00 00 05  FF FF FF FD  00 00 00 00  01 00";
@@ -110,11 +110,11 @@ TEST(LaserMotorReplies, TargetSpeedSetRefreshesThePeriod) {
     SCOPED_TRACE(c.sent);
     NoteSentTargetSpeed(c.sent);
     OpenDialogs open(c.open);
-    RecordingLogSink log;
-    RecordingControlSink controls;
+    RecordingLog log;
+    RecordingControls controls;
     ReplyContext ctx(log, controls);
     DecodeReply(MakeReply(0xD1, 4, c.status), ctx);
-    EXPECT_EQ(controls.Writes(), c.writes);
+    EXPECT_EQ(Described(controls), c.writes);
     EXPECT_EQ(log.Lines().size(), 1u);
   }
 }
@@ -129,7 +129,7 @@ TEST(LaserMotorReplies, ThroughTheReplyThread) {
   rig.Stop();
   EXPECT_EQ(rig.log.Lines(), (std::vector<LogLine>{R("目标转速：3000 r/min \n"), R("接收使能：1\n"), R(kWrong),
                                                    R("\n命令处理线程退出成功\n")}));
-  const std::vector<std::string> writes = rig.controls.Writes();
+  const std::vector<std::string> writes = Described(rig.controls);
   ASSERT_EQ(writes.size(), 8u);
   EXPECT_EQ(writes[1], Text(130, 1192, "20000.00"));
   EXPECT_EQ(writes[7], Sel(130, 1281, 1));
