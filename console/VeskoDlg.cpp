@@ -82,7 +82,6 @@ bool CVeskoDlg::OnInitDialog() {
   AppendLog(kLogBanner);
 
   replyContext_ = std::make_unique<ReplyContext>(UiLog(), UiControls());
-  replyContext_->pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   commandThread_ = std::make_unique<CommandReplyThread>(g_ReplyQueue, *replyContext_, g_bCmdThreadRun,
                                                         CommandReplyThread::Options{options_.replyPause, options_.decode});
   try {

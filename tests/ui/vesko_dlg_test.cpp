@@ -11,6 +11,7 @@
 #include "console/VeskoDlg.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiLog.h"
+#include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -143,6 +144,40 @@ TEST(VeskoDlg, AStuckDecoderDoesNotHoldTheWayOut) {
   // The dialog is gone; the thread finishes its reply and ends on its own.
   release = true;
   EXPECT_TRUE(test::ProcessUntil([] { return CVeskoDlg::AbandonedThreadsRunning() == 0; }));
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+TEST(VeskoDlg, RepliesFromAReceiverLandInThePaneOfTheOpenDialog) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  DialogTemplate paramTemplate;
+  paramTemplate.id = kParamDlg;
+  paramTemplate.width = 100;
+  paramTemplate.height = 100;
+  paramTemplate.controls = {{kParamLogPane, ControlKind::RichEdit, "", {}, {0, 0, 100, 100}}};
+  Dialog param(paramTemplate);
+  param.Create();
+
+  auto receive = [] {
+    uint8_t frame[32];
+    uint32_t len = 0;
+    BuildFrame(0xB2, 99, nullptr, 0, frame, &len);  // a sub-command the family does not know
+    std::thread([&] { g_ReplyQueue.Push(frame, len); }).join();
+  };
+  g_bParamDlgOpen = 1;
+  receive();
+  EXPECT_TRUE(test::ProcessUntil([&] { return param.LogPane(kParamLogPane)->toPlainText() != ""; }));
+  EXPECT_EQ(param.Text(kParamLogPane), kWrongSubCmd);
+  g_bParamDlgOpen = 0;
+  receive();
+  EXPECT_TRUE(test::ProcessUntil([&] { return dlg.LogText() != kLogBanner; }));
+  EXPECT_EQ(dlg.LogText(), std::string(kLogBanner) + kWrongSubCmd);
+  dlg.Shutdown();
 }
 
 }  // namespace
