@@ -31,14 +31,24 @@ void CommandReplyThread::Start() {
   worker_.Start([this](std::stop_token) { Run(); });
 }
 
-void CommandReplyThread::Stop() {
-  std::lock_guard control(controlMutex_);
+void CommandReplyThread::RequestEnd() {
   {
     std::lock_guard life(lifeMutex_);
     run_.store(0);
   }
   queue_.Event().Set();
+}
+
+void CommandReplyThread::Stop() {
+  std::lock_guard control(controlMutex_);
+  RequestEnd();
   worker_.Join();
+}
+
+bool CommandReplyThread::StopFor(std::chrono::milliseconds timeout) {
+  std::lock_guard control(controlMutex_);
+  RequestEnd();
+  return worker_.JoinFor(timeout);
 }
 
 void CommandReplyThread::Run() {

@@ -38,10 +38,14 @@ class CommandReplyThread {
   // Clears the run flag, wakes the thread and joins it. Replies queued before the
   // wake are decoded first; the exit line follows them.
   void Stop();
+  // Stop with a bound: false when the thread has not ended within the timeout (it is
+  // then left running, and this object and its context must be kept alive).
+  bool StopFor(std::chrono::milliseconds timeout);
   bool Running() const { return worker_.Running(); }
 
  private:
   void Run();
+  void RequestEnd();  // clears the run flag and wakes the thread
 
   ReplyQueue& queue_;
   ReplyContext& ctx_;
