@@ -16,8 +16,8 @@ constexpr MessageMapEntry kMap[] = {
     {E::Alarming, -1, "OnAlarming"},
     {E::ScanData, -1, "OnScanData"},
     // Log pane.
-    {E::Click, 1005, "OnClickLogPane"},
-    {E::DblClick, 1005, "OnDblclkLogPane"},
+    {E::Click, 1005, "OnClearLog"},
+    {E::DblClick, 1005, "OnClearLog"},
     // Link type.
     {E::SelChange, 1172, "OnSelchangeConnType"},
     // Exit and test-record storing.

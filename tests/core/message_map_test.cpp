@@ -17,7 +17,10 @@ TEST(MainMessageMap, RowsMatchTheWindow) {
   std::set<std::string_view> handlers;
   for (const MessageMapEntry& e : map) {
     EXPECT_TRUE(seen.insert({e.event, e.control}).second) << e.control << " " << e.handler;
-    EXPECT_TRUE(handlers.insert(e.handler).second) << e.handler;
+    // One handler per event, except the log pane's click and double click.
+    if (e.handler != "OnClearLog") {
+      EXPECT_TRUE(handlers.insert(e.handler).second) << e.handler;
+    }
     if (e.control != -1) { EXPECT_NE(MainDialogTemplate().Find(e.control), nullptr) << e.control; }
   }
   struct Row {
@@ -27,7 +30,7 @@ TEST(MainMessageMap, RowsMatchTheWindow) {
   };
   const Row rows[] = {
       {MainEvent::ScanData, -1, "OnScanData"},      {MainEvent::Alarming, -1, "OnAlarming"},
-      {MainEvent::Click, 1005, "OnClickLogPane"},   {MainEvent::DblClick, 1005, "OnDblclkLogPane"},
+      {MainEvent::Click, 1005, "OnClearLog"},       {MainEvent::DblClick, 1005, "OnClearLog"},
       {MainEvent::SelChange, 1172, "OnSelchangeConnType"},
       {MainEvent::Clicked, 1092, "OnRadioXy"},      {MainEvent::Clicked, 1253, "OnRadio3d"},
       {MainEvent::Clicked, 1003, "OnBtnClearChart"}, {MainEvent::Clicked, 1173, "OnBtnNetConnect"},
