@@ -30,8 +30,8 @@ struct Scan {
 // A new scan replaces the last one and the chart is drawn: one frame.
 void BM_DrawScanFrame(benchmark::State& state) {
   const Scan scan;
-  vesko::ChartModel model;
-  vesko::ChartWidget widget(model);
+  vesko::ChartWidget widget;
+  vesko::ChartModel& model = widget.Model();
   vesko::ApplyPolarView(model);
   QImage image(980, 263, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -46,8 +46,8 @@ BENCHMARK(BM_DrawScanFrame)->Unit(benchmark::kMicrosecond);
 // The same in the x/y view, where both axes follow the data.
 void BM_DrawScanFrameAutoAxes(benchmark::State& state) {
   const Scan scan;
-  vesko::ChartModel model;
-  vesko::ChartWidget widget(model);
+  vesko::ChartWidget widget;
+  vesko::ChartModel& model = widget.Model();
   vesko::ApplyXyView(model);
   std::vector<double> x(kPoints), y(kPoints);
   for (int i = 0; i < kPoints; ++i) {

@@ -43,7 +43,7 @@ bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
 
 }  // namespace
 
-ChartWidget::ChartWidget(ChartModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   model_.SetChangedCallback([this] { update(); });
 }

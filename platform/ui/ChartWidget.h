@@ -21,11 +21,13 @@ class ChartWidget : public QWidget {
   Q_OBJECT
 
  public:
-  // The model must outlive the widget.
-  explicit ChartWidget(ChartModel& model, QWidget* parent = nullptr);
+  // The widget owns its model: it lives exactly as long as the widget, which the window
+  // deletes with its other controls. Views and plotting work on Model().
+  explicit ChartWidget(QWidget* parent = nullptr);
   ~ChartWidget() override;
 
   ChartModel& Model() { return model_; }
+  const ChartModel& Model() const { return model_; }
 
   // Draws the whole chart over (0, 0, size).
   void Render(QPainter& painter, const QSize& size) const;
@@ -53,7 +55,7 @@ class ChartWidget : public QWidget {
   void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const;
   const QImage& PointerSprite(ChartColor color) const;
 
-  ChartModel& model_;
+  ChartModel model_;
   int paintCount_ = 0;
   mutable std::map<ChartColor, QImage> sprites_;
 };

@@ -26,8 +26,8 @@ int CountRed(const QImage& image) {
 // Colour 255 of the series is pure red, drawn where the mapping puts the point; the
 // fixed polar range puts -45 at the plot's left edge and 225 at its right.
 TEST(ChartWidget, PointsAreDrawnRedWhereTheMappingPutsThem) {
-  ChartModel model;
-  ChartWidget widget(model);
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
   ApplyPolarView(model);
   model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
   model.Series0().AddXY(90, 250, 255);
@@ -51,8 +51,8 @@ TEST(ChartWidget, PointsAreDrawnRedWhereTheMappingPutsThem) {
 }
 
 TEST(ChartWidget, HiddenOrOutOfRangePointsLeaveNoRed) {
-  ChartModel model;
-  ChartWidget widget(model);
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
   ApplyPolarView(model);
   model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
   const QSize size(980, 263);
@@ -70,8 +70,8 @@ TEST(ChartWidget, HiddenOrOutOfRangePointsLeaveNoRed) {
 }
 
 TEST(ChartWidget, ThreeDViewAndMarksRender) {
-  ChartModel model;
-  ChartWidget widget(model);
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
   model.Series0().AddXY(10, 20, 255);
   model.Series0().AddXY(30, 40, 255);
   const QSize size(980, 263);
@@ -91,8 +91,8 @@ TEST(ChartWidget, ThreeDViewAndMarksRender) {
 
 // However many changes arrive within one turn of the event loop, the widget paints once.
 TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
-  ChartModel model;
-  ChartWidget widget(model);
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
   widget.resize(980, 263);
   widget.show();
   QApplication::processEvents();
@@ -113,10 +113,9 @@ TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
 // The main window's template builds in the dialog framework: every control is there,
 // the four view radios are one group, and the chart takes the place of control 1082.
 TEST(MainTemplateWindow, BuildsWithTheChartInPlace) {
-  ChartModel model;  // outlives the dialog, which owns the widget
   Dialog d(MainDialogTemplate());
   d.Create();
-  auto* chart = new ChartWidget(model);
+  auto* chart = new ChartWidget;  // the dialog owns it from here on
   ASSERT_TRUE(d.SetCustomWidget(1082, chart));
   for (const ControlTemplate& c : MainDialogTemplate().controls)
     if (c.id != -1) {
