@@ -149,7 +149,9 @@ TEST(ByteStuffing, Unescape) {
     std::vector<uint8_t> out(kFrameBufSize);
     uint32_t len = 0;
     EXPECT_EQ(UnescapeFrame(buf.data(), buf.size(), out.data(), &len), r.result) << r.name;
-    if (r.result == 0) EXPECT_EQ(ToHex(out.data(), len), ToHex(Hex(r.out))) << r.name;
+    if (r.result == 0) {
+      EXPECT_EQ(ToHex(out.data(), len), ToHex(Hex(r.out))) << r.name;
+    }
   }
 }
 

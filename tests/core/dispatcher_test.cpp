@@ -123,7 +123,9 @@ TEST(Dispatcher, RoutingTable) {
     EXPECT_EQ(fx.statusShown, r.e.statusShown) << r.name;
     EXPECT_EQ(fx.saved, r.e.saved) << r.name;
     EXPECT_EQ(fx.protocol.load(), r.e.protocol) << r.name;
-    if (r.e.saved) EXPECT_EQ(fx.order.front(), "save-before-queue") << r.name;
+    if (r.e.saved) {
+      EXPECT_EQ(fx.order.front(), "save-before-queue") << r.name;
+    }
   }
 }
 
