@@ -8,7 +8,9 @@ namespace vesko {
 
 CommandReplyThread::CommandReplyThread(ReplyQueue& queue, ReplyContext& ctx, std::atomic<int>& runFlag,
                                        Options options)
-    : queue_(queue), ctx_(ctx), run_(runFlag), options_(options) {}
+    : queue_(queue), ctx_(ctx), run_(runFlag), options_(std::move(options)) {
+  if (!options_.decode) options_.decode = DecodeReply;
+}
 
 CommandReplyThread::~CommandReplyThread() { Stop(); }
 
@@ -29,14 +31,24 @@ void CommandReplyThread::Start() {
   worker_.Start([this](std::stop_token) { Run(); });
 }
 
-void CommandReplyThread::Stop() {
-  std::lock_guard control(controlMutex_);
+void CommandReplyThread::RequestEnd() {
   {
     std::lock_guard life(lifeMutex_);
     run_.store(0);
   }
   queue_.Event().Set();
+}
+
+void CommandReplyThread::Stop() {
+  std::lock_guard control(controlMutex_);
+  RequestEnd();
   worker_.Join();
+}
+
+bool CommandReplyThread::StopFor(std::chrono::milliseconds timeout) {
+  std::lock_guard control(controlMutex_);
+  RequestEnd();
+  return worker_.JoinFor(timeout);
 }
 
 void CommandReplyThread::Run() {
@@ -45,7 +57,7 @@ void CommandReplyThread::Run() {
   for (;;) {
     event.Reset();  // before draining: a push after this sets it again
     while (queue_.Pop(reply)) {
-      DecodeReply(reply, ctx_);  // the thread's own copy; receivers never touch it
+      options_.decode(reply, ctx_);  // the thread's own copy; receivers never touch it
       if (options_.pause.count() > 0) std::this_thread::sleep_for(options_.pause);
     }
     {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "platform/Worker.h"
@@ -18,6 +19,8 @@ class CommandReplyThread {
  public:
   struct Options {
     std::chrono::milliseconds pause{5};  // after each decoded reply
+    // The decoder of one reply; the reply families by default.
+    std::function<void(const Reply&, ReplyContext&)> decode;
   };
 
   // runFlag is set while the thread is meant to run (the console also reads it as
@@ -35,10 +38,14 @@ class CommandReplyThread {
   // Clears the run flag, wakes the thread and joins it. Replies queued before the
   // wake are decoded first; the exit line follows them.
   void Stop();
+  // Stop with a bound: false when the thread has not ended within the timeout (it is
+  // then left running, and this object and its context must be kept alive).
+  bool StopFor(std::chrono::milliseconds timeout);
   bool Running() const { return worker_.Running(); }
 
  private:
   void Run();
+  void RequestEnd();  // clears the run flag and wakes the thread
 
   ReplyQueue& queue_;
   ReplyContext& ctx_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/Controls.h"
 #include "platform/LogSink.h"
@@ -82,8 +83,10 @@ class ReplyContext {
   void SetIpAddress(int dialog, int id, uint32_t address) { gated_.SetIpAddress(dialog, id, address); }
   void SetCheck(int dialog, int id, bool checked) { gated_.SetCheck(dialog, id, checked); }
 
-  // Pauses that decoders make (tests shorten them).
-  std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds) {};
+  // Pauses that decoders make: a real sleep of the decoding thread (tests shorten them).
+  std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+  };
 
  private:
   LogSink& log_;

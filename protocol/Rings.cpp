@@ -98,7 +98,10 @@ ReplyQueue::ReplyQueue(std::shared_ptr<ManualResetEvent> event) : event_(std::mo
 void ReplyQueue::Push(const uint8_t* frame, std::size_t len) {
   {
     std::lock_guard lock(mutex_);
-    if (replies_.size() >= kCapacity) replies_.pop_front();
+    if (replies_.size() >= kCapacity) {
+      replies_.pop_front();
+      ++dropped_;
+    }
     replies_.push_back(Reply{std::vector<uint8_t>(frame, frame + len)});
   }
   event_->Set();
@@ -110,6 +113,11 @@ bool ReplyQueue::Pop(Reply& out) {
   out = std::move(replies_.front());
   replies_.pop_front();
   return true;
+}
+
+uint64_t ReplyQueue::Dropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 void ReplyQueue::Clear() {

@@ -101,11 +101,14 @@ class ReplyQueue {
   bool Pop(Reply& out);
   void Clear();
   std::size_t Size() const;
+  // Replies given up because the queue was full, since the start.
+  uint64_t Dropped() const;
   ManualResetEvent& Event() { return *event_; }
 
  private:
   mutable std::mutex mutex_;
   std::deque<Reply> replies_;
+  uint64_t dropped_ = 0;
   std::shared_ptr<ManualResetEvent> event_;
 };
 

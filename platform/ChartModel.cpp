@@ -1,0 +1,155 @@
+#include "platform/ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesko {
+
+void ChartAxis::Changed() const {
+  if (owner_) owner_->Touch();
+}
+
+void ChartAxis::SetMinMax(double minimum, double maximum) {
+  fixed_ = {minimum, maximum};
+  automatic_ = false;
+  Changed();
+}
+
+void ChartAxis::SetAutomatic(bool automatic) {
+  automatic_ = automatic;
+  Changed();
+}
+
+void ChartAxis::SetVisible(bool visible) {
+  visible_ = visible;
+  Changed();
+}
+
+void ChartAxis::SetLabelsOnAxis(bool on) {
+  labelsOnAxis_ = on;
+  Changed();
+}
+
+void ChartAxis::SetLabelsAngle(int degrees) {
+  labelsAngle_ = degrees;
+  Changed();
+}
+
+void ChartSeries::Changed() const {
+  if (owner_) owner_->Touch();
+}
+
+void ChartSeries::Clear() {
+  points_.clear();
+  Changed();
+}
+
+int ChartSeries::AddXY(double x, double y, ChartColor color) {
+  points_.push_back({x, y, color});
+  TrimToCapacity();
+  Changed();
+  return int(points_.size()) - 1;
+}
+
+void ChartSeries::AddArray(int count, const double* y, const double* x) {
+  points_.clear();
+  const std::size_t n = count > 0 ? std::min<std::size_t>(std::size_t(count), capacity_) : 0;
+  // Past the capacity the newest values are the ones kept, as point by point.
+  const std::size_t first = count > 0 ? std::size_t(count) - n : 0;
+  for (std::size_t i = first; i < first + n; ++i) points_.push_back({x[i], y[i], color_});
+  Changed();
+}
+
+void ChartSeries::SetMarksVisible(bool visible) {
+  marksVisible_ = visible;
+  Changed();
+}
+
+void ChartSeries::SetCapacity(std::size_t capacity) {
+  capacity_ = std::max<std::size_t>(capacity, 1);
+  TrimToCapacity();
+  Changed();
+}
+
+void ChartSeries::SetShown(bool shown) {
+  shown_ = shown;
+  Changed();
+}
+
+void ChartSeries::TrimToCapacity() {
+  while (points_.size() > capacity_) points_.pop_front();
+}
+
+double ChartMapping::PixelX(double x) const {
+  const double span = horizontal.maximum - horizontal.minimum;
+  return left + (span != 0 ? (x - horizontal.minimum) / span : 0.5) * width;
+}
+
+double ChartMapping::PixelY(double y) const {
+  const double span = vertical.maximum - vertical.minimum;
+  return top + height - (span != 0 ? (y - vertical.minimum) / span : 0.5) * height;
+}
+
+ChartModel::ChartModel() {
+  horizontal_.owner_ = this;
+  vertical_.owner_ = this;
+  depth_.owner_ = this;
+  series_.owner_ = this;
+  depth_.visible_ = false;  // the depth axis belongs to the 3D view
+}
+
+void ChartModel::Touch() {
+  ++revision_;
+  if (changed_) changed_();
+}
+
+void ChartModel::SetView3D(bool on) {
+  view3D_ = on;
+  Touch();
+}
+
+ChartAxis& ChartModel::Axis(ChartAxisId id) {
+  switch (id) {
+    case ChartAxisId::Vertical: return vertical_;
+    case ChartAxisId::Depth: return depth_;
+    default: return horizontal_;
+  }
+}
+
+const ChartAxis& ChartModel::Axis(ChartAxisId id) const {
+  return const_cast<ChartModel*>(this)->Axis(id);
+}
+
+ChartRange ChartModel::ShownRange(ChartAxisId id) const {
+  const ChartAxis& axis = Axis(id);
+  if (!axis.Automatic()) return axis.FixedRange();
+  // All points sit on the front plane: the depth axis has nothing to follow.
+  if (id == ChartAxisId::Depth || series_.Count() == 0) return {0, 1};
+
+  const bool alongX = id == ChartAxisId::Horizontal;
+  double lo = INFINITY, hi = -INFINITY;
+  for (std::size_t i = 0; i < series_.Count(); ++i) {
+    const double v = alongX ? series_.Point(i).x : series_.Point(i).y;
+    if (!std::isfinite(v)) continue;  // a point without a place takes no part in the extent
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (lo > hi) return {0, 1};
+  if (lo == hi) return {lo - 1, hi + 1};
+  return {lo, hi};
+}
+
+ChartMapping ChartModel::Mapping(double left, double top, double width, double height) const {
+  ChartMapping m;
+  m.left = left;
+  m.top = top;
+  m.width = width;
+  m.height = height;
+  m.horizontal = ShownRange(ChartAxisId::Horizontal);
+  m.vertical = ShownRange(ChartAxisId::Vertical);
+  return m;
+}
+
+void ChartModel::SetChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
+
+}  // namespace vesko

@@ -1,0 +1,253 @@
+#include "platform/ui/ChartWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <cmath>
+
+namespace vesko {
+namespace {
+
+// Layout in pixels.
+constexpr int kMarginLeft = 56;
+constexpr int kMarginRight = 16;
+constexpr int kMarginTop = 30;
+constexpr int kMarginBottom = 24;
+constexpr int kDepth = 14;  // the 3D view's depth offset
+constexpr int kLegendLeft = 520;
+constexpr int kLegendTop = 4;
+constexpr int kLegendSymbolWidth = 60;
+constexpr int kPointerRadius = 2;  // the pointer: a circle of 2 x 2 half-sizes
+constexpr int kTicksWanted = 8;
+
+QColor ToQColor(ChartColor c) {
+  const ChartRgb rgb = ToRgb(c);
+  return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving about kTicksWanted ticks.
+double TickStep(double span) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / kTicksWanted;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double f : {1.0, 2.0, 5.0})
+    if (raw <= f * power) return f * power;
+  return 10 * power;
+}
+
+QString AxisLabel(double v) { return QString::number(std::abs(v) < 1e-9 ? 0.0 : v, 'g', 6); }
+
+// Whether a pixel coordinate is worth drawing (and safe to convert to int).
+bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
+
+}  // namespace
+
+ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  model_.SetChangedCallback([this] { update(); });
+}
+
+ChartWidget::~ChartWidget() { model_.SetChangedCallback(nullptr); }
+
+QRect ChartWidget::PlotArea(const QSize& size) const {
+  const int depth = model_.View3D() ? kDepth : 0;
+  const int w = std::max(1, size.width() - kMarginLeft - kMarginRight - depth);
+  const int h = std::max(1, size.height() - kMarginTop - kMarginBottom - depth);
+  return QRect(kMarginLeft, kMarginTop + depth, w, h);
+}
+
+ChartMapping ChartWidget::MappingFor(const QSize& size) const {
+  const QRect a = PlotArea(size);
+  // Pixel centres: the first column is at left, the last at left + width - 1.
+  return model_.Mapping(a.left(), a.top(), a.width() - 1, a.height() - 1);
+}
+
+QRect ChartWidget::LegendCheckBox() const { return QRect(kLegendLeft + 4, kLegendTop + 4, 11, 11); }
+
+QImage ChartWidget::RenderImage(const QSize& size) const {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter p(&image);
+  Render(p, size);
+  return image;
+}
+
+void ChartWidget::Render(QPainter& p, const QSize& size) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(font());
+  p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+
+  p.setPen(Qt::black);
+  p.drawText(QRect(6, 4, size.width() - 12, 20), Qt::AlignLeft | Qt::AlignVCenter,
+             QString::fromStdString(model_.Title()));
+
+  const QRect plot = PlotArea(size);
+  const ChartMapping m = MappingFor(size);
+  DrawFrame(p, plot);
+  DrawAxes(p, plot, m);
+  if (model_.Series0().Shown()) {
+    DrawPoints(p, plot, m);
+    if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m);
+  }
+  DrawLegend(p);
+  p.restore();
+}
+
+void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
+  if (model_.View3D()) {
+    // Back wall and floor behind the front plane.
+    const QRect back = plot.translated(kDepth, -kDepth);
+    p.fillRect(back, QColor(245, 245, 245));
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(back);
+    p.drawLine(plot.topLeft(), back.topLeft());
+    p.drawLine(plot.bottomLeft(), back.bottomLeft());
+    p.drawLine(plot.bottomRight(), back.bottomRight());
+  }
+  p.setPen(QColor(128, 128, 128));
+  p.drawRect(plot.adjusted(0, 0, -1, -1));
+}
+
+void ChartWidget::DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m) const {
+  const QColor grid(220, 220, 220);
+  auto ticks = [](const ChartRange& r, auto&& each) {
+    const double lo = std::min(r.minimum, r.maximum), hi = std::max(r.minimum, r.maximum);
+    const double step = TickStep(hi - lo);
+    for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) each(v);
+  };
+  const ChartAxis& horizontal = model_.Axis(ChartAxisId::Horizontal);
+  if (horizontal.Visible()) {
+    ticks(m.horizontal, [&](double v) {
+      const int x = int(std::lround(m.PixelX(v)));
+      p.setPen(grid);
+      p.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+      p.setPen(Qt::black);
+      p.drawText(QRect(x - 30, plot.bottom() + 3, 60, 16), Qt::AlignHCenter | Qt::AlignTop, AxisLabel(v));
+    });
+  }
+  const ChartAxis& vertical = model_.Axis(ChartAxisId::Vertical);
+  if (vertical.Visible()) {
+    ticks(m.vertical, [&](double v) {
+      const int y = int(std::lround(m.PixelY(v)));
+      p.setPen(grid);
+      p.drawLine(plot.left() + 1, y, plot.right() - 1, y);
+      p.setPen(Qt::black);
+      p.drawText(QRect(0, y - 8, kMarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, AxisLabel(v));
+    });
+  }
+  const ChartAxis& depth = model_.Axis(ChartAxisId::Depth);
+  if (model_.View3D() && depth.Visible()) {
+    // The depth axis runs from the front plane's bottom right corner into the picture.
+    const QPoint from = plot.bottomRight();
+    const QPoint to = from + QPoint(kDepth, -kDepth);
+    p.setPen(Qt::black);
+    p.drawLine(from, to);
+    if (depth.LabelsOnAxis()) {
+      const ChartRange r = model_.ShownRange(ChartAxisId::Depth);
+      p.save();
+      p.translate(to + QPoint(3, 0));
+      p.rotate(-depth.LabelsAngle());
+      p.drawText(QPoint(0, 0), AxisLabel(r.maximum));
+      p.restore();
+    }
+  }
+}
+
+const QImage& ChartWidget::PointerSprite(ChartColor color) const {
+  auto it = sprites_.find(color);
+  if (it != sprites_.end()) return it->second;
+  const int d = 2 * kPointerRadius + 1;
+  QImage sprite(d, d, QImage::Format_ARGB32_Premultiplied);
+  sprite.fill(Qt::transparent);
+  QPainter sp(&sprite);
+  sp.setRenderHint(QPainter::Antialiasing, false);
+  sp.setPen(Qt::NoPen);
+  sp.setBrush(ToQColor(color));
+  sp.drawEllipse(QRect(0, 0, d, d));
+  sp.end();
+  sprite.setPixelColor(kPointerRadius, kPointerRadius, ToQColor(color));  // the point itself
+  return sprites_.emplace(color, std::move(sprite)).first->second;
+}
+
+void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const ChartMapping& m) const {
+  const ChartSeries& s = model_.Series0();
+  p.save();
+  p.setClipRect(plot);
+  const QImage* sprite = nullptr;
+  ChartColor spriteColor = 0;
+  for (std::size_t i = 0; i < s.Count(); ++i) {
+    const ChartPoint& pt = s.Point(i);
+    const double px = m.PixelX(pt.x), py = m.PixelY(pt.y);
+    if (!Drawable(px) || !Drawable(py)) continue;
+    if (!sprite || pt.color != spriteColor) {
+      sprite = &PointerSprite(pt.color);
+      spriteColor = pt.color;
+    }
+    p.drawImage(int(std::lround(px)) - kPointerRadius, int(std::lround(py)) - kPointerRadius, *sprite);
+  }
+  p.restore();
+}
+
+void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const {
+  const ChartSeries& s = model_.Series0();
+  const QFontMetrics metrics(p.font());
+  p.save();
+  p.setClipRect(plot);
+  const QColor red = ToQColor(kChartRed);
+  for (std::size_t i = 0; i < s.Count(); ++i) {
+    const ChartPoint& pt = s.Point(i);
+    const double px = m.PixelX(pt.x), py = m.PixelY(pt.y);
+    if (!Drawable(px) || !Drawable(py)) continue;
+    const QString text = AxisLabel(pt.y);
+    QRect box = metrics.boundingRect(text).adjusted(-2, -1, 2, 1);
+    box.moveCenter(QPoint(int(std::lround(px)), int(std::lround(py)) - kPointerRadius - 4 - box.height() / 2));
+    p.fillRect(box, red);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, text);
+  }
+  p.restore();
+}
+
+void ChartWidget::DrawLegend(QPainter& p) const {
+  const ChartSeries& s = model_.Series0();
+  const QString title = QString::fromStdString(s.Title());
+  const QFontMetrics metrics(p.font());
+  const QRect check = LegendCheckBox();
+  const int textLeft = check.right() + 5;
+  const int textWidth = metrics.horizontalAdvance(title);
+  const QRect box(kLegendLeft, kLegendTop, textLeft - kLegendLeft + textWidth + 6 + kLegendSymbolWidth,
+                  check.height() + 8);
+  p.fillRect(box, Qt::white);
+  p.setPen(QColor(128, 128, 128));
+  p.drawRect(box.adjusted(0, 0, -1, -1));
+  p.setPen(Qt::black);
+  p.drawRect(check.adjusted(0, 0, -1, -1));
+  if (s.Shown()) {
+    p.drawLine(check.left() + 2, check.center().y(), check.center().x(), check.bottom() - 2);
+    p.drawLine(check.center().x(), check.bottom() - 2, check.right() - 2, check.top() + 2);
+  }
+  p.drawText(QRect(textLeft, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+  // The symbol on the right: the series' pointer in its colour.
+  const QImage& sprite = PointerSprite(s.Color());
+  const int symbolCentre = box.right() - kLegendSymbolWidth / 2;
+  p.drawImage(symbolCentre - kPointerRadius, box.center().y() - kPointerRadius, sprite);
+}
+
+void ChartWidget::paintEvent(QPaintEvent*) {
+  ++paintCount_;
+  QPainter p(this);
+  Render(p, size());
+}
+
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && LegendCheckBox().contains(event->position().toPoint())) {
+    model_.Series0().SetShown(!model_.Series0().Shown());
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+}  // namespace vesko

@@ -1,0 +1,156 @@
+#include "platform/ui/ControlAccess.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gui.h"
+
+namespace vesko {
+
+struct ControlStore::Impl {
+  mutable std::mutex mutex;
+  std::set<int> open;
+  std::map<std::pair<int, int>, ControlValue> values;
+};
+
+ControlStore& ControlStore::Instance() {
+  static ControlStore* store = new ControlStore;  // lives as long as any worker may read
+  return *store;
+}
+
+ControlStore::Impl& ControlStore::impl() const {
+  static Impl* impl = new Impl;
+  return *impl;
+}
+
+void ControlStore::OpenDialog(int dialog) {
+  std::lock_guard lock(impl().mutex);
+  impl().open.insert(dialog);
+}
+
+void ControlStore::CloseDialog(int dialog) {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  s.open.erase(dialog);
+  s.values.erase(s.values.lower_bound({dialog, INT32_MIN}), s.values.upper_bound({dialog, INT32_MAX}));
+}
+
+bool ControlStore::IsOpen(int dialog) const {
+  std::lock_guard lock(impl().mutex);
+  return impl().open.count(dialog) != 0;
+}
+
+void ControlStore::Put(int dialog, int id, ControlValue value) {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  if (s.open.count(dialog)) s.values[{dialog, id}] = std::move(value);
+}
+
+void ControlStore::AppendText(int dialog, int id, const std::string& text) {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  auto it = s.values.find({dialog, id});
+  if (it != s.values.end()) it->second.text += text;
+}
+
+std::optional<ControlValue> ControlStore::Get(int dialog, int id) const {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  auto it = s.values.find({dialog, id});
+  if (it == s.values.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace ui {
+namespace {
+
+// Reads one field of a stored value, or the default when the control is not there.
+template <typename T>
+T Field(int dialog, int id, T ControlValue::*field, T fallback) {
+  std::optional<ControlValue> v = ControlStore::Instance().Get(dialog, id);
+  return v ? (*v).*field : fallback;
+}
+
+// Runs fn on the dialog on the GUI thread: now when called there, else posted.
+void OnGui(int dialog, std::function<void(Dialog&)> fn) {
+  auto run = [dialog, fn = std::move(fn)] {
+    if (Dialog* d = Dialog::Find(dialog)) fn(*d);
+  };
+  if (IsGuiThread())
+    run();
+  else
+    PostToGui(std::move(run));
+}
+
+}  // namespace
+
+std::optional<ControlValue> Value(int dialog, int id) { return ControlStore::Instance().Get(dialog, id); }
+std::string Text(int dialog, int id) { return Field(dialog, id, &ControlValue::text, std::string()); }
+bool Checked(int dialog, int id) { return Field(dialog, id, &ControlValue::checked, false); }
+int Selected(int dialog, int id) { return Field(dialog, id, &ControlValue::selected, -1); }
+uint32_t IpAddress(int dialog, int id) { return Field(dialog, id, &ControlValue::address, uint32_t(0)); }
+bool IpBlank(int dialog, int id) { return Field(dialog, id, &ControlValue::addressBlank, true); }
+bool Enabled(int dialog, int id) { return Field(dialog, id, &ControlValue::enabled, false); }
+bool Visible(int dialog, int id) { return Field(dialog, id, &ControlValue::visible, false); }
+int Position(int dialog, int id) { return Field(dialog, id, &ControlValue::position, 0); }
+std::vector<std::string> Entries(int dialog, int id) {
+  return Field(dialog, id, &ControlValue::entries, std::vector<std::string>());
+}
+std::vector<std::vector<std::string>> Rows(int dialog, int id) {
+  return Field(dialog, id, &ControlValue::rows, std::vector<std::vector<std::string>>());
+}
+bool IsDialogOpen(int dialog) { return ControlStore::Instance().IsOpen(dialog); }
+
+void SetText(int dialog, int id, std::string text) {
+  OnGui(dialog, [id, text = std::move(text)](Dialog& d) { d.SetText(id, text); });
+}
+void SetCheck(int dialog, int id, bool checked) {
+  OnGui(dialog, [id, checked](Dialog& d) { d.SetCheck(id, checked); });
+}
+void Select(int dialog, int id, int index) {
+  OnGui(dialog, [id, index](Dialog& d) { d.Select(id, index); });
+}
+void SetIpAddress(int dialog, int id, uint32_t address) {
+  OnGui(dialog, [id, address](Dialog& d) { d.SetIpAddress(id, address); });
+}
+void ClearIpAddress(int dialog, int id) {
+  OnGui(dialog, [id](Dialog& d) { d.ClearIpAddress(id); });
+}
+void Enable(int dialog, int id, bool enabled) {
+  OnGui(dialog, [id, enabled](Dialog& d) { d.Enable(id, enabled); });
+}
+void Show(int dialog, int id, bool visible) {
+  OnGui(dialog, [id, visible](Dialog& d) { d.Show(id, visible); });
+}
+void SetRange(int dialog, int id, int lo, int hi) {
+  OnGui(dialog, [id, lo, hi](Dialog& d) { d.SetRange(id, lo, hi); });
+}
+void SetPosition(int dialog, int id, int position) {
+  OnGui(dialog, [id, position](Dialog& d) { d.SetPosition(id, position); });
+}
+void SetEntries(int dialog, int id, std::vector<std::string> entries) {
+  OnGui(dialog, [id, entries = std::move(entries)](Dialog& d) { d.SetEntries(id, entries); });
+}
+void SetColumns(int dialog, int id, std::vector<ListColumn> columns) {
+  OnGui(dialog, [id, columns = std::move(columns)](Dialog& d) { d.SetColumns(id, columns); });
+}
+void SetRows(int dialog, int id, std::vector<std::vector<std::string>> rows) {
+  OnGui(dialog, [id, rows = std::move(rows)](Dialog& d) { d.SetRows(id, rows); });
+}
+
+}  // namespace ui
+
+void UiControlSink::SetText(int dialog, int id, std::string text) { ui::SetText(dialog, id, std::move(text)); }
+void UiControlSink::SelectIndex(int dialog, int id, int index) { ui::Select(dialog, id, index); }
+void UiControlSink::SetIpAddress(int dialog, int id, uint32_t address) { ui::SetIpAddress(dialog, id, address); }
+void UiControlSink::SetCheck(int dialog, int id, bool checked) { ui::SetCheck(dialog, id, checked); }
+
+UiControlSink& UiControls() {
+  static UiControlSink* sink = new UiControlSink;  // never destroyed: workers may still hold it
+  return *sink;
+}
+
+}  // namespace vesko

@@ -1,0 +1,719 @@
+#include "platform/ui/Dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+
+#include "platform/ui/Gui.h"
+#include "platform/ui/IpAddressEdit.h"
+
+namespace vesko {
+namespace {
+
+// The open dialogs by template id. GUI thread only.
+std::map<int, Dialog*>& OpenDialogs() {
+  static std::map<int, Dialog*> dialogs;
+  return dialogs;
+}
+
+// Controls without an id: -1, or 65535 as resource files write it.
+bool HasId(int id) { return id >= 0 && id != 0xFFFF; }
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+Dialog::Dialog(DialogTemplate tpl, QWidget* parent) : QDialog(parent), tpl_(std::move(tpl)) {
+  setWindowTitle(Q(tpl_.caption));
+  setFixedSize(int(std::lround(tpl_.width * tpl_.pxPerDluX)), int(std::lround(tpl_.height * tpl_.pxPerDluY)));
+}
+
+Dialog::~Dialog() {
+  for (auto& [id, timer] : timers_) timer->stop();
+  Unregister();
+}
+
+Dialog* Dialog::Find(int dialogId) {
+  auto it = OpenDialogs().find(dialogId);
+  return it == OpenDialogs().end() ? nullptr : it->second;
+}
+
+// ---- life ----
+
+bool Dialog::Create() {
+  if (open_) return true;
+  if (!built_)
+    Build();
+  else
+    ResetToTemplate();
+  Register();
+  return OnInitDialog();
+}
+
+void Dialog::Open() {
+  if (!open_) Create();
+  show();
+  raise();
+  activateWindow();
+}
+
+int Dialog::DoModal() {
+  if (!open_) Create();
+  // OnInitDialog may have ended the dialog already.
+  if (!open_) return result();
+  return exec();
+}
+
+void Dialog::EndDialog(int result) {
+  for (auto& [id, timer] : timers_) timer->stop();
+  Unregister();
+  done(result);  // hides; ends exec()
+}
+
+void Dialog::Register() {
+  Dialog*& slot = OpenDialogs()[tpl_.id];
+  slot = this;
+  open_ = true;
+  ControlStore::Instance().OpenDialog(tpl_.id);
+  CaptureAll();
+}
+
+void Dialog::Unregister() {
+  if (!open_) return;
+  open_ = false;
+  auto it = OpenDialogs().find(tpl_.id);
+  if (it != OpenDialogs().end() && it->second == this) {
+    OpenDialogs().erase(it);
+    ControlStore::Instance().CloseDialog(tpl_.id);
+  }
+}
+
+// ---- building ----
+
+void Dialog::Build() {
+  quiet_ = true;
+  controls_.reserve(tpl_.controls.size());
+  QButtonGroup* radioGroup = nullptr;
+  for (const ControlTemplate& ct : tpl_.controls) {
+    controls_.push_back(ControlEntry{ct, nullptr, nullptr, {}});
+    ControlEntry& entry = controls_.back();
+    entry.widget = MakeWidget(entry, radioGroup);
+    if (HasId(ct.id)) byId_.emplace(ct.id, controls_.size() - 1);
+  }
+  for (ControlEntry& entry : controls_) {
+    QWidget* w = entry.widget;
+    if (HasId(entry.tpl.id)) {
+      idOfWidget_[w] = entry.tpl.id;
+      w->installEventFilter(this);
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        idOfWidget_[area->viewport()] = entry.tpl.id;
+        area->viewport()->installEventFilter(this);
+      }
+    }
+    Place(entry);
+    ApplyTemplateState(entry);
+    ConnectSignals(entry);
+  }
+  // Group boxes are frames drawn behind the controls they hold and never take clicks.
+  for (ControlEntry& entry : controls_)
+    if (entry.tpl.kind == ControlKind::GroupBox) entry.widget->lower();
+  built_ = true;
+  quiet_ = false;
+}
+
+QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
+  const ControlTemplate& ct = entry.tpl;
+  switch (ct.kind) {
+    case ControlKind::Static: {
+      auto* label = new QLabel(this);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case ControlKind::GroupBox: {
+      auto* box = new QGroupBox(this);
+      box->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return box;
+    }
+    case ControlKind::Edit:
+      if (ct.multiLine) return new QPlainTextEdit(this);
+      return new QLineEdit(this);
+    case ControlKind::Button: {
+      auto* button = new QPushButton(this);
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      return button;
+    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(this);
+    case ControlKind::Radio: {
+      auto* radio = new QRadioButton(this);
+      radio->setAutoExclusive(false);
+      if (ct.startsGroup || !radioGroup) {
+        radioGroup = new QButtonGroup(this);
+        radioGroup->setExclusive(true);
+      }
+      radioGroup->addButton(radio);
+      entry.group = radioGroup;
+      return radio;
+    }
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(this);
+      combo->setEditable(false);
+      return combo;
+    }
+    case ControlKind::IpAddress:
+      return new IpAddressEdit(this);
+    case ControlKind::RichEdit: {
+      auto* pane = new QPlainTextEdit(this);
+      pane->setUndoRedoEnabled(false);
+      pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      return pane;
+    }
+    case ControlKind::ListCtrl: {
+      auto* list = new QTreeWidget(this);
+      list->setRootIsDecorated(false);
+      list->setUniformRowHeights(true);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setSelectionBehavior(QAbstractItemView::SelectRows);
+      list->setColumnCount(1);
+      list->setHeaderLabels({QString()});
+      return list;
+    }
+    case ControlKind::Progress: {
+      auto* bar = new QProgressBar(this);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    case ControlKind::Slider:
+      return new QSlider(ct.rect.h > ct.rect.w ? Qt::Vertical : Qt::Horizontal, this);
+    case ControlKind::Custom: {
+      auto* frame = new QFrame(this);
+      frame->setFrameShape(QFrame::Box);
+      return frame;
+    }
+  }
+  return new QWidget(this);
+}
+
+QRect Dialog::ToPixels(const DluRect& r) const {
+  auto px = [](int v, double scale) { return int(std::lround(v * scale)); };
+  return QRect(px(r.x, tpl_.pxPerDluX), px(r.y, tpl_.pxPerDluY), px(r.w, tpl_.pxPerDluX), px(r.h, tpl_.pxPerDluY));
+}
+
+void Dialog::Place(ControlEntry& entry) {
+  QRect r = ToPixels(entry.tpl.rect);
+  // A drop-down's template height is its opened list: closed, it is one line high.
+  if (entry.tpl.kind == ControlKind::ComboBox) r.setHeight(entry.widget->sizeHint().height());
+  entry.widget->setGeometry(r);
+}
+
+void Dialog::ApplyTemplateState(ControlEntry& entry) {
+  const ControlTemplate& ct = entry.tpl;
+  QWidget* w = entry.widget;
+  const QString caption = Q(ct.caption);
+  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(caption);
+  if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(caption);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(caption);
+    if (button->isCheckable()) {
+      if (entry.group) entry.group->setExclusive(false);
+      button->setChecked(false);
+      if (entry.group) entry.group->setExclusive(true);
+    }
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(caption);
+    edit->setReadOnly(ct.readOnly);
+  }
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    text->setPlainText(caption);
+    text->setReadOnly(ct.readOnly || ct.kind == ControlKind::RichEdit);
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    combo->clear();
+    for (const std::string& e : ct.entries) combo->addItem(Q(e));
+    combo->setCurrentIndex(-1);  // a drop-down starts with nothing chosen
+  }
+  if (auto* ip = qobject_cast<IpAddressEdit*>(w)) {
+    ip->Clear();
+    ip->SetReadOnly(ct.readOnly);
+  }
+  if (auto* list = qobject_cast<QTreeWidget*>(w)) list->clear();
+  if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+    bar->setRange(0, 100);
+    bar->setValue(0);
+  }
+  if (auto* slider = qobject_cast<QSlider*>(w)) {
+    slider->setRange(0, 100);
+    slider->setValue(0);
+  }
+  w->setEnabled(ct.enabled);
+  w->setVisible(ct.visible);
+}
+
+void Dialog::ResetToTemplate() {
+  quiet_ = true;
+  for (ControlEntry& entry : controls_) ApplyTemplateState(entry);
+  quiet_ = false;
+}
+
+void Dialog::ConnectSignals(ControlEntry& entry) {
+  const int id = entry.tpl.id;
+  if (!HasId(id)) return;
+  QWidget* w = entry.widget;
+  auto capture = [this, id] { Capture(id); };
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    connect(button, &QAbstractButton::toggled, this, capture);
+    connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(Event::Clicked, id); });
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    connect(edit, &QLineEdit::textChanged, this, [this, id] {
+      Capture(id);
+      Dispatch(Event::EditChange, id);
+    });
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    connect(combo, &QComboBox::currentIndexChanged, this, capture);
+    connect(combo, &QComboBox::activated, this, [this, id] { Dispatch(Event::SelChange, id); });
+  } else if (auto* ip = qobject_cast<IpAddressEdit*>(w)) {
+    connect(ip, &IpAddressEdit::Changed, this, capture);
+    for (int i = 0; i < 4; ++i) {
+      idOfWidget_[ip->Field(i)] = id;
+      ip->Field(i)->installEventFilter(this);
+    }
+  } else if (auto* list = qobject_cast<QTreeWidget*>(w)) {
+    connect(list, &QTreeWidget::itemSelectionChanged, this, capture);
+  } else if (auto* slider = qobject_cast<QSlider*>(w)) {
+    connect(slider, &QSlider::valueChanged, this, [this, id] {
+      Capture(id);
+      Dispatch(Event::Scroll, id);
+      Dispatch(Event::CustomDraw, id);
+    });
+    connect(slider, &QSlider::sliderReleased, this, [this, id] { Dispatch(Event::ReleasedCapture, id); });
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    // Log panes are kept in the store by AppendText; multi-line edits on every change.
+    if (entry.tpl.kind == ControlKind::Edit)
+      connect(text, &QPlainTextEdit::textChanged, this, [this, id] {
+        Capture(id);
+        Dispatch(Event::EditChange, id);
+      });
+  }
+}
+
+// ---- store ----
+
+Dialog::ControlEntry* Dialog::Entry(int id) {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : &controls_[it->second];
+}
+
+const Dialog::ControlEntry* Dialog::Entry(int id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : &controls_[it->second];
+}
+
+QWidget* Dialog::Control(int id) const {
+  const ControlEntry* e = Entry(id);
+  return e ? e->widget.data() : nullptr;
+}
+
+QRect Dialog::ControlRect(int id) const {
+  const ControlEntry* e = Entry(id);
+  if (!e) return {};
+  return e->widget ? e->widget->geometry() : ToPixels(e->tpl.rect);
+}
+
+QPlainTextEdit* Dialog::LogPane(int id) const {
+  const ControlEntry* e = Entry(id);
+  if (!e || e->tpl.kind != ControlKind::RichEdit) return nullptr;
+  return qobject_cast<QPlainTextEdit*>(e->widget.data());
+}
+
+void Dialog::Capture(int id) {
+  if (!open_) return;
+  ControlEntry* e = Entry(id);
+  if (!e || !e->widget) return;
+  QWidget* w = e->widget;
+  ControlValue v;
+  v.kind = e->tpl.kind;
+  v.enabled = w->isEnabled();
+  v.visible = !w->isHidden();
+  if (auto* label = qobject_cast<QLabel*>(w)) v.text = S(label->text());
+  if (auto* box = qobject_cast<QGroupBox*>(w)) v.text = S(box->title());
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    v.text = S(button->text());
+    v.checked = button->isChecked();
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) v.text = S(edit->text());
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w)) v.text = S(text->toPlainText());
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    v.selected = combo->currentIndex();
+    v.text = S(combo->currentText());
+    for (int i = 0; i < combo->count(); ++i) v.entries.push_back(S(combo->itemText(i)));
+  }
+  if (auto* ip = qobject_cast<IpAddressEdit*>(w)) {
+    v.address = ip->Address();
+    v.addressBlank = ip->IsBlank();
+    v.text = S(ip->Text());
+  }
+  if (auto* list = qobject_cast<QTreeWidget*>(w)) {
+    QTreeWidgetItem* current = list->selectedItems().isEmpty() ? nullptr : list->selectedItems().first();
+    v.selected = current ? list->indexOfTopLevelItem(current) : -1;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < list->columnCount(); ++c) row.push_back(S(list->topLevelItem(r)->text(c)));
+      v.rows.push_back(std::move(row));
+    }
+  }
+  if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+    v.position = bar->value();
+    v.rangeMin = bar->minimum();
+    v.rangeMax = bar->maximum();
+  }
+  if (auto* slider = qobject_cast<QSlider*>(w)) {
+    v.position = slider->value();
+    v.rangeMin = slider->minimum();
+    v.rangeMax = slider->maximum();
+  }
+  ControlStore::Instance().Put(tpl_.id, id, std::move(v));
+}
+
+void Dialog::CaptureAll() {
+  for (auto& [id, index] : byId_) Capture(id);
+}
+
+// ---- events ----
+
+void Dialog::Map(Event event, int id, Handler handler) { map_.try_emplace({event, id}, std::move(handler)); }
+
+bool Dialog::Send(Event event, int id) {
+  auto it = map_.find({event, id});
+  if (it == map_.end()) return false;
+  Handler handler = it->second;  // a handler may remap; run a copy
+  handler();
+  return true;
+}
+
+void Dialog::Dispatch(Event event, int id) {
+  if (quiet_) return;
+  if (Send(event, id)) return;
+  // Buttons 1 and 2 without a handler of their own do what Enter and Escape do.
+  if (event == Event::Clicked && id == kIdOk) OnOK();
+  if (event == Event::Clicked && id == kIdCancel) OnCancel();
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* e) {
+  auto it = idOfWidget_.find(watched);
+  if (it != idOfWidget_.end() && !quiet_) {
+    const int id = it->second;
+    switch (e->type()) {
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Dispatch(Event::Click, id);
+        break;
+      case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Dispatch(Event::DblClick, id);
+        break;
+      case QEvent::FocusOut: {
+        // Moving between the parts of one control (the fields of an address) is no loss.
+        QWidget* control = Control(id);
+        QWidget* now = QApplication::focusWidget();
+        if (!(control && now && (now == control || control->isAncestorOf(now)))) Dispatch(Event::KillFocus, id);
+        break;
+      }
+      case QEvent::EnabledChange:
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+        Capture(id);
+        break;
+      default:
+        break;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Cancel)) {
+    OnCancel();
+    return;
+  }
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
+    OnOK();
+    return;
+  }
+  e->ignore();
+}
+
+void Dialog::closeEvent(QCloseEvent* e) {
+  // The close box asks; OnClose decides (by default it cancels the dialog).
+  if (!open_) return;  // already closed: nothing to ask
+  e->ignore();
+  OnClose();
+}
+
+// ---- messages ----
+
+void Dialog::OnMessage(unsigned msg, MessageHandler handler) {
+  if (msg != 0) messages_.try_emplace(msg, std::move(handler));
+}
+
+intptr_t Dialog::SendMessage(unsigned msg, uintptr_t wparam, intptr_t lparam) {
+  auto it = messages_.find(msg);
+  if (msg == 0 || it == messages_.end()) return 0;
+  MessageHandler handler = it->second;
+  return handler(wparam, lparam);
+}
+
+void Dialog::PostMessage(unsigned msg, uintptr_t wparam, intptr_t lparam) {
+  vesko::PostMessage(tpl_.id, msg, wparam, lparam);
+}
+
+void PostMessage(int dialogId, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+  if (msg == 0) return;
+  PostToGui([dialogId, msg, wparam, lparam] {
+    if (Dialog* d = Dialog::Find(dialogId)) d->SendMessage(msg, wparam, lparam);
+  });
+}
+
+// ---- timers ----
+
+void Dialog::SetTimer(int id, int ms) {
+  QTimer*& timer = timers_[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] {
+      if (open_) OnTimer(id);
+    });
+  }
+  timer->start(ms);
+}
+
+bool Dialog::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end() || !it->second->isActive()) return false;
+  it->second->stop();
+  return true;
+}
+
+bool Dialog::TimerActive(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive();
+}
+
+// ---- custom widgets ----
+
+bool Dialog::SetCustomWidget(int id, QWidget* widget) {
+  ControlEntry* e = Entry(id);
+  if (!e || !widget) return false;
+  QWidget* old = e->widget;
+  widget->setParent(this);
+  widget->setGeometry(ToPixels(e->tpl.rect));
+  widget->setEnabled(old ? old->isEnabled() : e->tpl.enabled);
+  widget->setVisible(old ? !old->isHidden() : e->tpl.visible);
+  if (old) {
+    idOfWidget_.erase(old);
+    widget->stackUnder(old);
+    old->deleteLater();
+    old->hide();
+  }
+  e->widget = widget;
+  idOfWidget_[widget] = id;
+  widget->installEventFilter(this);
+  Capture(id);
+  return true;
+}
+
+// ---- writes ----
+// Off the GUI thread each write is handed to the ui:: function of the same name, which
+// posts it back here.
+
+void Dialog::SetText(int id, std::string_view text) {
+  if (!IsGuiThread()) return ui::SetText(Id(), id, std::string(text));
+  ControlEntry* e = Entry(id);
+  if (!e || !e->widget) return;
+  QWidget* w = e->widget;
+  const QString t = Q(text);
+  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
+  if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(t);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
+  if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) pane->setPlainText(t);
+  if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(combo->findText(t, Qt::MatchExactly));
+  if (auto* ip = qobject_cast<IpAddressEdit*>(w)) ip->SetText(t);
+  Capture(id);
+}
+
+void Dialog::SetCheck(int id, bool checked) {
+  if (!IsGuiThread()) return ui::SetCheck(Id(), id, checked);
+  ControlEntry* e = Entry(id);
+  auto* button = e ? qobject_cast<QAbstractButton*>(e->widget.data()) : nullptr;
+  if (!button || !button->isCheckable()) return;
+  // An exclusive group does not let its checked radio be cleared; loosen it for that.
+  if (e->group && !checked) e->group->setExclusive(false);
+  button->setChecked(checked);
+  if (e->group) e->group->setExclusive(true);
+  Capture(id);
+}
+
+void Dialog::Select(int id, int index) {
+  if (!IsGuiThread()) return ui::Select(Id(), id, index);
+  QWidget* w = Control(id);
+  if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+  if (auto* list = qobject_cast<QTreeWidget*>(w)) {
+    list->clearSelection();
+    if (QTreeWidgetItem* item = index >= 0 ? list->topLevelItem(index) : nullptr) {
+      item->setSelected(true);
+      list->setCurrentItem(item);
+    }
+  }
+  Capture(id);
+}
+
+void Dialog::SetIpAddress(int id, uint32_t address) {
+  if (!IsGuiThread()) return ui::SetIpAddress(Id(), id, address);
+  if (auto* ip = qobject_cast<IpAddressEdit*>(Control(id))) ip->SetAddress(address);
+  Capture(id);
+}
+
+void Dialog::ClearIpAddress(int id) {
+  if (!IsGuiThread()) return ui::ClearIpAddress(Id(), id);
+  if (auto* ip = qobject_cast<IpAddressEdit*>(Control(id))) ip->Clear();
+  Capture(id);
+}
+
+void Dialog::Enable(int id, bool enabled) {
+  if (!IsGuiThread()) return ui::Enable(Id(), id, enabled);
+  if (QWidget* w = Control(id)) w->setEnabled(enabled);
+  Capture(id);
+}
+
+void Dialog::Show(int id, bool visible) {
+  if (!IsGuiThread()) return ui::Show(Id(), id, visible);
+  if (QWidget* w = Control(id)) w->setVisible(visible);
+  Capture(id);
+}
+
+void Dialog::SetRange(int id, int lo, int hi) {
+  if (!IsGuiThread()) return ui::SetRange(Id(), id, lo, hi);
+  QWidget* w = Control(id);
+  if (auto* bar = qobject_cast<QProgressBar*>(w)) bar->setRange(lo, hi);
+  if (auto* slider = qobject_cast<QSlider*>(w)) slider->setRange(lo, hi);
+  Capture(id);
+}
+
+void Dialog::SetPosition(int id, int position) {
+  if (!IsGuiThread()) return ui::SetPosition(Id(), id, position);
+  QWidget* w = Control(id);
+  if (auto* bar = qobject_cast<QProgressBar*>(w)) bar->setValue(position);
+  if (auto* slider = qobject_cast<QSlider*>(w)) slider->setValue(position);
+  Capture(id);
+}
+
+void Dialog::SetEntries(int id, std::vector<std::string> entries) {
+  if (!IsGuiThread()) return ui::SetEntries(Id(), id, std::move(entries));
+  if (auto* combo = qobject_cast<QComboBox*>(Control(id))) {
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const std::string& e : entries) combo->addItem(Q(e));
+    combo->setCurrentIndex(-1);
+  }
+  Capture(id);
+}
+
+void Dialog::SetColumns(int id, std::vector<ListColumn> columns) {
+  if (!IsGuiThread()) return ui::SetColumns(Id(), id, std::move(columns));
+  auto* list = qobject_cast<QTreeWidget*>(Control(id));
+  if (!list || columns.empty()) return;
+  QStringList titles;
+  for (const ListColumn& c : columns) titles << Q(c.title);
+  list->setColumnCount(int(columns.size()));
+  list->setHeaderLabels(titles);
+  for (int c = 0; c < int(columns.size()); ++c) list->setColumnWidth(c, columns[c].width);
+  Capture(id);
+}
+
+void Dialog::SetRows(int id, std::vector<std::vector<std::string>> rows) {
+  if (!IsGuiThread()) return ui::SetRows(Id(), id, std::move(rows));
+  auto* list = qobject_cast<QTreeWidget*>(Control(id));
+  if (!list) return;
+  {
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const auto& row : rows) {
+      auto* item = new QTreeWidgetItem(list);
+      for (int c = 0; c < int(row.size()) && c < list->columnCount(); ++c) item->setText(c, Q(row[c]));
+    }
+  }
+  Capture(id);
+}
+
+// ---- log panes ----
+
+void Dialog::SetPaneLimits(int id, PaneLimits limits) {
+  if (ControlEntry* e = Entry(id)) e->limits = limits;
+}
+
+bool Dialog::AppendText(int id, std::string_view text) {
+  ControlEntry* e = Entry(id);
+  QPlainTextEdit* pane = LogPane(id);
+  if (!e || !pane) return false;
+  QTextCursor end(pane->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(Q(text));
+  QTextDocument* doc = pane->document();
+  if (doc->blockCount() > e->limits.maxLines || doc->characterCount() > e->limits.maxChars)
+    TrimPane(*e, pane);
+  else if (open_)
+    ControlStore::Instance().AppendText(tpl_.id, id, std::string(text));
+  QScrollBar* bar = pane->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  return true;
+}
+
+void Dialog::TrimPane(ControlEntry& entry, QPlainTextEdit* pane) {
+  // Cut whole lines from the top down to three quarters of each limit, so trimming
+  // happens once in a while rather than on every append.
+  QTextDocument* doc = pane->document();
+  const int keepLines = std::max(1, entry.limits.maxLines * 3 / 4);
+  const int keepChars = std::max(1, entry.limits.maxChars * 3 / 4);
+  int lines = doc->blockCount();
+  int chars = doc->characterCount();
+  int cut = 0;
+  for (QTextBlock b = doc->firstBlock(); b.isValid() && b.next().isValid() && (lines > keepLines || chars > keepChars);
+       b = b.next()) {
+    cut += b.length();
+    chars -= b.length();
+    --lines;
+  }
+  if (cut > 0) {
+    QTextCursor c(doc);
+    c.setPosition(0);
+    c.setPosition(cut, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+  Capture(entry.tpl.id);
+}
+
+}  // namespace vesko

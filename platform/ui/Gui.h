@@ -1,0 +1,32 @@
+// The GUI thread: posting work to it from any thread, and window-message numbers.
+//
+// Only the GUI thread touches widgets. A worker that wants something shown hands a
+// function to PostToGui (or writes through the control and log sinks, which do so).
+// Functions posted from one thread run in the order they were posted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace vesko {
+
+// Runs fn on the GUI thread, later (never inside this call, even on the GUI thread).
+// Safe from any thread. Dropped when no application object exists. A function that
+// uses an object must make sure the object still lives when it runs: prefer capturing
+// ids (dialog, control) and looking them up, as the control and log sinks do.
+void PostToGui(std::function<void()> fn);
+
+// True on the thread that runs the application's event loop.
+bool IsGuiThread();
+
+// Window messages a dialog can be posted (see Dialog::OnMessage / PostMessage).
+inline constexpr unsigned kWmUser = 0x0400;
+inline constexpr unsigned kWmScanData = kWmUser + 100;  // a decoded scan for the main dialog
+
+// Gives every distinct name its own message number (0xC000 upwards), the same number
+// for the same name for the life of the process. Safe from any thread. An empty name
+// gives 0, which no dialog handles.
+unsigned RegisterWindowMessage(std::string_view name);
+
+}  // namespace vesko

@@ -1,0 +1,112 @@
+#include "platform/ui/IpAddressEdit.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace vesko {
+
+IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 1, 2, 1);
+  layout->setSpacing(0);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      auto* dot = new QLabel(QStringLiteral("."), this);
+      dot->setAlignment(Qt::AlignCenter);
+      layout->addWidget(dot);
+    }
+    auto* field = new QLineEdit(this);
+    field->setValidator(new QIntValidator(0, 255, field));
+    field->setMaxLength(3);
+    field->setAlignment(Qt::AlignCenter);
+    field->setFrame(false);
+    field->installEventFilter(this);
+    layout->addWidget(field, 1);
+    fields_[i] = field;
+    connect(field, &QLineEdit::textChanged, this, &IpAddressEdit::Changed);
+    connect(field, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+      if (t.size() == 3 && i < 3) {
+        fields_[i + 1]->setFocus();
+        fields_[i + 1]->selectAll();
+      }
+    });
+  }
+  setFocusProxy(fields_[0]);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+}
+
+uint32_t IpAddressEdit::Address() const {
+  uint32_t address = 0;
+  for (QLineEdit* f : fields_) address = (address << 8) | uint32_t(f->text().toUInt() & 0xFF);
+  return address;
+}
+
+void IpAddressEdit::SetAddress(uint32_t address) {
+  for (int i = 0; i < 4; ++i) fields_[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+}
+
+bool IpAddressEdit::IsBlank() const {
+  for (QLineEdit* f : fields_)
+    if (!f->text().isEmpty()) return false;
+  return true;
+}
+
+void IpAddressEdit::Clear() {
+  for (QLineEdit* f : fields_) f->clear();
+}
+
+QString IpAddressEdit::Text() const {
+  if (IsBlank()) return {};
+  QStringList parts;
+  for (QLineEdit* f : fields_) parts << f->text();
+  return parts.join(QLatin1Char('.'));
+}
+
+bool IpAddressEdit::SetText(const QString& text) {
+  if (text.isEmpty()) {
+    Clear();
+    return true;
+  }
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  for (const QString& p : parts) {
+    bool ok = false;
+    unsigned v = p.toUInt(&ok);
+    if (!p.isEmpty() && (!ok || v > 255)) return false;
+  }
+  for (int i = 0; i < 4; ++i) fields_[i]->setText(parts[i].isEmpty() ? QString() : QString::number(parts[i].toUInt()));
+  return true;
+}
+
+void IpAddressEdit::SetReadOnly(bool readOnly) {
+  for (QLineEdit* f : fields_) f->setReadOnly(readOnly);
+}
+
+bool IpAddressEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(e);
+  for (int i = 0; i < 4; ++i) {
+    if (watched != fields_[i]) continue;
+    if ((key->key() == Qt::Key_Period || key->text() == QLatin1String(".")) && i < 3) {
+      if (!fields_[i]->text().isEmpty()) {
+        fields_[i + 1]->setFocus();
+        fields_[i + 1]->selectAll();
+      }
+      return true;
+    }
+    if (key->key() == Qt::Key_Backspace && fields_[i]->text().isEmpty() && i > 0) {
+      fields_[i - 1]->setFocus();
+      fields_[i - 1]->end(false);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vesko

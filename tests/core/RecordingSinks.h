@@ -1,0 +1,77 @@
+// Sinks that record what the code under test logged and wrote, from any thread.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/LogSink.h"
+
+namespace vesko::test {
+
+struct LogLine {
+  LogTarget target;
+  std::string text;
+  bool operator==(const LogLine&) const = default;
+};
+
+class RecordingLog : public LogSink {
+ public:
+  void Write(LogTarget target, std::string text) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({target, std::move(text)});
+  }
+  std::vector<LogLine> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const auto& l : Lines()) out.push_back(l.text);
+    return out;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<LogLine> lines_;
+};
+
+struct ControlWrite {
+  enum Kind { Text, Select, Ip, Check } kind;
+  int dialog;
+  int id;
+  std::string text;  // Text
+  long long value;   // Select index, Ip address, Check state
+  bool operator==(const ControlWrite&) const = default;
+};
+
+class RecordingControls : public ControlSink {
+ public:
+  void SetText(int dialog, int id, std::string text) override { Add({ControlWrite::Text, dialog, id, std::move(text), 0}); }
+  void SelectIndex(int dialog, int id, int index) override { Add({ControlWrite::Select, dialog, id, "", index}); }
+  void SetIpAddress(int dialog, int id, uint32_t address) override { Add({ControlWrite::Ip, dialog, id, "", address}); }
+  void SetCheck(int dialog, int id, bool checked) override { Add({ControlWrite::Check, dialog, id, "", checked}); }
+  std::vector<ControlWrite> Writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    writes_.clear();
+  }
+
+ private:
+  void Add(ControlWrite w) {
+    std::lock_guard lock(mutex_);
+    writes_.push_back(std::move(w));
+  }
+  mutable std::mutex mutex_;
+  std::vector<ControlWrite> writes_;
+};
+
+}  // namespace vesko::test

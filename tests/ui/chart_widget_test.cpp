@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QRadioButton>
+
+#include "console/ChartViews.h"
+#include "console/MainDialogTemplate.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ChartModel.h"
+#include "platform/ui/ChartWidget.h"
+
+namespace vesko {
+namespace {
+
+bool IsRed(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(255, 0, 0); }
+
+int CountRed(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += IsRed(image, x, y);
+  return n;
+}
+
+// Colour 255 of the series is pure red, drawn where the mapping puts the point; the
+// fixed polar range puts -45 at the plot's left edge and 225 at its right.
+TEST(ChartWidget, PointsAreDrawnRedWhereTheMappingPutsThem) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  model.Series0().AddXY(90, 250, 255);
+  const QSize size(980, 263);
+
+  const ChartMapping m = widget.MappingFor(size);
+  const QRect plot = widget.PlotArea(size);
+  EXPECT_DOUBLE_EQ(m.PixelX(-45), plot.left());
+  EXPECT_DOUBLE_EQ(m.PixelX(225), plot.right());
+  EXPECT_DOUBLE_EQ(m.PixelY(0), plot.bottom());
+
+  const QImage image = widget.RenderImage(size);
+  const int px = int(std::lround(m.PixelX(90))), py = int(std::lround(m.PixelY(250)));
+  EXPECT_TRUE(IsRed(image, px, py));
+  EXPECT_TRUE(IsRed(image, px + 1, py));
+  EXPECT_FALSE(IsRed(image, px + 6, py));
+  EXPECT_FALSE(IsRed(image, int(std::lround(m.PixelX(0))), int(std::lround(m.PixelY(800)))));
+
+  // The same model and size give the same pixels.
+  EXPECT_EQ(widget.RenderImage(size), image);
+}
+
+TEST(ChartWidget, HiddenOrOutOfRangePointsLeaveNoRed) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  const QSize size(980, 263);
+  const int legendRed = CountRed(widget.RenderImage(size));  // the legend's symbol
+
+  model.Series0().AddXY(300, 250, 255);        // beyond 225
+  model.Series0().AddXY(NAN, 250, 255);        // no place at all
+  model.Series0().AddXY(100, 1e300, 255);      // far off the top
+  EXPECT_EQ(CountRed(widget.RenderImage(size)), legendRed);
+
+  model.Series0().AddXY(100, 500, 255);
+  EXPECT_GT(CountRed(widget.RenderImage(size)), legendRed);
+  model.Series0().SetShown(false);  // the legend's check box
+  EXPECT_EQ(CountRed(widget.RenderImage(size)), legendRed);
+}
+
+TEST(ChartWidget, ThreeDViewAndMarksRender) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  model.Series0().AddXY(10, 20, 255);
+  model.Series0().AddXY(30, 40, 255);
+  const QSize size(980, 263);
+  const QImage flat = widget.RenderImage(size);
+  Apply3dView(model);
+  const QImage deep = widget.RenderImage(size);
+  EXPECT_NE(flat, deep);
+  EXPECT_LT(widget.PlotArea(size).width(), 980 - 56 - 16);
+  const ChartMapping m = widget.MappingFor(size);
+  EXPECT_TRUE(IsRed(deep, int(std::lround(m.PixelX(30))), int(std::lround(m.PixelY(40)))));
+
+  model.SetView3D(false);
+  const int plain = CountRed(widget.RenderImage(size));
+  model.Series0().SetMarksVisible(true);
+  EXPECT_GT(CountRed(widget.RenderImage(size)), plain) << "marks sit on red boxes";
+}
+
+// However many changes arrive within one turn of the event loop, the widget paints once.
+TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  widget.resize(980, 263);
+  widget.show();
+  QApplication::processEvents();
+  const int settled = widget.PaintCount();
+
+  for (int i = 0; i < 1000; ++i) model.Series0().AddXY(i % 270 - 45, i, 255);
+  const double y[] = {1, 2}, x[] = {3, 4};
+  model.Series0().AddArray(2, y, x);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(widget.PaintCount(), settled + 1);
+
+  QApplication::processEvents();
+  EXPECT_EQ(widget.PaintCount(), settled + 1) << "no change, no paint";
+}
+
+
+// The main window's template builds in the dialog framework: every control is there,
+// the four view radios are one group, and the chart takes the place of control 1082.
+TEST(MainTemplateWindow, BuildsWithTheChartInPlace) {
+  Dialog d(MainDialogTemplate());
+  d.Create();
+  auto* chart = new ChartWidget;  // the dialog owns it from here on
+  ASSERT_TRUE(d.SetCustomWidget(1082, chart));
+  for (const ControlTemplate& c : MainDialogTemplate().controls)
+    if (c.id != -1) {
+      EXPECT_NE(d.Control(c.id), nullptr) << c.id;
+    }
+  EXPECT_EQ(d.Control(1082), chart);
+  EXPECT_EQ(chart->geometry(), d.ToPixels({13, 236, 653, 175}));
+
+  d.ControlAs<QRadioButton>(1093)->click();
+  EXPECT_TRUE(d.Checked(1093));
+  d.SetCheck(1253, true);  // hidden, but in the same group
+  EXPECT_FALSE(d.Checked(1093));
+  d.ControlAs<QRadioButton>(1092)->click();
+  EXPECT_FALSE(d.Checked(1253));
+  EXPECT_TRUE(d.Checked(1092));
+  d.EndDialog(kIdCancel);
+}
+
+}  // namespace
+}  // namespace vesko

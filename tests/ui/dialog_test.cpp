@@ -1,0 +1,361 @@
+// Dialogs built from templates: placement, kinds, state, radio groups, the message map,
+// control access from other threads, timers and posted messages.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+#include <thread>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gui.h"
+#include "platform/ui/IpAddressEdit.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+constexpr int kDlg = 901;
+
+DialogTemplate SmallTemplate() {
+  using K = ControlKind;
+  DialogTemplate t;
+  t.id = kDlg;
+  t.caption = "测试";
+  t.width = 300;
+  t.height = 200;
+  auto add = [&t](int id, K kind, std::string caption, DluRect r) -> ControlTemplate& {
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = r;
+    t.controls.push_back(c);
+    return t.controls.back();
+  };
+  add(-1, K::GroupBox, "组", {5, 5, 200, 100});
+  add(-1, K::Static, "端口号：", {10, 12, 30, 8});
+  add(10, K::Edit, "", {40, 10, 40, 14});
+  add(11, K::Edit, "", {40, 26, 40, 14}).readOnly = true;
+  add(12, K::Edit, "", {40, 42, 40, 14}).enabled = false;
+  add(20, K::Button, "连接", {10, 20, 30, 14});
+  ControlTemplate& hidden = add(21, K::Button, "隐藏", {10, 36, 30, 14});
+  hidden.visible = false;
+  hidden.enabled = false;
+  add(30, K::CheckBox, "单次清空", {90, 10, 40, 10});
+  add(40, K::Radio, "xy坐标", {90, 24, 40, 10}).startsGroup = true;
+  add(41, K::Radio, "极坐标", {90, 36, 40, 10});
+  add(42, K::Radio, "接收一", {140, 24, 40, 10}).startsGroup = true;
+  add(43, K::Radio, "接收二", {140, 36, 40, 10});
+  add(50, K::ComboBox, "", {10, 60, 41, 65}).entries = {"网络", "串口", "无线"};
+  add(60, K::IpAddress, "", {60, 60, 80, 13});
+  add(70, K::RichEdit, "", {150, 60, 100, 80}).readOnly = true;
+  add(80, K::ListCtrl, "", {10, 110, 100, 60});
+  add(90, K::Progress, "", {120, 150, 100, 10});
+  add(91, K::Slider, "", {230, 60, 20, 100});
+  add(95, K::Custom, "", {120, 165, 100, 30});
+  return t;
+}
+
+TEST(Dialog, BuildsEveryControlOfTheTemplateInPixels) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  EXPECT_EQ(d.size(), QSize(450, 300));
+  EXPECT_EQ(d.windowTitle(), QString::fromUtf8("测试"));
+
+  // px = dlu * 1.5; a drop-down is one line high when closed, at the template's x, y, width.
+  EXPECT_EQ(d.ControlRect(20), QRect(15, 30, 45, 21));
+  EXPECT_EQ(d.ControlRect(70), QRect(225, 90, 150, 120));
+  QRect combo = d.ControlRect(50);
+  EXPECT_EQ(combo.topLeft(), QPoint(15, 90));
+  EXPECT_EQ(combo.width(), 62);
+  EXPECT_LT(combo.height(), 40);
+
+  EXPECT_NE(d.ControlAs<QLineEdit>(10), nullptr);
+  EXPECT_TRUE(d.ControlAs<QLineEdit>(11)->isReadOnly());
+  EXPECT_NE(d.ControlAs<QCheckBox>(30), nullptr);
+  EXPECT_NE(d.ControlAs<QRadioButton>(40), nullptr);
+  EXPECT_NE(d.ControlAs<IpAddressEdit>(60), nullptr);
+  EXPECT_TRUE(d.ControlAs<QPlainTextEdit>(70)->isReadOnly());
+  EXPECT_NE(d.ControlAs<QTreeWidget>(80), nullptr);
+  EXPECT_NE(d.ControlAs<QProgressBar>(90), nullptr);
+  EXPECT_EQ(d.ControlAs<QSlider>(91)->orientation(), Qt::Vertical);
+  EXPECT_NE(d.ControlAs<QFrame>(95), nullptr);
+  EXPECT_EQ(d.Control(999), nullptr);
+
+  // Enter must not click a push button.
+  EXPECT_FALSE(d.ControlAs<QPushButton>(20)->autoDefault());
+  // A drop-down starts with its template entries and nothing chosen.
+  EXPECT_EQ(d.Entries(50), (std::vector<std::string>{"网络", "串口", "无线"}));
+  EXPECT_EQ(d.Selected(50), -1);
+  EXPECT_EQ(d.ControlAs<QComboBox>(50)->currentIndex(), -1);
+  EXPECT_TRUE(d.IpBlank(60));
+
+  // Hidden and disabled controls are created so; the store says the same.
+  EXPECT_TRUE(d.Control(21)->isHidden());
+  EXPECT_FALSE(d.Control(21)->isEnabled());
+  EXPECT_FALSE(d.Visible(21));
+  EXPECT_FALSE(d.Enabled(21));
+  EXPECT_FALSE(d.Enabled(12));
+  EXPECT_TRUE(d.Visible(20));
+  EXPECT_TRUE(d.Enabled(20));
+  EXPECT_EQ(d.Text(20), "连接");
+}
+
+TEST(Dialog, EachRadioGroupIsExclusiveOnItsOwn) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  d.ControlAs<QRadioButton>(40)->click();
+  d.ControlAs<QRadioButton>(42)->click();
+  EXPECT_TRUE(d.Checked(40));
+  EXPECT_TRUE(d.Checked(42));
+  d.ControlAs<QRadioButton>(41)->click();
+  EXPECT_FALSE(d.Checked(40));
+  EXPECT_TRUE(d.Checked(41));
+  EXPECT_TRUE(d.Checked(42));  // the other group keeps its choice
+  // A write may clear a group's checked radio, which a click cannot.
+  d.SetCheck(41, false);
+  EXPECT_FALSE(d.Checked(41));
+  EXPECT_FALSE(d.ControlAs<QRadioButton>(41)->isChecked());
+  d.SetCheck(40, true);
+  d.SetCheck(41, true);
+  EXPECT_FALSE(d.Checked(40));
+}
+
+TEST(Dialog, MessageMapRunsHandlersOfHiddenDisabledControlsAndOperatorEvents) {
+  Dialog d(SmallTemplate());
+  int hidden = 0, first = 0, second = 0, sel = 0, clicks = 0;
+  d.Map(Event::Clicked, 21, [&] { ++hidden; });
+  d.Map(Event::Clicked, 20, [&] { ++first; });
+  d.Map(Event::Clicked, 20, [&] { ++second; });  // repeated entry: the first counts
+  d.Map(Event::SelChange, 50, [&] { ++sel; });
+  d.Map(Event::Click, 70, [&] { ++clicks; });
+  d.Create();
+
+  EXPECT_TRUE(d.Send(Event::Clicked, 21));
+  EXPECT_EQ(hidden, 1);
+  EXPECT_FALSE(d.Send(Event::DblClick, 21));
+  EXPECT_FALSE(d.Send(Event::Clicked, 4242));
+
+  d.ControlAs<QPushButton>(20)->click();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+
+  // CBN_SELCHANGE comes from the operator's choice, not from a write.
+  d.Select(50, 1);
+  EXPECT_EQ(sel, 0);
+  EXPECT_EQ(d.Text(50), "串口");
+  emit d.ControlAs<QComboBox>(50)->activated(2);
+  EXPECT_EQ(sel, 1);
+
+  // A left click in the log pane is NM_CLICK.
+  QWidget* viewport = d.ControlAs<QPlainTextEdit>(70)->viewport();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &release);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Dialog, WorkerWritesArriveOnTheGuiThreadAndClosedDialogsDropThem) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  std::thread([] {
+    ui::SetText(kDlg, 10, "4001");
+    ui::SetIpAddress(kDlg, 60, 0xC0A8006F);
+    ui::Select(kDlg, 50, 2);
+    ui::SetCheck(kDlg, 30, true);
+    ui::Enable(kDlg, 12, true);
+    ui::SetPosition(kDlg, 90, 40);
+  }).join();
+  // Nothing touched a widget off the GUI thread: the writes wait for the event loop.
+  EXPECT_EQ(d.ControlAs<QLineEdit>(10)->text(), QString());
+  test::ProcessPending();
+  EXPECT_EQ(d.ControlAs<QLineEdit>(10)->text(), QString("4001"));
+  EXPECT_EQ(d.ControlAs<IpAddressEdit>(60)->Text(), QString("192.168.0.111"));
+  EXPECT_EQ(d.ControlAs<QComboBox>(50)->currentIndex(), 2);
+  EXPECT_TRUE(d.ControlAs<QCheckBox>(30)->isChecked());
+  EXPECT_TRUE(d.Control(12)->isEnabled());
+  EXPECT_EQ(d.ControlAs<QProgressBar>(90)->value(), 40);
+
+  // Posted while open, applied after the close: dropped, as is a write made after it.
+  std::thread([] { ui::SetText(kDlg, 11, "late"); }).join();
+  d.EndDialog(kIdCancel);
+  std::thread([] { ui::SetText(kDlg, 11, "later"); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(d.ControlAs<QLineEdit>(11)->text(), QString());
+  EXPECT_FALSE(ui::IsDialogOpen(kDlg));
+  EXPECT_EQ(ui::Text(kDlg, 10), "");
+
+  // Opened again, the dialog starts from its template.
+  d.Create();
+  EXPECT_EQ(d.Text(10), "");
+  EXPECT_FALSE(d.Enabled(12));
+}
+
+TEST(Dialog, WorkerReadsSeeWhatTheGuiShows) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  // The operator types and picks: widgets change without our write calls.
+  d.ControlAs<QLineEdit>(10)->insert("192");
+  d.ControlAs<QComboBox>(50)->setCurrentIndex(1);
+  d.ControlAs<QCheckBox>(30)->click();
+  d.ControlAs<IpAddressEdit>(60)->Field(0)->setText("10");
+  d.Control(20)->setEnabled(false);
+  std::string text, entry, ip;
+  int index = -1;
+  bool checked = false, enabled = true, blank = true;
+  uint32_t address = 0;
+  std::thread([&] {
+    text = ui::Text(kDlg, 10);
+    index = ui::Selected(kDlg, 50);
+    entry = ui::Text(kDlg, 50);
+    checked = ui::Checked(kDlg, 30);
+    address = ui::IpAddress(kDlg, 60);
+    blank = ui::IpBlank(kDlg, 60);
+    ip = ui::Text(kDlg, 60);
+    enabled = ui::Enabled(kDlg, 20);
+  }).join();
+  EXPECT_EQ(text, "192");
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(entry, "串口");
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(address, 0x0A000000u);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(ip, "10...");
+  EXPECT_FALSE(enabled);
+}
+
+TEST(Dialog, ListControlRowsColumnsAndSelection) {
+  Dialog d(SmallTemplate());
+  int clicked = -2;
+  d.Map(Event::Click, 80, [&] { clicked = d.Selected(80); });
+  d.Create();
+  d.SetColumns(80, {{"序号", 40}, {"地址", 120}});
+  std::thread([] { ui::SetRows(kDlg, 80, {{"0", "00 3a 05 12 34 "}, {"1", "00 3a 05 12 35 "}}); }).join();
+  test::ProcessPending();
+  auto* list = d.ControlAs<QTreeWidget>(80);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QString("00 3a 05 12 35 "));
+  EXPECT_EQ(d.Rows(80)[0][1], "00 3a 05 12 34 ");
+  list->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(d.Selected(80), 1);
+  EXPECT_TRUE(d.Send(Event::Click, 80));
+  EXPECT_EQ(clicked, 1);
+}
+
+TEST(Dialog, CustomWidgetTakesTheTemplateRectangle) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  auto* chart = new QWidget;
+  ASSERT_TRUE(d.SetCustomWidget(95, chart));
+  EXPECT_EQ(d.Control(95), chart);
+  EXPECT_EQ(chart->parentWidget(), &d);
+  EXPECT_EQ(chart->geometry(), QRect(180, 248, 150, 45));
+  EXPECT_FALSE(d.SetCustomWidget(4242, new QWidget(&d)));
+}
+
+class TimerDialog : public Dialog {
+ public:
+  TimerDialog() : Dialog(SmallTemplate()) {}
+  std::vector<int> ticks;
+  int oks = 0, cancels = 0, closes = 0;
+
+ protected:
+  void OnTimer(int id) override { ticks.push_back(id); }
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+  void OnClose() override { ++closes; }
+};
+
+TEST(Dialog, TimersTickUntilKilledOrClosed) {
+  TimerDialog d;
+  d.Create();
+  d.FireTimer(7);
+  EXPECT_EQ(d.ticks, std::vector<int>{7});
+  d.SetTimer(1, 1);
+  EXPECT_TRUE(test::ProcessUntil([&] { return d.ticks.size() >= 3; }));
+  EXPECT_TRUE(d.KillTimer(1));
+  EXPECT_FALSE(d.KillTimer(1));
+  d.SetTimer(2, 1);
+  d.EndDialog(kIdCancel);
+  EXPECT_FALSE(d.TimerActive(2));
+}
+
+TEST(Dialog, EnterEscapeAndTheCloseBoxCallTheirHandlers) {
+  TimerDialog d;
+  d.Create();
+  d.show();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &enter);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &escape);
+  d.close();
+  EXPECT_EQ(d.oks, 1);
+  EXPECT_EQ(d.cancels, 1);
+  EXPECT_EQ(d.closes, 1);
+  EXPECT_TRUE(d.IsOpen());  // each handler decided to stay open
+}
+
+TEST(Dialog, RegisteredMessagesArePostedFromAnyThread) {
+  const unsigned alarming = RegisterWindowMessage("ALARMING");
+  EXPECT_GE(alarming, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessage("ALARMING"), alarming);
+  EXPECT_NE(RegisterWindowMessage("OTHER"), alarming);
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+
+  Dialog d(SmallTemplate());
+  std::vector<std::pair<uintptr_t, intptr_t>> got;
+  d.OnMessage(alarming, [&](uintptr_t w, intptr_t l) {
+    EXPECT_TRUE(IsGuiThread());
+    got.emplace_back(w, l);
+    return intptr_t(0);
+  });
+  d.OnMessage(0, [&](uintptr_t, intptr_t) { return intptr_t(1); });  // number 0 is never handled
+  d.Create();
+  std::thread([&] {
+    EXPECT_FALSE(IsGuiThread());
+    PostMessage(kDlg, alarming, 1, 2);
+    PostMessage(kDlg, kWmUser + 5, 3, 4);  // no handler: ignored
+    PostMessage(kDlg, 0, 5, 6);
+  }).join();
+  EXPECT_TRUE(got.empty());
+  test::ProcessPending();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (std::pair<uintptr_t, intptr_t>{1, 2}));
+  EXPECT_EQ(d.SendMessage(0), 0);
+
+  d.EndDialog(kIdCancel);
+  d.PostMessage(alarming, 7, 8);
+  test::ProcessPending();
+  EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(IpAddressEdit, AddressInHostOrderTextAndBlank) {
+  IpAddressEdit ip;
+  EXPECT_TRUE(ip.IsBlank());
+  EXPECT_EQ(ip.Address(), 0u);
+  ip.SetAddress(0xC0A8006F);
+  EXPECT_EQ(ip.Text(), QString("192.168.0.111"));
+  EXPECT_FALSE(ip.IsBlank());
+  EXPECT_TRUE(ip.SetText("10.0.0.7"));
+  EXPECT_EQ(ip.Address(), 0x0A000007u);
+  EXPECT_FALSE(ip.SetText("10.0.0.256"));
+  EXPECT_FALSE(ip.SetText("10.0.0"));
+  EXPECT_EQ(ip.Address(), 0x0A000007u);
+  ip.Clear();
+  EXPECT_TRUE(ip.IsBlank());
+  EXPECT_EQ(ip.Text(), QString());
+}
+
+}  // namespace
+}  // namespace vesko

@@ -1,0 +1,184 @@
+// The main window: start-up, clearing the log, and the one way out.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+#include <QPlainTextEdit>
+#include <functional>
+
+#include "console/VeskoDlg.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/Shared.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+CVeskoDlg::Options Fast() {
+  CVeskoDlg::Options options;
+  options.replyPause = std::chrono::milliseconds(0);
+  return options;
+}
+
+TEST(VeskoDlg, StartsWithTheBannerTheSinksAndTheCommandThread) {
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+  EXPECT_EQ(&AppLog(), &UiLog());
+  EXPECT_EQ(&AppControls(), &UiControls());
+  EXPECT_EQ(g_bCmdThreadRun.load(), 1);
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("北京澜拓维科技有限公司"));
+
+  // "ALARMING" is registered and handled without any visible effect.
+  ASSERT_NE(g_uMsgAlarming.load(), 0u);
+  PostMessage(kMainDlg, g_uMsgAlarming.load(), 1, 2);
+  test::ProcessPending();
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+
+  // A worker's control write through the installed sink reaches the dialog.
+  std::thread([] { AppControls().SetText(kMainDlg, 1041, "清列表框!"); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(ui::Text(kMainDlg, 1041), "清列表框!");
+  dlg.Shutdown();
+}
+
+TEST(VeskoDlg, ClickingThePaneEmptiesItAndClearListWritesTheBannerAgain) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  AppendLog("\n开始读取软件版本号\n");
+  EXPECT_TRUE(dlg.Send(Event::Click, kMainLogPane));
+  EXPECT_EQ(dlg.LogText(), "");
+  AppendLog("x\n");
+  EXPECT_TRUE(dlg.Send(Event::DblClick, kMainLogPane));
+  EXPECT_EQ(dlg.LogText(), "");
+  AppendLog("y\n");
+  EXPECT_TRUE(dlg.Send(Event::Clicked, 1041));
+  EXPECT_EQ(dlg.LogText(), kLogBanner);
+  dlg.Shutdown();
+}
+
+TEST(VeskoDlg, ExitCloseEnterAndEscapeAllTakeTheOrderlyWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void(CVeskoDlg&)> leave;
+  } cases[] = {
+      {"exit button", [](CVeskoDlg& d) { d.Send(Event::Clicked, 1004); }},
+      {"close box", [](CVeskoDlg& d) { d.close(); }},
+      {"enter",
+       [](CVeskoDlg& d) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QCoreApplication::sendEvent(&d, &key);
+       }},
+      {"escape",
+       [](CVeskoDlg& d) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(&d, &key);
+       }},
+  };
+  for (const Case& c : cases) {
+    CVeskoDlg dlg(Fast());
+    dlg.Create();
+    dlg.show();
+    c.leave(dlg);
+    EXPECT_TRUE(dlg.IsShutDown()) << c.name;
+    EXPECT_FALSE(dlg.IsOpen()) << c.name;
+    EXPECT_FALSE(dlg.isVisible()) << c.name;
+    EXPECT_EQ(g_bCmdThreadRun.load(), 0) << c.name;
+    // The thread was woken and joined before the sinks went: its last line is in.
+    EXPECT_EQ(dlg.LogText(), std::string(kLogBanner) + "\n命令处理线程退出成功\n") << c.name;
+    EXPECT_NE(&AppLog(), &UiLog()) << c.name;
+    EXPECT_NE(&AppControls(), &UiControls()) << c.name;
+    // Writes after the end are dropped, not applied to a closed window.
+    std::thread([] { AppControls().SetText(kMainDlg, 1041, "late"); }).join();
+    test::ProcessPending();
+    EXPECT_EQ(ui::Text(kMainDlg, 1041), "") << c.name;
+  }
+}
+
+TEST(VeskoDlg, AboutBoxClosesWithItsButton) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  QTimer::singleShot(0, [] {
+    Dialog* about = Dialog::Find(kAboutDlg);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QString::fromUtf8("关于 Vesko"));
+    EXPECT_EQ(about->Text(kIdOk), "确定");
+    about->ControlAs<QPushButton>(kIdOk)->click();
+  });
+  dlg.ShowAbout();
+  EXPECT_EQ(Dialog::Find(kAboutDlg), nullptr);
+  dlg.Shutdown();
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+TEST(VeskoDlg, AStuckDecoderDoesNotHoldTheWayOut) {
+  std::atomic<bool> release{false}, decoding{false};
+  CVeskoDlg::Options options = Fast();
+  options.stopTimeout = std::chrono::milliseconds(50);
+  options.decode = [&](const Reply&, ReplyContext&) {
+    decoding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  {
+    CVeskoDlg dlg(options);
+    dlg.Create();
+    const uint8_t reply[] = {0xAA, 0x88, 0x88, 0xAA, 0xB2, 0x01, 0, 0, 0, 15, 0xB3, 0x88, 0xAA, 0xAA, 0x88};
+    g_ReplyQueue.Push(reply, sizeof reply);
+    ASSERT_TRUE(test::ProcessUntil([&] { return decoding.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    dlg.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_NE(&AppLog(), &UiLog());
+    EXPECT_EQ(CVeskoDlg::AbandonedThreadsRunning(), 1);
+  }
+  // The dialog is gone; the thread finishes its reply and ends on its own.
+  release = true;
+  EXPECT_TRUE(test::ProcessUntil([] { return CVeskoDlg::AbandonedThreadsRunning() == 0; }));
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+TEST(VeskoDlg, RepliesFromAReceiverLandInThePaneOfTheOpenDialog) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  DialogTemplate paramTemplate;
+  paramTemplate.id = kParamDlg;
+  paramTemplate.width = 100;
+  paramTemplate.height = 100;
+  paramTemplate.controls = {{kParamLogPane, ControlKind::RichEdit, "", {}, {0, 0, 100, 100}}};
+  Dialog param(paramTemplate);
+  param.Create();
+
+  auto receive = [] {
+    uint8_t frame[32];
+    uint32_t len = 0;
+    BuildFrame(0xB2, 99, nullptr, 0, frame, &len);  // a sub-command the family does not know
+    std::thread([&] { g_ReplyQueue.Push(frame, len); }).join();
+  };
+  g_bParamDlgOpen = 1;
+  receive();
+  EXPECT_TRUE(test::ProcessUntil([&] { return param.LogPane(kParamLogPane)->toPlainText() != ""; }));
+  EXPECT_EQ(param.Text(kParamLogPane), kWrongSubCmd);
+  g_bParamDlgOpen = 0;
+  receive();
+  EXPECT_TRUE(test::ProcessUntil([&] { return dlg.LogText() != kLogBanner; }));
+  EXPECT_EQ(dlg.LogText(), std::string(kLogBanner) + kWrongSubCmd);
+  dlg.Shutdown();
+}
+
+}  // namespace
+}  // namespace vesko
