@@ -58,18 +58,18 @@ TEST(Discovery, ShowsEachOfFourteenSensorsOnce) {
   ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
   std::this_thread::sleep_for(20ms);  // the last answers
   ASSERT_EQ(discovery.Devices().size(), 14u);
-  EXPECT_EQ(log.Count("设备MAC为："), 14u);
-  EXPECT_EQ(log.Count("\n设备端口为: 4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 00\n"), 1u);
-  EXPECT_EQ(log.Count("设备端口为：4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 0d\n\n"), 1u);
-  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredPortEdit), "4001");
-  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredIpControl), "127.0.0.1");
-  EXPECT_EQ(controls.Last(kMainDlg, kDiscoveredMacEdit0 + 5), "0d");  // the last device shown
+  EXPECT_EQ(Count(log, "设备MAC为："), 14u);
+  EXPECT_EQ(Count(log, "\n设备端口为: 4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 00\n"), 1u);
+  EXPECT_EQ(Count(log, "设备端口为：4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 0d\n\n"), 1u);
+  EXPECT_EQ(LastWrite(controls, kMainDlg, kDiscoveredPortEdit).text, "4001");
+  EXPECT_EQ(LastWrite(controls, kMainDlg, kDiscoveredIpControl).value, 0x7F000001);
+  EXPECT_EQ(LastWrite(controls, kMainDlg, kDiscoveredMacEdit0 + 5).text, "0d");  // the last device shown
 
   // A new discovery shows the first device with the first-answer lines again.
   discovery.Begin();
   ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(log.Count("\n设备端口为: 4001\n"), 2u);
+  EXPECT_EQ(Count(log, "\n设备端口为: 4001\n"), 2u);
   discovery.Shutdown();
 }
 
@@ -92,6 +92,6 @@ TEST(Discovery, IgnoresWhatIsNotAnAnswerOfARunningDiscovery) {
   SendTo(discovery.LocalPort(), good);  // a duplicate
   ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 1; }));
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(log.Text(), "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n");
+  EXPECT_EQ(Text(log), "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n");
   discovery.Shutdown();
 }

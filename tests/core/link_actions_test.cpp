@@ -60,12 +60,12 @@ TEST(LinkActions, OpensTheSerialLinkAndSendsOverIt) {
                            Refusal{entry, "", "请首先选择串口波特率\n"},
                            Refusal{"ttyNoSuchPort9 #none", "115200", "打开串口失败\n"}}) {
     EXPECT_EQ(PanelOpenSerial(r.entry, r.baud), PanelResult::Refused) << r.line;
-    EXPECT_EQ(sinks.log.Lines().back().second, r.line);
+    EXPECT_EQ(sinks.log.Lines().back().text, r.line);
   }
   EXPECT_EQ(SendFrame(kVersionQuery.data(), 15), kSendNotOpen);  // no link yet (network type)
 
   ASSERT_EQ(PanelOpenSerial(entry, "1382400"), PanelResult::Done);
-  EXPECT_NE(sinks.log.Text().find("打开串口成功\n串口监听线程创建成功\n"), std::string::npos);
+  EXPECT_NE(Text(sinks.log).find("打开串口成功\n串口监听线程创建成功\n"), std::string::npos);
   EXPECT_EQ(g_nLinkState.load(), kLinkUp);
   EXPECT_EQ(g_nSerialBaud.load(), 1382400);
   // Serial and wireless types both send on the serial port; the reply reaches the
@@ -80,9 +80,9 @@ TEST(LinkActions, OpensTheSerialLinkAndSendsOverIt) {
   EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 2; }));
 
   EXPECT_EQ(PanelCloseSerial(), PanelResult::Done);
-  EXPECT_EQ(sinks.log.Lines().back().second, "关闭串口成功\n");
-  EXPECT_EQ(sinks.log.Count(kSerialListenExitText), 1u);
-  EXPECT_EQ(sinks.controls.Last(kMainDlg, 1158), "0");
+  EXPECT_EQ(sinks.log.Lines().back().text, "关闭串口成功\n");
+  EXPECT_EQ(Count(sinks.log, kSerialListenExitText), 1u);
+  EXPECT_EQ(LastWrite(sinks.controls, kMainDlg, 1158).text, "0");
   EXPECT_EQ(g_nLinkState.load(), kLinkDown);
   EXPECT_EQ(SendCommand(0xA2, 0x10, nullptr, 0), kSendNotOpen);
   g_nConnType = kConnNetwork;
@@ -114,7 +114,7 @@ TEST(LinkActions, ConnectsTheNetworkLinkAndDisconnectsIt) {
   EXPECT_FALSE(AppNetLink().Running());
   EXPECT_EQ(g_nLinkState.load(), kLinkDown);
   EXPECT_EQ(g_bResetDisplay.exchange(0), 1);
-  EXPECT_EQ(sinks.log.Count("\n调试端口，数据接收线程退出成功\n"), 1u);
+  EXPECT_EQ(Count(sinks.log, "\n调试端口，数据接收线程退出成功\n"), 1u);
   EXPECT_EQ(SendCommand(0xA2, 0x10, nullptr, 0), kSendNotOpen);  // after disconnect
   g_nDebugPort = 4002;
 }

@@ -85,8 +85,8 @@ TEST(NetLink, ConnectsSendsAndReceivesOnBothPorts) {
   EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);  // before connect
   ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
   ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected() && rig.link.DataConnected(); }));
-  EXPECT_EQ(rig.log.Count(kNetDebugConnectedText), 1u);
-  EXPECT_EQ(rig.log.Count(kNetDataConnectedText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDebugConnectedText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDataConnectedText), 1u);
 
   // A query goes out whole; the sensor's reply is cut out and dispatched.
   EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendOk);
@@ -109,8 +109,8 @@ TEST(NetLink, ConnectsSendsAndReceivesOnBothPorts) {
 
   rig.link.Disconnect();
   EXPECT_FALSE(rig.link.Running());
-  EXPECT_EQ(rig.log.Count(kNetDebugExitText), 1u);
-  EXPECT_EQ(rig.log.Count(kNetDataExitText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDebugExitText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDataExitText), 1u);
   EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);  // after disconnect
   ASSERT_TRUE(rig.sensor.WaitForConnections(false, false, 5s));
 }
@@ -125,13 +125,13 @@ TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
     NetConfig config{"127.0.0.1", ClosedPort(), ClosedPort(), c.debug, c.data};
     ASSERT_EQ(rig.link.Connect(config), kNetStarted);
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Eventually([&] { return rig.log.Count("\n数据端口") >= 3; }));
+    ASSERT_TRUE(Eventually([&] { return Count(rig.log, "\n数据端口") >= 3; }));
     const auto spent = std::chrono::steady_clock::now() - started;
     rig.link.Disconnect();
-    const std::string text = rig.log.Text();
+    const std::string text = Text(rig.log);
     EXPECT_EQ(text.find("连接服务器成功"), std::string::npos);
-    EXPECT_EQ(rig.log.Count("\n设备配置IP为 127.0.0.1\n") > 0, c.ipLine) << text;
-    EXPECT_EQ(rig.log.Count("\n调试端口，重连时间：") > 0, c.debug);
+    EXPECT_EQ(Count(rig.log, "\n设备配置IP为 127.0.0.1\n") > 0, c.ipLine) << text;
+    EXPECT_EQ(Count(rig.log, "\n调试端口，重连时间：") > 0, c.debug);
     // "\n数据端口%d，重连时间：YYYY-MM-DD  hh:mm:ss  nnnms\n"
     const std::string head = "\n数据端口" + std::to_string(config.dataPort) + "，重连时间：";
     const std::size_t at = text.find(head);
@@ -141,7 +141,7 @@ TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
     EXPECT_EQ(stamp.substr(stamp.size() - 2), "ms") << stamp;
     // Refused attempts are paced by the connect wait, not repeated every cycle.
     EXPECT_GE(spent, 2 * 40ms);
-    EXPECT_EQ(rig.log.Count(kNetDebugExitText) + rig.log.Count(kNetDataExitText), 0u);
+    EXPECT_EQ(Count(rig.log, kNetDebugExitText) + Count(rig.log, kNetDataExitText), 0u);
   }
 }
 
@@ -151,7 +151,7 @@ TEST(NetLink, ReconnectsAfterThePeerCloses) {
   ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
   rig.sensor.DropLink();
   ASSERT_TRUE(Eventually([&] {
-    return rig.log.Count(kNetDebugClosedText) == 1 && rig.log.Count(kNetDataClosedText) == 1;
+    return Count(rig.log, kNetDebugClosedText) == 1 && Count(rig.log, kNetDataClosedText) == 1;
   }));
   // Sending to a closed peer fails; it does not end the process.
   int result = kSendOk;
@@ -160,7 +160,7 @@ TEST(NetLink, ReconnectsAfterThePeerCloses) {
   ASSERT_TRUE(rig.sensor.RestoreLink());
   ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
   ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected() && rig.link.DataConnected(); }));
-  EXPECT_EQ(rig.log.Count(kNetDebugConnectedText), 2u);
+  EXPECT_EQ(Count(rig.log, kNetDebugConnectedText), 2u);
   EXPECT_EQ(rig.sensor.Accepted(Channel::Debug), 2);
   EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendOk);
   rig.link.Disconnect();
@@ -177,7 +177,7 @@ TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {
   ASSERT_TRUE(Eventually([&] { return rig.ring.Size() == reply.size(); }));
   EXPECT_EQ(rig.FrameCount(), 0u);
   rig.link.Disconnect();
-  EXPECT_EQ(rig.log.Count(kNetDataExitText), 0u);  // the data port never connected
+  EXPECT_EQ(Count(rig.log, kNetDataExitText), 0u);  // the data port never connected
 }
 
 TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {

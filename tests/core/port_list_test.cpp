@@ -114,5 +114,5 @@ TEST(PortList, KeepsTwentyPortsAndLogsAFailureOnce) {
   EXPECT_EQ(broken.FillSerialPortCombo(), SerialPortList::Fill::Failed);
   EXPECT_EQ(broken.FillSerialPortCombo(), SerialPortList::Fill::Failed);
   EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Text().find("Could not read the serial ports"), std::string::npos);
+  EXPECT_NE(sensor::Text(log).find("Could not read the serial ports"), std::string::npos);
 }

@@ -254,7 +254,7 @@ TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScans) {
     thread.Pass();
   }
   EXPECT_EQ(cleared, 1);
-  EXPECT_NE(rig.log.Text().find("Norvane协议"), std::string::npos);
+  EXPECT_NE(Text(rig.log).find("Norvane协议"), std::string::npos);
 }
 
 TEST(ScanThread, RunsUntilStoppedAndIsJoined) {

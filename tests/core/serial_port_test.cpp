@@ -168,7 +168,7 @@ TEST(SerialPort, ReopeningJoinsTheOldListener) {
   ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
   EXPECT_FALSE(port.ListenerRunning());
   EXPECT_EQ(rig.listen.load(), 0);
-  EXPECT_EQ(rig.log.Text(), kSerialListenExitText);
+  EXPECT_EQ(Text(rig.log), kSerialListenExitText);
   // The new port serves a new listener.
   ASSERT_TRUE(port.StartListener());
   const Bytes reply = Frame(0xB2, 0x10, {7});

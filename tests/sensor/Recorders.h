@@ -1,79 +1,39 @@
-// Stand-ins that record what the link writes, for tests.
+// Helpers over the shared recording sinks for the link's tests.
 #pragma once
 
 #include <chrono>
-#include <mutex>
-#include <thread>
 #include <string>
-#include <utility>
-#include <vector>
+#include <thread>
 
-#include "platform/Controls.h"
-#include "platform/LogSink.h"
+#include "tests/core/RecordingSinks.h"
 
 namespace vesko::sensor {
 
-class RecordingLog : public LogSink {
- public:
-  void Write(LogTarget target, std::string text) override {
-    std::lock_guard lock(m_);
-    all_ += text;
-    lines_.emplace_back(target, std::move(text));
-  }
-  std::string Text() const {
-    std::lock_guard lock(m_);
-    return all_;
-  }
-  std::vector<std::pair<LogTarget, std::string>> Lines() const {
-    std::lock_guard lock(m_);
-    return lines_;
-  }
-  std::size_t Count(const std::string& piece) const {
-    const std::string all = Text();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(piece); at != std::string::npos; at = all.find(piece, at + piece.size())) ++n;
-    return n;
-  }
+using test::RecordingControls;
+using test::RecordingLog;
 
- private:
-  mutable std::mutex m_;
-  std::string all_;
-  std::vector<std::pair<LogTarget, std::string>> lines_;
-};
+// Everything logged, in order, as one text.
+inline std::string Text(const RecordingLog& log) {
+  std::string all;
+  for (const auto& line : log.Lines()) all += line.text;
+  return all;
+}
 
-// Keeps the last text written to each (dialog, id) and every write in order.
-class RecordingControls : public ControlSink {
- public:
-  void SetText(int dialog, int id, std::string text) override { Add(dialog, id, std::move(text)); }
-  void SelectIndex(int dialog, int id, int index) override { Add(dialog, id, std::to_string(index)); }
-  void SetIpAddress(int dialog, int id, uint32_t a) override {
-    Add(dialog, id, std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
-                        std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255));
-  }
-  void SetCheck(int dialog, int id, bool checked) override { Add(dialog, id, checked ? "1" : "0"); }
-  std::string Last(int dialog, int id) const {
-    std::lock_guard lock(m_);
-    for (auto it = writes_.rbegin(); it != writes_.rend(); ++it)
-      if (it->dialog == dialog && it->id == id) return it->value;
-    return {};
-  }
-  std::size_t Writes() const {
-    std::lock_guard lock(m_);
-    return writes_.size();
-  }
+// How often the piece occurs in the log.
+inline std::size_t Count(const RecordingLog& log, const std::string& piece) {
+  const std::string all = Text(log);
+  std::size_t n = 0;
+  for (std::size_t at = all.find(piece); at != std::string::npos; at = all.find(piece, at + piece.size())) ++n;
+  return n;
+}
 
- private:
-  struct Write {
-    int dialog, id;
-    std::string value;
-  };
-  void Add(int dialog, int id, std::string value) {
-    std::lock_guard lock(m_);
-    writes_.push_back({dialog, id, std::move(value)});
-  }
-  mutable std::mutex m_;
-  std::vector<Write> writes_;
-};
+// The last write to a control (kind Text with empty text when there was none).
+inline test::ControlWrite LastWrite(const RecordingControls& controls, int dialog, int id) {
+  const auto writes = controls.Writes();
+  for (auto it = writes.rbegin(); it != writes.rend(); ++it)
+    if (it->dialog == dialog && it->id == id) return *it;
+  return {test::ControlWrite::Text, dialog, id, "", 0};
+}
 
 // Polls the condition every millisecond until it holds or the time is up.
 template <typename Pred>
