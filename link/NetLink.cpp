@@ -14,6 +14,7 @@
 
 #include "protocol/FrameCodec.h"
 #include "protocol/ReplyContext.h"
+#include "protocol/FrameDispatcher.h"
 #include "protocol/Shared.h"
 
 namespace vesko {
@@ -341,6 +342,7 @@ int NetLink::SendDebug(const uint8_t* data, std::size_t len) { return Send(debug
 int NetLink::SendData(const uint8_t* data, std::size_t len) { return Send(data_, data, len); }
 
 NetLink& AppNetLink() {
+  MainDispatcher();  // built first, so it outlives the receivers at exit
   static NetLink link;
   return link;
 }

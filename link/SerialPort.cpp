@@ -16,6 +16,7 @@
 #include "link/Fd.h"
 #include "link/SerialLine.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/FrameDispatcher.h"
 #include "protocol/Shared.h"
 
 namespace vesko {
@@ -206,6 +207,7 @@ void SerialPort::Poll() {
 }
 
 SerialPort& AppSerialPort() {
+  MainDispatcher();  // built first, so it outlives the listener at exit
   static SerialPort port;
   return port;
 }

@@ -1,6 +1,7 @@
 #include "protocol/ScanThread.h"
 
 #include "protocol/ReplyContext.h"
+#include "protocol/FrameDispatcher.h"
 #include "protocol/Shared.h"
 
 namespace vesko {
@@ -122,6 +123,7 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
 }
 
 ScanThread& AppScanThread() {
+  MainDispatcher();  // built first, so it outlives the scan thread at exit
   static ScanThread thread{ScanThread::Deps{}};
   return thread;
 }
