@@ -1,0 +1,7 @@
+#include "console/CommandButtons.h"
+
+namespace vesko {
+
+void AddCommandHandlers(HandlerTable&, Dialog&) {}
+
+}  // namespace vesko

@@ -1,0 +1,7 @@
+#include "console/ConnectionPanel.h"
+
+namespace vesko {
+
+void ConnectionPanel::AddHandlers(HandlerTable&) {}
+
+}  // namespace vesko
