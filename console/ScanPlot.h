@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "console/ControlReader.h"
-#include "console/ScanRecordStub.h"
+#include "protocol/ScanRecord.h"
 #include "platform/ChartModel.h"
 
 namespace vesko {

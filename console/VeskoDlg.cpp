@@ -1,27 +1,116 @@
 #include "console/VeskoDlg.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "console/AboutDlg.h"
+#include "console/ChartViews.h"
+#include "console/CommandButtons.h"
+#include "console/MainDialogTemplate.h"
+#include "link/Discovery.h"
+#include "link/LinkActions.h"
+#include "link/LinkState.h"
 #include "platform/Controls.h"
+#include "platform/ui/ChartWidget.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 
 namespace vesko {
 
 std::atomic<unsigned> g_uMsgAlarming{0};
 
+std::shared_ptr<ManualResetEvent> g_hEvtFactoryTest;
+std::shared_ptr<ManualResetEvent> g_hEvtUpdateSoft;
+std::shared_ptr<ManualResetEvent> g_hEvtStrobeUpdateState;
+std::shared_ptr<ManualResetEvent> g_hEvtUpdateSuccess;
+
+std::atomic<int> g_bNewWaveFile{0};
+std::atomic<int> g_nPlayIndex{-1};
+std::atomic<int> g_nPlayCount{0};
+std::atomic<int> g_bAutoPlay{0};
+
+std::atomic<int> g_nExcelRefDistance{0};
+std::atomic<int> g_byExcelState{0};
+std::atomic<int> g_bExcelSaveClear{0};
+std::atomic<int> g_bExcelRecRun{0};
+
 namespace {
-constexpr int kBtnExit = 1004;
-constexpr int kBtnClearLog = 1041;
+
+// Controls of the window that the start-up, the storing and the playback set.
+enum : int {
+  kBtnOpenSerial = 1001,
+  kBtnCloseSerial = 1002,
+  kChartControl = 1082,
+  kPortCombo = 1083,
+  kBaudCombo = 1085,
+  kRadioReceiveOne = 1115,
+  kEditRefDistance = 1118,
+  kBtnStartStore = 1119,
+  kBtnStopStore = 1120,
+  kBtnNextPacket = 1148,
+  kBtnPrevPacket = 1149,
+  kRadioAutoPlay = 1150,
+  kRadioManualPlay = 1151,
+  kBtnPrevFile = 1152,
+  kBtnNextFile = 1153,
+  kBtnPlayStart = 1154,
+  kBtnPlayStop = 1155,
+  kEditPacketDelay = 1156,
+  kEditFileDelay = 1157,
+  kComboLinkType = 1172,
+  kBtnConnect = 1173,
+  kBtnDisconnect = 1174,
+  kCheckDetails = 1211,
+  kCheckDebugPort = 1262,
+  kCheckDataPort = 1263,
+  kRadioPulseTest = 1300,
+  kComboReportMode = 1350,
+  kComboApdControl = 1352,
+  kEditRepeat = 1364,
+  kIpDevice = 1415,
+  kEditDataPort = 1417,
+};
+
+constexpr int kPortTimer = 1;
+constexpr const char* kCompanyTitle = "北京澜拓维科技有限公司";
+constexpr const char* kCommandThreadFailed = "\n命令处理线程启动失败\n";
+constexpr const char* kScanThreadFailed = "\n波形数据接收线程启动失败\n";
+constexpr uint32_t kDefaultDeviceIp = (192u << 24) | (168u << 16) | (0u << 8) | 111u;
+
+// Handlers of the map whose functions are not in the console yet, or which the desktop
+// does for us.
+constexpr std::string_view kPending[] = {
+    // Painting: the desktop draws the window, its colours and its minimised icon.
+    "OnPaint", "OnQueryDragIcon", "OnCtlColor",
+    // Waveform capture and recorded-file playback.
+    "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
+    "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
+    // The laser-head test record's save (its writer has no thread that runs it).
+    "OnBtnSaveAndClear",
+    // The child dialogs.
+    "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnZoneEditor",
+    // Communication settings, scan-data requests and device-board commands.
+    "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
+    "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
+    "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
+    "OnBtnSetDebugBaudComm", "OnBtnQueryDebugBaud", "OnBtnSetInterfaceType", "OnBtnQueryInterfaceType",
+    "OnBtnSetDebugBaud", "OnBtnSetCanBaud", "OnBtnSetCanSendId", "OnBtnSetCanRecvId", "OnBtnQueryComm",
+    "OnBtnSetDataBaud", "OnBtnQueryDataBaud", "OnBtnActiveRequest",
+};
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
 // reachable and never destroyed: destroying it would wait for the thread after all.
@@ -33,7 +122,50 @@ std::vector<Abandoned>& AbandonedThreads() {
   static auto* threads = new std::vector<Abandoned>;
   return *threads;
 }
+
+// The leading integer of a text the way the storing control reads it: blanks, a sign,
+// digits; 0 without digits. Values past the int range stop at its ends.
+int LeadingInt(const std::string& text) {
+  errno = 0;
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  return int(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
 }  // namespace
+
+std::span<const std::string_view> PendingMainHandlers() { return kPending; }
+
+int InitNetDefaults() {
+  g_szDeviceIp.Set("192.168.0.111");
+  g_nDebugPort.store(std::atoi("4002"));
+  g_nDataPort.store(std::atoi("4001"));
+  return 0;
+}
+
+// The window's inputs as the plotting and the scan thread read them: from the control
+// store, so any thread may ask.
+class CVeskoDlg::Reader : public ControlReader {
+ public:
+  std::string Text(int id) const override { return ui::Text(kMainDlg, id); }
+  int SelectedIndex(int id) const override { return ui::Selected(kMainDlg, id); }
+  bool IsChecked(int id) const override { return ui::Checked(kMainDlg, id); }
+  uint32_t IpAddress(int id) const override { return ui::IpAddress(kMainDlg, id); }
+};
+
+// Receives the scan thread's records: the newest goes into the mailbox, the window is
+// told once until it has taken it, and the record goes back to its pool at once.
+class CVeskoDlg::Sink : public ScanSink {
+ public:
+  Sink(ScanMailbox& mailbox, ScanRecordPool& pool) : mailbox_(mailbox), pool_(pool) {}
+  void PostScan(ScanRecord* record) override {
+    if (mailbox_.Put(*record)) vesko::PostMessage(kMainDlg, kWmScanData);
+    pool_.Release(record);
+  }
+
+ private:
+  ScanMailbox& mailbox_;
+  ScanRecordPool& pool_;
+};
 
 int CVeskoDlg::AbandonedThreadsRunning() {
   int n = 0;
@@ -41,37 +173,108 @@ int CVeskoDlg::AbandonedThreadsRunning() {
   return n;
 }
 
-DialogTemplate MinimalMainTemplate() {
-  DialogTemplate t;
-  t.id = kMainDlg;
-  t.caption = "北京澜拓维科技有限公司";
-  t.width = 789;
-  t.height = 423;
-  ControlTemplate pane{kMainLogPane, ControlKind::RichEdit, "", {}, {447, 8, 335, 217}};
-  pane.readOnly = true;
-  pane.multiLine = true;
-  t.controls = {
-      pane,
-      {kBtnClearLog, ControlKind::Button, "清列表框", {}, {675, 351, 48, 19}},
-      {kBtnExit, ControlKind::Button, "退出", {}, {700, 391, 60, 19}},
-  };
-  return t;
-}
-
 CVeskoDlg::CVeskoDlg() : CVeskoDlg(Options{}) {}
 
-CVeskoDlg::CVeskoDlg(Options options) : Dialog(MinimalMainTemplate()), options_(std::move(options)) {
+CVeskoDlg::CVeskoDlg(Options options)
+    : Dialog(MainDialogTemplate()),
+      options_(std::move(options)),
+      chart_(new ChartWidget),
+      reader_(std::make_unique<Reader>()),
+      plotter_(std::make_unique<ScanPlotter>(chart_->Model(), *reader_)),
+      taken_(std::make_unique<ScanRecord>()),
+      ports_(options_.sysRoot) {
+  if (!options_.exitProcess) options_.exitProcess = [](int code) { std::exit(code); };
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
-  MapRows<CVeskoDlg>(this, {
-                               {Event::Click, kMainLogPane, &CVeskoDlg::OnClearLog},
-                               {Event::DblClick, kMainLogPane, &CVeskoDlg::OnClearLog},
-                               {Event::Clicked, kBtnExit, &CVeskoDlg::OnBtnExit},
-                               {Event::Clicked, kBtnClearLog, &CVeskoDlg::OnBtnClearLog},
-                           });
+  PanelHooks hooks;
+  hooks.ensureWorkers = [this] { EnsureWorkers(); };
+  hooks.clearChart = [this] { chart_->Model().Series0().Clear(); };
+  hooks.resetTitle = [this] { setWindowTitle(QString::fromUtf8(kCompanyTitle)); };
+  panel_ = std::make_unique<ConnectionPanel>(*this, std::move(hooks));
+  BindMessageMap();
+  // Scans arrive as a message; the record waits in the mailbox.
+  OnMessage(kWmScanData, [this](uintptr_t, intptr_t) {
+    OnScanData();
+    return intptr_t(0);
+  });
 }
 
 CVeskoDlg::~CVeskoDlg() {
   if (!shutDown_ && (IsOpen() || commandThread_)) Shutdown();
+  if (!chartPlaced_) delete chart_;
+}
+
+Discovery& CVeskoDlg::Disc() { return options_.discovery ? *options_.discovery : AppDiscovery(); }
+ScanThread& CVeskoDlg::Scans() { return options_.scanThread ? *options_.scanThread : AppScanThread(); }
+
+void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
+  // Window messages.
+  t["OnSysCommand"] = [this] { ShowAbout(); };
+  t["OnClose"] = [this] { OnClose(); };
+  t["OnTimer"] = [this] { OnTimer(kPortTimer); };
+  t["OnAlarming"] = [] {};  // the temperature alarm has no visible effect
+  t["OnScanData"] = [this] { OnScanData(); };
+  // Log pane.
+  t["OnClearLog"] = [this] { OnClearLog(); };
+  t["OnBtnClearLog"] = [this] { OnBtnClearLog(); };
+  // Exit and the test-record storing.
+  t["OnBtnExit"] = [this] { Shutdown(); };
+  t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
+  t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
+  t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // Chart views.
+  ChartModel& chart = chart_->Model();
+  t["OnBtnClearChart"] = [&chart] { ClearChart(chart, AppControls(), StatusExtremesReset{}); };
+  t["OnCheckShowY"] = [this, &chart] { ApplyShowY(chart, *reader_); };
+  t["OnRadioXy"] = [&chart] { ApplyXyView(chart); };
+  t["OnRadioPolar"] = [&chart] { ApplyPolarView(chart); };
+  t["OnRadio3d"] = [&chart] { Apply3dView(chart); };
+  // Playback mode.
+  t["OnRadioAutoPlay"] = [this] { UpdatePlayControls(); };
+  t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
+}
+
+void CVeskoDlg::BindMessageMap() {
+  // Ours first, then the panel's and the command buttons'; the first name counts.
+  AddOwnHandlers(handlers_);
+  HandlerTable panel, commands;
+  panel_->AddHandlers(panel);
+  AddCommandHandlers(commands, *this);
+  handlers_.merge(panel);
+  handlers_.merge(commands);
+  for (std::string_view name : kPending)
+    if (!handlers_.contains(name)) handlers_.emplace(std::string(name), [] {});
+
+  for (const MessageMapEntry& row : MainMessageMap()) {
+    auto it = handlers_.find(row.handler);
+    if (it == handlers_.end()) {
+      // Answered with nothing, and listed, so the map stays complete.
+      unbound_.emplace_back(row.handler);
+      it = handlers_.emplace(std::string(row.handler), [] {}).first;
+    }
+    Event event;
+    switch (row.event) {
+      case MainEvent::Click: event = Event::Click; break;
+      case MainEvent::DblClick: event = Event::DblClick; break;
+      case MainEvent::SelChange: event = Event::SelChange; break;
+      case MainEvent::Clicked: event = Event::Clicked; break;
+      default: continue;  // window messages come through Qt's own events
+    }
+    Map(event, row.control, it->second);
+  }
+}
+
+bool CVeskoDlg::DispatchRow(const MessageMapEntry& row) {
+  switch (row.event) {
+    case MainEvent::Click: return Send(Event::Click, row.control);
+    case MainEvent::DblClick: return Send(Event::DblClick, row.control);
+    case MainEvent::SelChange: return Send(Event::SelChange, row.control);
+    case MainEvent::Clicked: return Send(Event::Clicked, row.control);
+    default: break;
+  }
+  auto it = handlers_.find(row.handler);
+  if (it == handlers_.end()) return false;
+  it->second();
+  return true;
 }
 
 bool CVeskoDlg::OnInitDialog() {
@@ -79,19 +282,66 @@ bool CVeskoDlg::OnInitDialog() {
   QtUi().Resume();
   SetAppLog(&UiLog());
   SetAppControls(&UiControls());
-  AppendLog(kLogBanner);
+  SetPaneLimits(kMainLogPane, PaneLimits{});
+  if (!chartPlaced_) chartPlaced_ = SetCustomWidget(kChartControl, chart_);
+  // Whatever waited for the last showing is not drawn into this one.
+  mailbox_.Take(*taken_);
 
-  replyContext_ = std::make_unique<ReplyContext>(UiLog(), UiControls());
-  commandThread_ = std::make_unique<CommandReplyThread>(g_ReplyQueue, *replyContext_, g_bCmdThreadRun,
-                                                        CommandReplyThread::Options{options_.replyPause, options_.decode});
-  try {
-    commandThread_->Start();
-  } catch (const std::system_error&) {
-    AppUi().MessageBox("\n命令处理线程启动失败\n");
-    g_bCmdThreadRun.store(0);
-    Shutdown();
-    return false;
-  }
+  // Network link by default: the serial buttons wait for "串口".
+  Select(kComboLinkType, 0);
+  SetIpAddress(kIpDevice, kDefaultDeviceIp);
+  SetText(kEditDataPort, "4001");
+  Enable(kBtnOpenSerial, false);
+  Enable(kBtnCloseSerial, false);
+  Enable(kBtnConnect, true);
+  Enable(kBtnDisconnect, true);
+
+  // Device discovery: its socket and both threads (the broadcasts wait for a request).
+  // A missing socket is logged by the discovery itself and start-up goes on.
+  Disc().Start();
+
+  setWindowTitle(QString::fromUtf8(kCompanyTitle));
+  SetCheck(kCheckDetails, true);
+  SetCheck(kCheckDebugPort, true);
+  g_bUseDebugPort.store(1);
+  SetCheck(kCheckDataPort, true);
+  g_bUseDataPort.store(1);
+
+  g_hEvtFactoryTest = CreateNamedEvent(kEvtFactoryTest, true);
+  g_hEvtUpdateSoft = CreateNamedEvent(kEvtUpdateSoft, true);
+  g_hEvtStrobeUpdateState = CreateNamedEvent(kEvtStrobeUpdateState, true);
+  g_hEvtUpdateSuccess = CreateNamedEvent(kEvtUpdateSuccess, true);
+
+  SetCheck(kRadioPolar, true);
+  ApplyPolarView(chart_->Model());
+
+  g_bSaveWave.store(0);
+  g_bNewWaveFile.store(0);
+  g_nDataProtocol.store(0);
+
+  AppendLog(kLogBanner);
+  if (InitNetDefaults() != 0) return false;
+
+  fileFilter_ = "All Files(*.*)|*.*|(*.kpt)|*.kpt||";
+  g_nPlayIndex.store(-1);
+  g_nPlayCount.store(0);
+  g_FrameRing.Reset();
+
+  if (!StartCommandThread() || !StartScanThread()) return false;
+
+  SetCheck(kRadioReceiveOne, true);
+  SetCheck(kCheckClearEach, true);
+  SetCheck(kRadioManualPlay, true);
+  Select(kBaudCombo, 4);
+  Select(kComboReportMode, 1);
+  Select(kComboApdControl, 1);
+  UpdatePlayControls();
+  SetText(kEditPacketDelay, "100");
+  SetText(kEditFileDelay, "1000");
+  SetCheck(kRadioPulseTest, true);
+  FillSerialPortCombo();
+  SetTimer(kPortTimer, options_.portTimerMs);
+  SetText(kEditRepeat, "3");
 
   g_uMsgAlarming.store(RegisterWindowMessage("ALARMING"));
   // The temperature alarm has no visible effect.
@@ -99,10 +349,103 @@ bool CVeskoDlg::OnInitDialog() {
   return true;
 }
 
+bool CVeskoDlg::StartCommandThread() {
+  g_bCmdThreadRun.store(1);
+  if (!replyContext_) replyContext_ = std::make_unique<ReplyContext>(UiLog(), UiControls());
+  if (!commandThread_)
+    commandThread_ = std::make_unique<CommandReplyThread>(
+        g_ReplyQueue, *replyContext_, g_bCmdThreadRun, CommandReplyThread::Options{options_.replyPause, options_.decode});
+  try {
+    if (options_.failWorker == "command") throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    commandThread_->Start();
+  } catch (const std::system_error&) {
+    g_bCmdThreadRun.store(0);
+    WorkerFailed(kCommandThreadFailed);
+    return false;
+  }
+  return true;
+}
+
+bool CVeskoDlg::StartScanThread() {
+  g_bWaveThreadRun.store(1);
+  ScanThread& scans = Scans();
+  if (!sink_) sink_ = std::make_unique<Sink>(mailbox_, AppScanRecords());
+  scans.SetSink(sink_.get());
+  scans.SetOptionsReader([] {
+    ScanTextOptions o;
+    o.dumpScans = ui::Checked(kMainDlg, kCheckScanDump);
+    o.fast = ui::Checked(kMainDlg, kCheckFast);
+    return o;
+  });
+  try {
+    if (options_.failWorker == "scan") throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    scans.Start();
+  } catch (const std::system_error&) {
+    WorkerFailed(kScanThreadFailed);
+    return false;
+  }
+  return true;
+}
+
+bool CVeskoDlg::EnsureWorkers() { return StartCommandThread() && StartScanThread(); }
+
+bool CVeskoDlg::CommandThreadRunning() const { return commandThread_ && commandThread_->Running(); }
+
+void CVeskoDlg::WorkerFailed(const char* text) {
+  AppUi().MessageBox(text);
+  // The workers already running are stopped before the process goes.
+  Shutdown();
+  options_.exitProcess(0);
+}
+
+void CVeskoDlg::FillSerialPortCombo() {
+  if (ports_.FillSerialPortCombo() != SerialPortList::Fill::Rebuilt) return;
+  SetEntries(kPortCombo, ports_.Entries());
+  Select(kPortCombo, 0);
+  if (auto* combo = ControlAs<QComboBox>(kPortCombo)) combo->view()->setMinimumWidth(kPortListDropWidth);
+}
+
+void CVeskoDlg::OnTimer(int id) {
+  if (id == kPortTimer && g_nLinkState.load() != kLinkUp) FillSerialPortCombo();
+}
+
+void CVeskoDlg::UpdatePlayControls() {
+  const bool automatic = Checked(kRadioAutoPlay);
+  for (int id : {kEditPacketDelay, kEditFileDelay, kBtnPlayStart, kBtnPlayStop}) Enable(id, automatic);
+  for (int id : {kBtnNextPacket, kBtnPrevPacket, kBtnNextFile, kBtnPrevFile}) Enable(id, !automatic);
+  if (!automatic) g_bAutoPlay.store(0);
+}
+
+void CVeskoDlg::OnScanData() {
+  if (!mailbox_.Take(*taken_)) return;
+  plotter_->OnScanData(*taken_);
+  ++scansDrawn_;
+}
+
+void CVeskoDlg::OnBtnStartStore() {
+  std::string text = Text(kEditRefDistance);
+  if (text.size() > 128) text.resize(128);
+  g_nExcelRefDistance.store(LeadingInt(text));
+  g_byExcelState.store(1);
+  Enable(kBtnStartStore, false);
+  Enable(kBtnStopStore, true);
+}
+
+void CVeskoDlg::OnBtnStopStore() {
+  g_byExcelState.store(2);
+  Enable(kBtnStartStore, true);
+  Enable(kBtnStopStore, false);
+}
+
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  KillTimer(kPortTimer);
+  g_bSerialListen.store(0);
+  g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);
+  g_bExcelRecRun.store(0);
+  g_bResetDisplay.store(1);
   // A worker waiting for a message box must not keep us waiting for it.
   QtUi().Shutdown();
   if (commandThread_ && !commandThread_->StopFor(options_.stopTimeout)) {
@@ -112,7 +455,13 @@ void CVeskoDlg::Shutdown() {
   }
   commandThread_.reset();
   replyContext_.reset();
-  UiLog().Flush();  // the thread's last line
+  // Sockets, the serial port and their threads; the scan thread and discovery with them.
+  ShutdownLinks();
+  Scans().Stop();
+  Scans().SetSink(nullptr);
+  Disc().Shutdown();
+  g_FrameRing.Reset();
+  UiLog().Flush();  // the threads' last lines
   SetAppLog(nullptr);
   SetAppControls(nullptr);
   EndDialog(kIdCancel);

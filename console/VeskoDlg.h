@@ -1,34 +1,85 @@
-// The main dialog: the program's one window. Owns the log panes' start-up, the
-// command-reply thread and the orderly way out.
+// The main dialog: the program's one window. Its start-up sets every default of the
+// console and starts the workers; its message map binds every control event to a
+// handler by name (its own, the connection panel's, the command buttons'); the chart
+// shows the scans the scan thread hands over; and it has one orderly way out.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "console/ConnectionPanel.h"
+#include "console/ControlReader.h"
+#include "console/HandlerTable.h"
+#include "console/MainMessageMap.h"
+#include "console/ScanPlot.h"
+#include "link/PortList.h"
+#include "platform/Event.h"
 #include "platform/ui/Dialog.h"
 #include "protocol/CommandThread.h"
 #include "protocol/ReplyContext.h"
+#include "protocol/ScanRecord.h"
 
 class QContextMenuEvent;
 
 namespace vesko {
 
+class ChartWidget;
+class Discovery;
+class ScanThread;
+
 // The number "ALARMING" is registered as; 0 until the main dialog has started, and no
 // dialog handles 0.
 extern std::atomic<unsigned> g_uMsgAlarming;
 
-// The template the main dialog is built from.
-DialogTemplate MinimalMainTemplate();
+// The events of the factory test and the firmware update, made by the main dialog's
+// start-up (manual reset, set) and kept for the life of the process.
+extern std::shared_ptr<ManualResetEvent> g_hEvtFactoryTest;
+extern std::shared_ptr<ManualResetEvent> g_hEvtUpdateSoft;
+extern std::shared_ptr<ManualResetEvent> g_hEvtStrobeUpdateState;
+extern std::shared_ptr<ManualResetEvent> g_hEvtUpdateSuccess;
+
+// Playback and capture state the start-up resets.
+extern std::atomic<int> g_bNewWaveFile;  // the next captured packet opens a new file
+extern std::atomic<int> g_nPlayIndex;    // the file being played, -1 for none
+extern std::atomic<int> g_nPlayCount;    // files chosen for playback
+extern std::atomic<int> g_bAutoPlay;     // automatic playback runs
+
+// The laser-head test record's storing controls (hidden and disabled in the window).
+extern std::atomic<int> g_nExcelRefDistance;  // reference distance of the rows
+extern std::atomic<int> g_byExcelState;       // 1 storing, 2 stopped
+extern std::atomic<int> g_bExcelSaveClear;    // save the workbook and start a new one
+extern std::atomic<int> g_bExcelRecRun;       // the record writer may run
+
+// The device address and ports of the network link at start: "192.168.0.111", debug
+// port 4002, data port 4001. Returns 0.
+int InitNetDefaults();
+
+// Message-map handlers that belong to functions the console does not have yet (capture
+// and playback, the child dialogs, the later command groups) or that the desktop does
+// for us (colours, the minimised icon). Each answers with nothing until its function
+// comes; a name here that another handler table supplies is bound to that one instead.
+std::span<const std::string_view> PendingMainHandlers();
 
 class CVeskoDlg : public Dialog {
  public:
   struct Options {
-    std::chrono::milliseconds stopTimeout{2000};  // bound on waiting for the command-reply thread
+    std::chrono::milliseconds stopTimeout{1000};  // bound on waiting for the command-reply thread
     std::chrono::milliseconds replyPause{5};      // after each decoded reply
     std::function<void(const Reply&, ReplyContext&)> decode;  // the reply families when empty
+    int portTimerMs = 500;                        // timer 1: the serial port list
+    std::string sysRoot = "/sys";                 // where serial ports are looked for
+    Discovery* discovery = nullptr;               // null: AppDiscovery()
+    ScanThread* scanThread = nullptr;             // null: AppScanThread()
+    // Ends the process after a worker could not be started.
+    std::function<void(int code)> exitProcess;
+    // Tests: the named worker ("command", "scan") fails to start.
+    std::string failWorker;
   };
 
   CVeskoDlg();
@@ -36,8 +87,9 @@ class CVeskoDlg : public Dialog {
   ~CVeskoDlg() override;
 
   // The one way out, taken by "退出", the close box, Enter and Escape: clears the run
-  // flags, stops and joins the command-reply thread (bounded), removes the log and
-  // control sinks, and only then ends the dialog. A second call does nothing.
+  // flags, wakes and joins the command-reply thread (bounded), closes every link and
+  // joins its threads, joins the scan thread and the discovery threads, removes the log
+  // and control sinks, and only then ends the dialog. A second call does nothing.
   void Shutdown();
   bool IsShutDown() const { return shutDown_; }
   // The main log pane's text, read from the pane (also after the dialog has ended).
@@ -47,19 +99,63 @@ class CVeskoDlg : public Dialog {
   // their own, still running.
   static int AbandonedThreadsRunning();
 
+  ChartWidget& Chart() { return *chart_; }
+  const ScanPlotter& Plotter() const { return *plotter_; }
+  const ScanMailbox& Mailbox() const { return mailbox_; }
+  // Scans drawn since the dialog was built.
+  uint64_t ScansDrawn() const { return scansDrawn_; }
+  // Runs the handler of a message-map row as the event would: a control row through
+  // Send, a window row by its handler. False when nothing answers it.
+  bool DispatchRow(const MessageMapEntry& row);
+  // Names of the map that no handler table supplied and that are not pending: empty in
+  // a complete program.
+  const std::vector<std::string>& UnboundHandlers() const { return unbound_; }
+  bool CommandThreadRunning() const;
+
  protected:
   bool OnInitDialog() override;
   void OnOK() override { Shutdown(); }
   void OnCancel() override { Shutdown(); }
   void OnClose() override { Shutdown(); }
+  void OnTimer(int id) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
-  void OnBtnExit() { Shutdown(); }
+  class Reader;
+  class Sink;
+
+  void BindMessageMap();
+  void AddOwnHandlers(HandlerTable& table);
+  // Starts the command-reply thread and the scan thread when they are not running;
+  // false after a failure (the message box is shown and the process ends).
+  bool EnsureWorkers();
+  bool StartCommandThread();
+  bool StartScanThread();
+  void WorkerFailed(const char* text);
+  void FillSerialPortCombo();
+  void UpdatePlayControls();
+  void OnScanData();
   void OnClearLog();
   void OnBtnClearLog();
+  void OnBtnStartStore();
+  void OnBtnStopStore();
+  Discovery& Disc();
+  ScanThread& Scans();
 
   Options options_;
+  ChartWidget* chart_ = nullptr;  // owned by the dialog as control 1082 once placed
+  bool chartPlaced_ = false;
+  std::unique_ptr<Reader> reader_;
+  std::unique_ptr<ScanPlotter> plotter_;
+  ScanMailbox mailbox_;
+  std::unique_ptr<ScanRecord> taken_;  // the record being drawn
+  std::unique_ptr<Sink> sink_;
+  uint64_t scansDrawn_ = 0;
+  std::unique_ptr<ConnectionPanel> panel_;
+  HandlerTable handlers_;
+  std::vector<std::string> unbound_;
+  SerialPortList ports_;
+  std::string fileFilter_;
   std::unique_ptr<ReplyContext> replyContext_;
   std::unique_ptr<CommandReplyThread> commandThread_;
   bool shutDown_ = false;

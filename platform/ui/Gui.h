@@ -22,7 +22,7 @@ bool IsGuiThread();
 
 // Window messages a dialog can be posted (see Dialog::OnMessage / PostMessage).
 inline constexpr unsigned kWmUser = 0x0400;
-inline constexpr unsigned kWmScanData = kWmUser + 100;  // a decoded scan for the main dialog
+// The scan thread's message to the main dialog, kWmScanData, is in protocol/ScanRecord.h.
 
 // Gives every distinct name its own message number (0xC000 upwards), the same number
 // for the same name for the life of the process. Safe from any thread. An empty name
