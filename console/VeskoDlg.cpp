@@ -98,8 +98,6 @@ constexpr std::string_view kPending[] = {
     // Waveform capture and recorded-file playback.
     "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
-    // The laser-head test record's save (its writer has no thread that runs it).
-    "OnBtnSaveAndClear",
     // The child dialogs.
     "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",

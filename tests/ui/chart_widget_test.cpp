@@ -10,6 +10,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ChartModel.h"
 #include "platform/ui/ChartWidget.h"
+#include "console/ScanPlot.h"
+#include "tests/core/FakeControls.h"
 
 namespace vesko {
 namespace {
@@ -87,6 +89,43 @@ TEST(ChartWidget, ThreeDViewAndMarksRender) {
   const int plain = CountRed(widget.RenderImage(size));
   model.Series0().SetMarksVisible(true);
   EXPECT_GT(CountRed(widget.RenderImage(size)), plain) << "marks sit on red boxes";
+}
+
+// A whole scan plotted in the polar view lands as red at (angle, distance), and in the
+// x/y view at (x, y); a scan replaces the one before.
+TEST(ChartWidget, PlottedScansAreRedWhereTheViewMapsThem) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  test::FakeControls options;
+  options.Tick(kCheckClearEach, true);
+  options.Tick(kRadioPolar, true);
+  ScanPlotter plotter(model, options);
+  auto record = std::make_unique<ScanRecord>();
+  record->count = 2;
+  record->angle[0] = 30, record->distance[0] = 400, record->x[0] = 346.4, record->y[0] = 200;
+  record->angle[1] = 150, record->distance[1] = 700, record->x[1] = -606.2, record->y[1] = 350;
+  const QSize size(980, 263);
+  auto redAt = [&](double x, double y) {
+    const ChartMapping m = widget.MappingFor(size);
+    return IsRed(widget.RenderImage(size), int(std::lround(m.PixelX(x))), int(std::lround(m.PixelY(y))));
+  };
+
+  plotter.OnScanData(*record);
+  EXPECT_EQ(model.Series0().Count(), 2u);
+  EXPECT_TRUE(redAt(30, 400));
+  EXPECT_TRUE(redAt(150, 700));
+  EXPECT_FALSE(redAt(90, 550));
+
+  options.Tick(kRadioPolar, false);
+  options.Tick(kRadioXy, true);
+  ApplyXyView(model);
+  record->count = 1;
+  plotter.OnScanData(*record);
+  EXPECT_EQ(model.Series0().Count(), 1u);
+  model.Axis(ChartAxisId::Horizontal).SetMinMax(-1000, 1000);
+  EXPECT_TRUE(redAt(346.4, 200));
 }
 
 // However many changes arrive within one turn of the event loop, the widget paints once.
