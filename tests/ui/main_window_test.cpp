@@ -27,6 +27,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/UiTestUtil.h"
+#include "tests/ui/WaysOut.h"
 
 namespace vesko {
 namespace {
@@ -311,24 +312,7 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
 // Every way out joins every worker within a second, also with the link up and scans
 // coming in.
 TEST_F(MainWindow, EveryWayOutJoinsEveryWorkerWithinASecond) {
-  struct Case {
-    const char* name;
-    std::function<void(CVeskoDlg&)> leave;
-  } cases[] = {
-      {"exit button", [](CVeskoDlg& d) { d.Send(Event::Clicked, 1004); }},
-      {"close box", [](CVeskoDlg& d) { d.close(); }},
-      {"enter",
-       [](CVeskoDlg& d) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-         QCoreApplication::sendEvent(&d, &key);
-       }},
-      {"escape",
-       [](CVeskoDlg& d) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QCoreApplication::sendEvent(&d, &key);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const test::WayOut& c : test::WaysOut()) {
     sensor::TestSensor sensor;
     ASSERT_TRUE(sensor.StartTcp());
     CVeskoDlg dlg(Fast());

@@ -14,6 +14,7 @@
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
 #include "tests/ui/UiTestUtil.h"
+#include "tests/ui/WaysOut.h"
 
 namespace vesko {
 namespace {
@@ -62,24 +63,7 @@ TEST(VeskoDlg, ClickingThePaneEmptiesItAndClearListWritesTheBannerAgain) {
 }
 
 TEST(VeskoDlg, ExitCloseEnterAndEscapeAllTakeTheOrderlyWayOut) {
-  struct Case {
-    const char* name;
-    std::function<void(CVeskoDlg&)> leave;
-  } cases[] = {
-      {"exit button", [](CVeskoDlg& d) { d.Send(Event::Clicked, 1004); }},
-      {"close box", [](CVeskoDlg& d) { d.close(); }},
-      {"enter",
-       [](CVeskoDlg& d) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-         QCoreApplication::sendEvent(&d, &key);
-       }},
-      {"escape",
-       [](CVeskoDlg& d) {
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QCoreApplication::sendEvent(&d, &key);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const test::WayOut& c : test::WaysOut()) {
     CVeskoDlg dlg(Fast());
     dlg.Create();
     dlg.show();
