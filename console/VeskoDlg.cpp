@@ -281,7 +281,13 @@ bool CVeskoDlg::OnInitDialog() {
   SetAppLog(&UiLog());
   SetAppControls(&UiControls());
   SetPaneLimits(kMainLogPane, PaneLimits{});
-  if (!chartPlaced_) chartPlaced_ = SetCustomWidget(kChartControl, chart_);
+  if (!chartPlaced_) {
+    chartPlaced_ = SetCustomWidget(kChartControl, chart_);
+    // The scan counters change with every scan: they paint their own background, so the
+    // group box behind them is not painted again each time.
+    for (int id : {kScanCountReadEdit, kScanCountWriteEdit})
+      if (QWidget* edit = Control(id)) edit->setAutoFillBackground(true);
+  }
   // Whatever waited for the last showing is not drawn into this one.
   mailbox_.Take(*taken_);
 
