@@ -50,6 +50,7 @@ std::atomic<int> g_bExcelRecRun{0};
 namespace {
 
 // Controls of the window that the start-up, the storing and the playback set.
+namespace ctl {
 enum : int {
   kBtnOpenSerial = 1001,
   kBtnCloseSerial = 1002,
@@ -83,6 +84,7 @@ enum : int {
   kIpDevice = 1415,
   kEditDataPort = 1417,
 };
+}  // namespace ctl
 
 constexpr int kPortTimer = 1;
 constexpr const char* kCompanyTitle = "北京澜拓维科技有限公司";
@@ -282,7 +284,7 @@ bool CVeskoDlg::OnInitDialog() {
   SetAppControls(&UiControls());
   SetPaneLimits(kMainLogPane, PaneLimits{});
   if (!chartPlaced_) {
-    chartPlaced_ = SetCustomWidget(kChartControl, chart_);
+    chartPlaced_ = SetCustomWidget(ctl::kChartControl, chart_);
     // The scan counters change with every scan: they paint their own background, so the
     // group box behind them is not painted again each time.
     for (int id : {kScanCountReadEdit, kScanCountWriteEdit})
@@ -292,23 +294,23 @@ bool CVeskoDlg::OnInitDialog() {
   mailbox_.Take(*taken_);
 
   // Network link by default: the serial buttons wait for "串口".
-  Select(kComboLinkType, 0);
-  SetIpAddress(kIpDevice, kDefaultDeviceIp);
-  SetText(kEditDataPort, "4001");
-  Enable(kBtnOpenSerial, false);
-  Enable(kBtnCloseSerial, false);
-  Enable(kBtnConnect, true);
-  Enable(kBtnDisconnect, true);
+  Select(ctl::kComboLinkType, 0);
+  SetIpAddress(ctl::kIpDevice, kDefaultDeviceIp);
+  SetText(ctl::kEditDataPort, "4001");
+  Enable(ctl::kBtnOpenSerial, false);
+  Enable(ctl::kBtnCloseSerial, false);
+  Enable(ctl::kBtnConnect, true);
+  Enable(ctl::kBtnDisconnect, true);
 
   // Device discovery: its socket and both threads (the broadcasts wait for a request).
   // A missing socket is logged by the discovery itself and start-up goes on.
   Disc().Start();
 
   setWindowTitle(QString::fromUtf8(kCompanyTitle));
-  SetCheck(kCheckDetails, true);
-  SetCheck(kCheckDebugPort, true);
+  SetCheck(ctl::kCheckDetails, true);
+  SetCheck(ctl::kCheckDebugPort, true);
   g_bUseDebugPort.store(1);
-  SetCheck(kCheckDataPort, true);
+  SetCheck(ctl::kCheckDataPort, true);
   g_bUseDataPort.store(1);
 
   g_hEvtFactoryTest = CreateNamedEvent(kEvtFactoryTest, true);
@@ -333,19 +335,19 @@ bool CVeskoDlg::OnInitDialog() {
 
   if (!StartCommandThread() || !StartScanThread()) return false;
 
-  SetCheck(kRadioReceiveOne, true);
+  SetCheck(ctl::kRadioReceiveOne, true);
   SetCheck(kCheckClearEach, true);
-  SetCheck(kRadioManualPlay, true);
-  Select(kBaudCombo, 4);
-  Select(kComboReportMode, 1);
-  Select(kComboApdControl, 1);
+  SetCheck(ctl::kRadioManualPlay, true);
+  Select(ctl::kBaudCombo, 4);
+  Select(ctl::kComboReportMode, 1);
+  Select(ctl::kComboApdControl, 1);
   UpdatePlayControls();
-  SetText(kEditPacketDelay, "100");
-  SetText(kEditFileDelay, "1000");
-  SetCheck(kRadioPulseTest, true);
+  SetText(ctl::kEditPacketDelay, "100");
+  SetText(ctl::kEditFileDelay, "1000");
+  SetCheck(ctl::kRadioPulseTest, true);
   FillSerialPortCombo();
   SetTimer(kPortTimer, options_.portTimerMs);
-  SetText(kEditRepeat, "3");
+  SetText(ctl::kEditRepeat, "3");
 
   g_uMsgAlarming.store(RegisterWindowMessage("ALARMING"));
   // The temperature alarm has no visible effect.
@@ -404,9 +406,9 @@ void CVeskoDlg::WorkerFailed(const char* text) {
 
 void CVeskoDlg::FillSerialPortCombo() {
   if (ports_.FillSerialPortCombo() != SerialPortList::Fill::Rebuilt) return;
-  SetEntries(kPortCombo, ports_.Entries());
-  Select(kPortCombo, 0);
-  if (auto* combo = ControlAs<QComboBox>(kPortCombo)) combo->view()->setMinimumWidth(kPortListDropWidth);
+  SetEntries(ctl::kPortCombo, ports_.Entries());
+  Select(ctl::kPortCombo, 0);
+  if (auto* combo = ControlAs<QComboBox>(ctl::kPortCombo)) combo->view()->setMinimumWidth(kPortListDropWidth);
 }
 
 void CVeskoDlg::OnTimer(int id) {
@@ -414,9 +416,9 @@ void CVeskoDlg::OnTimer(int id) {
 }
 
 void CVeskoDlg::UpdatePlayControls() {
-  const bool automatic = Checked(kRadioAutoPlay);
-  for (int id : {kEditPacketDelay, kEditFileDelay, kBtnPlayStart, kBtnPlayStop}) Enable(id, automatic);
-  for (int id : {kBtnNextPacket, kBtnPrevPacket, kBtnNextFile, kBtnPrevFile}) Enable(id, !automatic);
+  const bool automatic = Checked(ctl::kRadioAutoPlay);
+  for (int id : {ctl::kEditPacketDelay, ctl::kEditFileDelay, ctl::kBtnPlayStart, ctl::kBtnPlayStop}) Enable(id, automatic);
+  for (int id : {ctl::kBtnNextPacket, ctl::kBtnPrevPacket, ctl::kBtnNextFile, ctl::kBtnPrevFile}) Enable(id, !automatic);
   if (!automatic) g_bAutoPlay.store(0);
 }
 
@@ -427,18 +429,18 @@ void CVeskoDlg::OnScanData() {
 }
 
 void CVeskoDlg::OnBtnStartStore() {
-  std::string text = Text(kEditRefDistance);
+  std::string text = Text(ctl::kEditRefDistance);
   if (text.size() > 128) text.resize(128);
   g_nExcelRefDistance.store(LeadingInt(text));
   g_byExcelState.store(1);
-  Enable(kBtnStartStore, false);
-  Enable(kBtnStopStore, true);
+  Enable(ctl::kBtnStartStore, false);
+  Enable(ctl::kBtnStopStore, true);
 }
 
 void CVeskoDlg::OnBtnStopStore() {
   g_byExcelState.store(2);
-  Enable(kBtnStartStore, true);
-  Enable(kBtnStopStore, false);
+  Enable(ctl::kBtnStartStore, true);
+  Enable(ctl::kBtnStopStore, false);
 }
 
 void CVeskoDlg::Shutdown() {
