@@ -34,7 +34,9 @@ TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" \
 echo "== fuzz targets (short runs)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-O1 -g" \
   -DVESKO_SANITIZE=address,undefined -DVESKO_CORE_ONLY=ON -DVESKO_FUZZ=ON
-cmake --build build/fuzz -j "$jobs"
+fuzzers=()
+for src in tests/fuzz/*_fuzz.cpp; do [ -e "$src" ] && fuzzers+=("$(basename "$src" .cpp)"); done
+[ ${#fuzzers[@]} -gt 0 ] && cmake --build build/fuzz -j "$jobs" --target "${fuzzers[@]}"
 for src in tests/fuzz/*_fuzz.cpp; do
   [ -e "$src" ] || continue
   name=$(basename "$src" .cpp)
