@@ -20,16 +20,23 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_FLAGS="-O1 -g" \
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300
 
-echo "== thread sanitizer (core)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_FLAGS="-O1 -g" \
-  -DVESKO_SANITIZE=thread -DVESKO_CORE_ONLY=ON
+echo "== thread sanitizer"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_FLAGS="-O1 -g" -DVESKO_SANITIZE=thread
 cmake --build build/tsan -j "$jobs"
-ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300
+ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -LE ui
+# The window tests on top: a command-reply thread that will not stop is deliberately
+# left running at exit (it is tested), so thread-leak reports are off for them only.
+# The whole-program start is left to the other build: Qt's own font-loading pool
+# threads, which are not instrumented, trip the race detector there.
+TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" \
+  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L ui -E vesko_smoke
 
 echo "== fuzz targets (short runs)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-O1 -g" \
   -DVESKO_SANITIZE=address,undefined -DVESKO_CORE_ONLY=ON -DVESKO_FUZZ=ON
-cmake --build build/fuzz -j "$jobs"
+fuzzers=()
+for src in tests/fuzz/*_fuzz.cpp; do [ -e "$src" ] && fuzzers+=("$(basename "$src" .cpp)"); done
+[ ${#fuzzers[@]} -gt 0 ] && cmake --build build/fuzz -j "$jobs" --target "${fuzzers[@]}"
 for src in tests/fuzz/*_fuzz.cpp; do
   [ -e "$src" ] || continue
   name=$(basename "$src" .cpp)

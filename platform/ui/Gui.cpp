@@ -1,19 +1,82 @@
 #include "platform/ui/Gui.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace vesko {
+
+namespace {
+
+// Posted work waits in one queue of ours; the event loop only gets a wake-up without
+// any state of its own. The hand-over thus goes through our lock, one FIFO for every
+// thread, and a burst of posts costs one event.
+struct GuiQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> work;
+  bool wakePosted = false;
+  QObject* pump = nullptr;  // lives on the GUI thread; drains the queue when woken
+};
+
+GuiQueue& Queue() {
+  static GuiQueue queue;
+  return queue;
+}
+
+void DrainGuiQueue() {
+  GuiQueue& q = Queue();
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.work);
+    q.wakePosted = false;
+  }
+  for (auto& fn : batch) fn();
+}
+
+// Receives the wake-ups. The event itself carries nothing and is never looked at.
+class GuiPump : public QObject {
+ protected:
+  void customEvent(QEvent*) override { DrainGuiQueue(); }
+};
+
+const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5C);
+
+}  // namespace
 
 void PostToGui(std::function<void()> fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !fn) return;
-  // A queued call on the application object: events posted to one receiver keep
-  // their order, so one thread's posts run in order.
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  GuiQueue& q = Queue();
+  QObject* wake = nullptr;
+  {
+    std::lock_guard lock(q.mutex);
+    q.work.push_back(std::move(fn));
+    if (!q.pump) {
+      q.pump = new GuiPump;
+      q.pump->moveToThread(app->thread());
+      // Goes with the application object (on the GUI thread, as it ends).
+      QObject::connect(app, &QObject::destroyed, [] {
+        QObject* pump;
+        {
+          std::lock_guard lock(Queue().mutex);
+          pump = std::exchange(Queue().pump, nullptr);
+          Queue().wakePosted = false;
+        }
+        delete pump;
+      });
+    }
+    if (!q.wakePosted) {
+      q.wakePosted = true;
+      wake = q.pump;
+    }
+  }
+  if (wake) QCoreApplication::postEvent(wake, new QEvent(kWakeEvent));
 }
 
 bool IsGuiThread() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/FrameCodec.h"
+
 namespace vesko::test {
 
 inline std::vector<uint8_t> Hex(const std::string& text) {
@@ -37,5 +39,14 @@ inline std::string ToHex(const uint8_t* p, std::size_t n) {
   return s;
 }
 inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
+
+// A family-88 frame with the payload given as bytes.
+inline std::vector<uint8_t> BuildTestFrame(uint8_t cmd, uint8_t sub, const std::vector<uint8_t>& payload = {}) {
+  std::vector<uint8_t> out(payload.size() + kFrameOverhead);
+  uint32_t len = 0;
+  BuildFrame(cmd, sub, payload.data(), uint32_t(payload.size()), out.data(), &len);
+  out.resize(len);
+  return out;
+}
 
 }  // namespace vesko::test

@@ -12,12 +12,8 @@
 namespace vesko {
 namespace {
 
-std::vector<uint8_t> Frame(uint8_t cmd, uint8_t sub, std::vector<uint8_t> payload = {}) {
-  std::vector<uint8_t> out(kFrameBufSize);
-  uint32_t len = 0;
-  BuildFrame(cmd, sub, payload.data(), uint32_t(payload.size()), out.data(), &len);
-  out.resize(len);
-  return out;
+std::vector<uint8_t> Frame(uint8_t cmd, uint8_t sub, const std::vector<uint8_t>& payload = {}) {
+  return test::BuildTestFrame(cmd, sub, payload);
 }
 
 // A dispatcher over buffers of its own, with hooks that count.

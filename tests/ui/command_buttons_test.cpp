@@ -1,0 +1,154 @@
+// The main window's command buttons bound by name, read from the dialog and sent to
+// the test sensor over 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/CommandButtons.h"
+#include "console/Commands.h"
+#include "link/NetLink.h"
+#include "protocol/DeviceSettings.h"
+#include "protocol/Shared.h"
+#include "tests/core/TestHex.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/MainWindowKit.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct CommandFixture : test::MainWindowKit {
+  CommandFixture() {
+    AddCommandHandlers(table, dlg);
+    Bind();
+  }
+  ~CommandFixture() {
+    g_nDataProtocol = 0;
+    g_nUploadInterval = 0;
+  }
+};
+
+struct Inputs {
+  std::vector<std::pair<int, std::string>> texts;
+  std::vector<std::pair<int, int>> picks;  // drop-down, index (-1 none)
+};
+
+struct Case {
+  const char* name;
+  Inputs inputs;
+  int button;
+  const char* frame;  // hex as the sensor receives it; null: nothing is sent
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+TEST(CommandButtons, EveryCommandRowAnswersItsButtonByName) {
+  CommandFixture f;
+  for (const CommandRow& row : MainCommandRows()) {
+    EXPECT_EQ(FindMainHandler(MainEvent::Clicked, row.button), row.handler) << row.button;
+    f.log.Clear();
+    f.Click(row.button);
+    ASSERT_FALSE(f.log.Texts().empty()) << row.handler;
+    EXPECT_EQ(f.log.Texts().front(), row.startLine) << row.handler;
+  }
+}
+
+TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
+  CommandFixture f;
+  TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  g_nDebugPort = sensor.DebugPort();
+  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), kNetStarted);
+  ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));
+
+  const Case cases[] = {
+      {"version", {}, 1160, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88", {"\n开始读取软件版本号\n"}},
+      {"interval 100",
+       {{{1380, "100"}}, {}},
+       1381,
+       "AA 88 88 AA A1 03 00 00 00 13 00 00 00 64 D5 88 AA AA 88",
+       {"\n开始设置激光传感器主动模式下的上传间隔\n"}},
+      {"scan range at both bounds",
+       {{{1385, "-45"}, {1386, "225"}}, {}},
+       1387,
+       "AA 88 88 AA A1 04 00 00 00 13 EE 6C 57 E4 87 88 AA AA 88",
+       {"\n开始设置扫描范围\n"}},
+      {"scan range in decimals, truncated",
+       {{{1385, "12.345"}, {1386, "0.29"}}, {}},
+       1387,
+       "AA 88 88 AA A1 04 00 00 00 13 04 D2 00 1D 7D 88 AA AA 88",
+       {"\n开始设置扫描范围\n"}},
+      {"protocol", {{}, {{1376, 2}}}, 1405, "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88", {"\n开始设置协议类型\n"}},
+      {"upload way query carries the index",
+       {{}, {{1454, 1}}},
+       1456,
+       "AA 88 88 AA A2 06 00 00 00 10 01 B5 88 AA AA 88",
+       {"\n开始设置激光数据上传方式\n"}},
+      {"zero test echoes the frame",
+       {},
+       1284,
+       "AA 88 88 AA A1 0F 00 00 00 10 01 BF 88 AA AA 88",
+       {"\n开始发送临时测试指令\n", "发送数据:aa 88 88 aa a1 0f 00 00 00 10 01 bf 88 aa aa 88 \n"}},
+      {"no transfer mode chosen", {}, 1379, nullptr, {"\n开始设置传输模式\n", "请首先选择“传输模式”!!\n"}},
+      {"no upload way chosen", {{}, {{1454, -1}}}, 1456, nullptr,
+       {"\n开始设置激光数据上传方式\n", "请首先选择“激光数据上传方式”!!\n"}},
+      {"empty interval", {{{1380, ""}}, {}}, 1381, nullptr,
+       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"interval that wraps 32 bits", {{{1380, "4294967396"}}, {}}, 1381, nullptr,
+       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"empty start angle", {{{1385, ""}, {1386, "10"}}, {}}, 1387, nullptr,
+       {"\n开始设置扫描范围\n", "请首先输入“扫描起始”!!\n"}},
+      {"start angle below the range", {{{1385, "-45.5"}, {1386, "10"}}, {}}, 1387, nullptr,
+       {"\n开始设置扫描范围\n", "输入的扫描起始数值异常，重新输入!!\n"}},
+      {"nan start angle", {{{1385, "nan"}, {1386, "10"}}, {}}, 1387, nullptr,
+       {"\n开始设置扫描范围\n", "输入的扫描起始数值异常，重新输入!!\n"}},
+      {"inf end angle", {{{1385, "0"}, {1386, "inf"}}, {}}, 1387, nullptr,
+       {"\n开始设置扫描范围\n", "输入的扫描截止数值异常，重新输入!!\n"}},
+  };
+  std::vector<Bytes> sent;
+  for (const Case& c : cases) {
+    for (const auto& [id, text] : c.inputs.texts) f.dlg.SetText(id, text);
+    for (const auto& [id, index] : c.inputs.picks) f.dlg.Select(id, index);
+    f.log.Clear();
+    f.Click(c.button);
+    EXPECT_EQ(f.log.Texts(), c.lines) << c.name;
+    if (c.frame) sent.push_back(FromHex(c.frame));
+    ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s)) << c.name;
+  }
+  std::this_thread::sleep_for(20ms);  // a refused command would have arrived by now
+  const std::vector<Bytes> received = sensor.Received();
+  ASSERT_EQ(received.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(test::ToHex(received[i]), test::ToHex(sent[i])) << i;
+  EXPECT_EQ(g_nUploadInterval.load(), 100);
+  EXPECT_EQ(g_nDataProtocol.load(), 2);
+}
+
+TEST(CommandButtons, WithoutALinkTheSendFailureIsLoggedAndSettingsStay) {
+  CommandFixture f;
+  struct Failure {
+    Inputs inputs;
+    int button;
+    std::vector<std::string> lines;
+  };
+  const Failure failures[] = {
+      {{}, 1160, {"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}},
+      {{{}, {{1376, 1}}}, 1405, {"\n开始设置协议类型\n", "发送失败\n:设备未打开\n"}},
+      {{{}, {{1481, 0}}}, 1482, {"\n开始设置数据上报通道\n", "发送失败\n:设备未打开\n"}},
+      {{}, 1284, {"\n开始发送临时测试指令\n", "发送失败\n:设备未打开\n"}},  // no echo
+  };
+  for (const Failure& c : failures) {
+    for (const auto& [id, index] : c.inputs.picks) f.dlg.Select(id, index);
+    f.log.Clear();
+    f.Click(c.button);
+    EXPECT_EQ(f.log.Texts(), c.lines) << c.button;
+  }
+  // The protocol is taken as chosen even though the send failed.
+  EXPECT_EQ(g_nDataProtocol.load(), 1);
+}

@@ -1,0 +1,272 @@
+// The connection panel on the main window's template against the test sensor: network
+// over 127.0.0.1, serial over a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "console/ConnectionPanel.h"
+#include "link/NetLink.h"
+#include "link/SerialPort.h"
+#include "protocol/Rings.h"
+#include "protocol/ScanThread.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/MainWindowKit.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kDebugExit = "\n调试端口，数据接收线程退出成功\n";
+
+struct HookCounts {
+  int workers = 0, chart = 0, title = 0, ended = 0;
+};
+
+// The panel on a dialog set up as the window's start-up leaves it, aimed at the sensor.
+struct PanelFixture : test::MainWindowKit {
+  HookCounts hooks;
+  ConnectionPanel panel{dlg, PanelHooks{[this] { ++hooks.workers; }, [this] { ++hooks.chart; },
+                                        [this] { ++hooks.title; }, [this] { ++hooks.ended; }}};
+  TestSensor sensor;
+
+  PanelFixture() {
+    panel.AddHandlers(table);
+    Bind();
+    dlg.Select(kConnTypeCombo, 0);
+    dlg.SetIpAddress(kDeviceIpControl, 0x7F000001);
+    dlg.SetText(kDataPortEdit, "4001");
+    dlg.SetCheck(kUseDebugPortCheck, true);
+    dlg.SetCheck(kUseDataPortCheck, true);
+    dlg.Select(kBaudCombo, 4);
+    dlg.Enable(kSerialOpenButton, false);
+    dlg.Enable(kSerialCloseButton, false);
+  }
+  void AimAtSensor() {
+    ASSERT_TRUE(sensor.StartTcp());
+    g_nDebugPort = sensor.DebugPort();
+    dlg.SetText(kDataPortEdit, std::to_string(sensor.DataPort()));
+  }
+  void OfferPty() {
+    ASSERT_TRUE(sensor.StartPty());
+    dlg.SetEntries(kSerialPortCombo, {sensor.PtyPath() + " #Pseudo terminal"});
+    dlg.Select(kSerialPortCombo, 0);
+  }
+  // Enabled states of 1001, 1002, 1173, 1174.
+  std::array<bool, 4> Buttons() const {
+    return {dlg.Enabled(kSerialOpenButton), dlg.Enabled(kSerialCloseButton), dlg.Enabled(kNetConnectButton),
+            dlg.Enabled(kNetDisconnectButton)};
+  }
+};
+
+using B = std::array<bool, 4>;
+
+}  // namespace
+
+TEST(ConnectionPanel, LinkTypeSetsTypeButtonsAndBaudRate) {
+  PanelFixture f;
+  struct Step {
+    int index;
+    int baudBefore;  // set before the choice; -1 leaves it
+    int type;
+    B buttons;
+    int baudAfter;
+  };
+  const Step steps[] = {
+      {0, -1, kConnNetwork, {false, false, true, true}, 4},  // already network: nothing changes
+      {1, 0, kConnSerial, {true, true, false, false}, 4},
+      {1, 2, kConnSerial, {true, true, false, false}, 4},  // again: 115200 again, buttons as they are
+      {2, -1, kConnWireless, {true, true, false, false}, 6},
+      {0, -1, kConnNetwork, {false, false, true, true}, 6},
+  };
+  for (const Step& s : steps) {
+    if (s.baudBefore >= 0) f.dlg.Select(kBaudCombo, s.baudBefore);
+    f.Choose(kConnTypeCombo, s.index);
+    EXPECT_EQ(g_nConnType.load(), s.type) << s.index;
+    EXPECT_EQ(f.Buttons(), s.buttons) << s.index;
+    EXPECT_EQ(f.dlg.Selected(kBaudCombo), s.baudAfter) << s.index;
+  }
+  EXPECT_TRUE(f.log.Lines().empty());
+}
+
+TEST(ConnectionPanel, ConnectsDisconnectsAndReconnectsAtOnce) {
+  PanelFixture f;
+  f.AimAtSensor();
+  f.Click(kNetConnectButton);
+  EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+  EXPECT_EQ(g_szDeviceIp.Get(), "127.0.0.1");
+  EXPECT_FALSE(f.dlg.Enabled(kNetConnectButton));
+  EXPECT_TRUE(f.dlg.Enabled(kNetDisconnectButton));
+  EXPECT_EQ(f.hooks.workers, 1);
+  EXPECT_EQ(f.hooks.chart, 1);
+  EXPECT_EQ(f.hooks.title, 1);
+  ASSERT_TRUE(f.sensor.WaitForConnections(true, true, 5s));
+
+  f.dlg.SetText(kScanCountReadEdit, "17");
+  f.Click(kNetDisconnectButton);
+  // Joined: the receivers have closed their connections before the handler returns.
+  EXPECT_FALSE(AppNetLink().Running());
+  EXPECT_EQ(Count(f.log, kDebugExit), 1u);
+  EXPECT_EQ(g_nLinkState.load(), kLinkDown);
+  EXPECT_TRUE(f.dlg.Enabled(kNetConnectButton));
+  EXPECT_EQ(f.dlg.Text(kScanCountReadEdit), "0");
+  EXPECT_EQ(f.dlg.Text(kScanCountWriteEdit), "0");
+  EXPECT_EQ(g_bResetDisplay.exchange(0), 1);
+
+  // A "连接" right after "断开" starts one fresh link.
+  f.Click(kNetConnectButton);
+  ASSERT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Debug) == 2 && f.sensor.Accepted(Channel::Data) == 2; }));
+  EXPECT_TRUE(Eventually([] { return AppNetLink().DebugConnected() && AppNetLink().DataConnected(); }));
+}
+
+TEST(ConnectionPanel, ChangingTheTypeWhileConnectedNeverStartsASecondLink) {
+  PanelFixture f;
+  f.AimAtSensor();
+  f.Click(kNetConnectButton);
+  ASSERT_TRUE(f.sensor.WaitForConnections(true, true, 5s));
+
+  f.Choose(kConnTypeCombo, 1);
+  f.Choose(kConnTypeCombo, 0);
+  // The link is up: "连接" is not offered again.
+  EXPECT_EQ(f.Buttons(), (B{false, false, false, true}));
+
+  // Even when it runs (the hidden "配置" or a stray click), the link is not doubled:
+  // "配置" leaves the running link alone, "连接" replaces it after closing the old one.
+  f.Click(kConnectThreadButton);
+  EXPECT_EQ(f.sensor.Accepted(Channel::Debug), 1);
+  EXPECT_EQ(Count(f.log, kDebugExit), 0u);
+  f.Click(kNetConnectButton);
+  EXPECT_EQ(Count(f.log, kDebugExit), 1u);  // the old receiver closed its connection
+  ASSERT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Debug) == 2; }));
+  f.Click(kNetDisconnectButton);
+  EXPECT_EQ(Count(f.log, kDebugExit), 2u);
+}
+
+TEST(ConnectionPanel, DisconnectReturnsPromptlyDuringAConnectAttempt) {
+  PanelFixture f;
+  f.AimAtSensor();
+  f.sensor.DropLink();  // nothing listens: every attempt waits out its time
+  f.Click(kNetConnectButton);
+  std::this_thread::sleep_for(20ms);
+  const auto start = std::chrono::steady_clock::now();
+  f.Click(kNetDisconnectButton);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_FALSE(AppNetLink().Running());
+}
+
+TEST(ConnectionPanel, UncheckedDataPortConnectsOnlyTheDebugPort) {
+  PanelFixture f;
+  f.AimAtSensor();
+  f.dlg.SetCheck(kUseDataPortCheck, false);
+  f.Click(kUseDataPortCheck);
+  EXPECT_EQ(g_bUseDataPort.load(), 0);
+  f.Click(kNetConnectButton);
+  ASSERT_TRUE(f.sensor.WaitForConnections(true, false, 5s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(f.sensor.Accepted(Channel::Data), 0);
+  EXPECT_FALSE(AppNetLink().DataConnected());
+}
+
+TEST(ConnectionPanel, DisconnectWithNothingConnectedResetsQuietly) {
+  PanelFixture f;
+  g_FrameRing.Push(reinterpret_cast<const uint8_t*>("abcdefghijklmnop"), 16, FrameKind::Own);
+  g_RawChunkRing.Put(reinterpret_cast<const uint8_t*>("abcd"), 4);
+  f.Click(kNetDisconnectButton);
+  EXPECT_EQ(g_FrameRing.Size(), 0u);
+  EXPECT_EQ(g_RawChunkRing.WriteIndex(), 0u);
+  EXPECT_EQ(g_nLinkState.load(), kLinkDown);
+  EXPECT_TRUE(f.log.Lines().empty());
+  g_bResetDisplay = 0;
+}
+
+TEST(ConnectionPanel, OpensAndClosesTheSerialPort) {
+  PanelFixture f;
+  f.OfferPty();
+  f.Choose(kConnTypeCombo, 1);
+
+  struct Refusal {
+    int portIndex;  // -1: none chosen
+    std::string entry;
+    int baudIndex;
+    const char* line;
+  };
+  for (const Refusal& r : {Refusal{-1, "", 4, "请首先选择串口号\n"}, Refusal{0, "ttyS0", 4, "串口号识别异常，请重试!!\n"},
+                           Refusal{0, "", -1, "请首先选择串口波特率\n"},
+                           Refusal{0, "ttyNoSuchPort9 #none", 4, "打开串口失败\n"}}) {
+    if (!r.entry.empty()) f.dlg.SetEntries(kSerialPortCombo, {r.entry});
+    f.dlg.Select(kSerialPortCombo, r.portIndex);
+    f.dlg.Select(kBaudCombo, r.baudIndex);
+    f.Click(kSerialOpenButton);
+    EXPECT_EQ(f.log.Texts().back(), r.line);
+    EXPECT_TRUE(f.dlg.Enabled(kSerialOpenButton)) << r.line;
+    EXPECT_FALSE(AppSerialPort().IsOpen()) << r.line;
+    f.dlg.SetEntries(kSerialPortCombo, {f.sensor.PtyPath() + " #Pseudo terminal"});
+  }
+  EXPECT_EQ(f.hooks.workers, 0);
+
+  f.log.Clear();
+  f.dlg.Select(kSerialPortCombo, 0);
+  f.dlg.Select(kBaudCombo, 6);
+  f.Click(kSerialOpenButton);
+  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"打开串口成功\n", "串口监听线程创建成功\n"}));
+  EXPECT_TRUE(AppSerialPort().ListenerRunning());
+  EXPECT_EQ(g_nSerialBaud.load(), 1382400);
+  EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+  EXPECT_EQ(f.Buttons(), (B{false, true, false, false}));
+  EXPECT_FALSE(f.dlg.Enabled(kSerialPortCombo));
+  EXPECT_FALSE(f.dlg.Enabled(kBaudCombo));
+  EXPECT_EQ(f.hooks.workers + f.hooks.chart + f.hooks.title, 3);
+
+  f.log.Clear();
+  f.dlg.SetText(kScanCountWriteEdit, "9");
+  f.Click(kSerialCloseButton);
+  // The listener ends (and says so) before the port closes.
+  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{kSerialListenExitText, "关闭串口成功\n"}));
+  EXPECT_FALSE(AppSerialPort().IsOpen());
+  EXPECT_EQ(g_nLinkState.load(), kLinkDown);
+  EXPECT_EQ(f.Buttons(), (B{true, false, false, false}));
+  EXPECT_TRUE(f.dlg.Enabled(kSerialPortCombo));
+  EXPECT_TRUE(f.dlg.Enabled(kBaudCombo));
+  EXPECT_EQ(f.dlg.Text(kScanCountWriteEdit), "0");
+  g_bResetDisplay = 0;
+}
+
+TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
+  PanelFixture f;
+  f.AimAtSensor();
+  f.OfferPty();
+
+  // Serial up, then the network chosen: "连接" is refused, "断开" leaves the port alone.
+  f.Choose(kConnTypeCombo, 1);
+  f.Click(kSerialOpenButton);
+  ASSERT_TRUE(AppSerialPort().IsOpen());
+  f.Choose(kConnTypeCombo, 0);
+  f.Click(kNetConnectButton);
+  EXPECT_EQ(f.log.Texts().back(), kCloseSerialFirstText);
+  EXPECT_FALSE(AppNetLink().Running());
+  EXPECT_EQ(f.hooks.workers, 1);
+  f.Click(kNetDisconnectButton);
+  EXPECT_EQ(f.log.Texts().back(), kSerialStillOpenText);
+  EXPECT_TRUE(AppSerialPort().ListenerRunning());
+  EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+  // Back to the serial type: the open port is not offered for opening again.
+  f.Choose(kConnTypeCombo, 1);
+  EXPECT_EQ(f.Buttons(), (B{false, true, false, false}));
+  f.Click(kSerialCloseButton);
+
+  // Network up, then the serial type chosen: "打开" is refused.
+  f.Choose(kConnTypeCombo, 0);
+  f.Click(kNetConnectButton);
+  ASSERT_TRUE(AppNetLink().Running());
+  f.Choose(kConnTypeCombo, 1);
+  f.Click(kSerialOpenButton);
+  EXPECT_EQ(f.log.Texts().back(), kDisconnectNetFirstText);
+  EXPECT_FALSE(AppSerialPort().IsOpen());
+  EXPECT_TRUE(AppNetLink().Running());
+  g_bResetDisplay = 0;
+}
