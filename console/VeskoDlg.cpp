@@ -103,7 +103,9 @@ constexpr std::string_view kPending[] = {
     // The child dialogs.
     "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",
-    // Communication settings, scan-data requests and device-board commands.
+    // Communication settings (with the hidden socket preparation), scan-data requests
+    // and device-board commands.
+    "OnBtnPrepareSockets",
     "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
     "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
     "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
@@ -189,6 +191,11 @@ CVeskoDlg::CVeskoDlg(Options options)
   hooks.ensureWorkers = [this] { EnsureWorkers(); };
   hooks.clearChart = [this] { chart_->Model().Series0().Clear(); };
   hooks.resetTitle = [this] { setWindowTitle(QString::fromUtf8(kCompanyTitle)); };
+  // A link thread that cannot start ends the program as a worker's failure does.
+  hooks.endProgram = [this] {
+    Shutdown();
+    options_.exitProcess(0);
+  };
   panel_ = std::make_unique<ConnectionPanel>(*this, std::move(hooks));
   BindMessageMap();
   // Scans arrive as a message; the record waits in the mailbox.

@@ -212,7 +212,8 @@ TEST_F(MainWindow, EveryMessageMapRowDispatches) {
   ASSERT_NE(exitRow, nullptr);
   EXPECT_TRUE(dlg.DispatchRow(*exitRow));
   EXPECT_TRUE(dlg.IsShutDown());
-  for (const std::string& name : dlg.UnboundHandlers()) std::printf("  not yet bound: %s\n", name.c_str());
+  // Every name has a handler of its own or is on the list of those still to come.
+  EXPECT_EQ(dlg.UnboundHandlers(), std::vector<std::string>{});
   // The list of handlers still to come names rows of the map, nothing else.
   for (std::string_view name : PendingMainHandlers()) {
     bool inMap = false;
