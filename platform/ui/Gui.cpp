@@ -54,6 +54,7 @@ void PostToGui(std::function<void()> fn) {
   if (!app || !fn) return;
   GuiQueue& q = Queue();
   QObject* wake = nullptr;
+  QEvent* event = nullptr;
   {
     std::lock_guard lock(q.mutex);
     q.work.push_back(std::move(fn));
@@ -74,9 +75,12 @@ void PostToGui(std::function<void()> fn) {
     if (!q.wakePosted) {
       q.wakePosted = true;
       wake = q.pump;
+      // Made under our lock, which the GUI thread takes before it deletes the event:
+      // so its making is known to come first even where Qt's own locks are not seen.
+      event = new QEvent(kWakeEvent);
     }
   }
-  if (wake) QCoreApplication::postEvent(wake, new QEvent(kWakeEvent));
+  if (wake) QCoreApplication::postEvent(wake, event);
 }
 
 bool IsGuiThread() {

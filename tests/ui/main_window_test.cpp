@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "console/ChartViews.h"
@@ -305,6 +306,14 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   const ChartSeries& series = dlg.Chart().Model().Series0();
   EXPECT_EQ(series.Count(), 541u);  // "单次清空": each scan replaces the last
   EXPECT_EQ(dlg.Plotter().DisplayMode(), kModeAngle);
+
+  // A window that does not keep up gets the newest scan once, not a queue of them.
+  test::ProcessPending();
+  const uint64_t drawn = dlg.ScansDrawn(), replaced = dlg.Mailbox().Replaced();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ~15 scans arrive meanwhile
+  test::ProcessPending();
+  EXPECT_EQ(dlg.ScansDrawn(), drawn + 1);
+  EXPECT_GE(dlg.Mailbox().Replaced(), replaced + 5);
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   dlg.Shutdown();
   g_nDebugPort.store(4002);
@@ -318,7 +327,6 @@ TEST_F(MainWindow, EveryWayOutJoinsEveryWorkerWithinASecond) {
     ASSERT_TRUE(sensor.StartTcp());
     CVeskoDlg dlg(Fast());
     dlg.Create();
-    dlg.show();
     AimAt(dlg, sensor);
     ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0) << c.name;
     ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3))) << c.name;
