@@ -236,6 +236,15 @@ TEST(ConnectionPanel, OpensAndClosesTheSerialPort) {
   g_bResetDisplay = 0;
 }
 
+// True when the line was logged after the mark. The link threads log on their own
+// (connections made, receivers ending), so a refusal need not be the last line.
+bool LoggedSince(const test::RecordingLog& log, std::size_t mark, const std::string& line) {
+  const auto texts = log.Texts();
+  for (std::size_t i = mark; i < texts.size(); ++i)
+    if (texts[i] == line) return true;
+  return false;
+}
+
 TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
   PanelFixture f;
   f.AimAtSensor();
@@ -246,12 +255,14 @@ TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
   f.Click(kSerialOpenButton);
   ASSERT_TRUE(AppSerialPort().IsOpen());
   f.Choose(kConnTypeCombo, 0);
+  std::size_t mark = f.log.Texts().size();
   f.Click(kNetConnectButton);
-  EXPECT_EQ(f.log.Texts().back(), kCloseSerialFirstText);
+  EXPECT_TRUE(LoggedSince(f.log, mark, kCloseSerialFirstText));
   EXPECT_FALSE(AppNetLink().Running());
   EXPECT_EQ(f.hooks.workers, 1);
+  mark = f.log.Texts().size();
   f.Click(kNetDisconnectButton);
-  EXPECT_EQ(f.log.Texts().back(), kSerialStillOpenText);
+  EXPECT_TRUE(LoggedSince(f.log, mark, kSerialStillOpenText));
   EXPECT_TRUE(AppSerialPort().ListenerRunning());
   EXPECT_EQ(g_nLinkState.load(), kLinkUp);
   // Back to the serial type: the open port is not offered for opening again.
@@ -264,8 +275,9 @@ TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
   f.Click(kNetConnectButton);
   ASSERT_TRUE(AppNetLink().Running());
   f.Choose(kConnTypeCombo, 1);
+  mark = f.log.Texts().size();
   f.Click(kSerialOpenButton);
-  EXPECT_EQ(f.log.Texts().back(), kDisconnectNetFirstText);
+  EXPECT_TRUE(LoggedSince(f.log, mark, kDisconnectNetFirstText));
   EXPECT_FALSE(AppSerialPort().IsOpen());
   EXPECT_TRUE(AppNetLink().Running());
   g_bResetDisplay = 0;
