@@ -312,7 +312,10 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   const uint64_t drawn = dlg.ScansDrawn(), replaced = dlg.Mailbox().Replaced();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ~15 scans arrive meanwhile
   test::ProcessPending();
-  EXPECT_EQ(dlg.ScansDrawn(), drawn + 1);
+  // The held-up scans are drawn once; a scan that lands while the loop runs its
+  // passes may be drawn too, but never the dozen or so that arrived meanwhile.
+  EXPECT_GE(dlg.ScansDrawn(), drawn + 1);
+  EXPECT_LE(dlg.ScansDrawn(), drawn + 3);
   EXPECT_GE(dlg.Mailbox().Replaced(), replaced + 5);
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   dlg.Shutdown();
