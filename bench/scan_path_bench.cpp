@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "console/VeskoDlg.h"
 #include "link/LinkActions.h"
@@ -42,6 +43,11 @@ struct Sensor {
   int control = -1;  // closing it ends the child
 };
 
+std::vector<int>& ParentControlFds() {
+  static std::vector<int> fds;
+  return fds;
+}
+
 // The child serves the ports and streams until the parent closes the pipe.
 Sensor StartSensor(int points) {
   int ports[2], control[2];
@@ -50,6 +56,9 @@ Sensor StartSensor(int points) {
   if (pid == 0) {
     close(ports[0]);
     close(control[1]);
+    // The control pipes of sensors forked earlier are the parent's alone: a copy held
+    // here would keep them from ever seeing their end.
+    for (int fd : ParentControlFds()) close(fd);
     vesko::sensor::TestSensor s;
     if (!s.StartTcp()) _exit(1);
     const int p[2] = {s.DebugPort(), s.DataPort()};
@@ -63,6 +72,7 @@ Sensor StartSensor(int points) {
   }
   close(ports[1]);
   close(control[0]);
+  ParentControlFds().push_back(control[1]);
   Sensor s;
   s.pid = pid;
   s.control = control[1];
