@@ -15,6 +15,7 @@
 
 #include "console/AboutDlg.h"
 #include "console/ChartViews.h"
+#include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
 #include "link/Discovery.h"
@@ -49,14 +50,11 @@ std::atomic<int> g_bExcelRecRun{0};
 
 namespace {
 
-// Controls of the window that the start-up, the storing and the playback set.
+// Controls of the window that the start-up, the storing and the playback set (the
+// connection panel's own are in console/ConnectionPanel.h).
 namespace ctl {
 enum : int {
-  kBtnOpenSerial = 1001,
-  kBtnCloseSerial = 1002,
   kChartControl = 1082,
-  kPortCombo = 1083,
-  kBaudCombo = 1085,
   kRadioReceiveOne = 1115,
   kEditRefDistance = 1118,
   kBtnStartStore = 1119,
@@ -71,18 +69,11 @@ enum : int {
   kBtnPlayStop = 1155,
   kEditPacketDelay = 1156,
   kEditFileDelay = 1157,
-  kComboLinkType = 1172,
-  kBtnConnect = 1173,
-  kBtnDisconnect = 1174,
   kCheckDetails = 1211,
-  kCheckDebugPort = 1262,
-  kCheckDataPort = 1263,
   kRadioPulseTest = 1300,
   kComboReportMode = 1350,
   kComboApdControl = 1352,
   kEditRepeat = 1364,
-  kIpDevice = 1415,
-  kEditDataPort = 1417,
 };
 }  // namespace ctl
 
@@ -301,13 +292,13 @@ bool CVeskoDlg::OnInitDialog() {
   mailbox_.Take(*taken_);
 
   // Network link by default: the serial buttons wait for "串口".
-  Select(ctl::kComboLinkType, 0);
-  SetIpAddress(ctl::kIpDevice, kDefaultDeviceIp);
-  SetText(ctl::kEditDataPort, "4001");
-  Enable(ctl::kBtnOpenSerial, false);
-  Enable(ctl::kBtnCloseSerial, false);
-  Enable(ctl::kBtnConnect, true);
-  Enable(ctl::kBtnDisconnect, true);
+  Select(kConnTypeCombo, 0);
+  SetIpAddress(kDeviceIpControl, kDefaultDeviceIp);
+  SetText(kDataPortEdit, "4001");
+  Enable(kSerialOpenButton, false);
+  Enable(kSerialCloseButton, false);
+  Enable(kNetConnectButton, true);
+  Enable(kNetDisconnectButton, true);
 
   // Device discovery: its socket and both threads (the broadcasts wait for a request).
   // A missing socket is logged by the discovery itself and start-up goes on.
@@ -315,9 +306,9 @@ bool CVeskoDlg::OnInitDialog() {
 
   setWindowTitle(QString::fromUtf8(kCompanyTitle));
   SetCheck(ctl::kCheckDetails, true);
-  SetCheck(ctl::kCheckDebugPort, true);
+  SetCheck(kUseDebugPortCheck, true);
   g_bUseDebugPort.store(1);
-  SetCheck(ctl::kCheckDataPort, true);
+  SetCheck(kUseDataPortCheck, true);
   g_bUseDataPort.store(1);
 
   g_hEvtFactoryTest = CreateNamedEvent(kEvtFactoryTest, true);
@@ -345,7 +336,7 @@ bool CVeskoDlg::OnInitDialog() {
   SetCheck(ctl::kRadioReceiveOne, true);
   SetCheck(kCheckClearEach, true);
   SetCheck(ctl::kRadioManualPlay, true);
-  Select(ctl::kBaudCombo, 4);
+  Select(kBaudCombo, 4);
   Select(ctl::kComboReportMode, 1);
   Select(ctl::kComboApdControl, 1);
   UpdatePlayControls();
@@ -413,9 +404,9 @@ void CVeskoDlg::WorkerFailed(const char* text) {
 
 void CVeskoDlg::FillSerialPortCombo() {
   if (ports_.FillSerialPortCombo() != SerialPortList::Fill::Rebuilt) return;
-  SetEntries(ctl::kPortCombo, ports_.Entries());
-  Select(ctl::kPortCombo, 0);
-  if (auto* combo = ControlAs<QComboBox>(ctl::kPortCombo)) combo->view()->setMinimumWidth(kPortListDropWidth);
+  SetEntries(kSerialPortCombo, ports_.Entries());
+  Select(kSerialPortCombo, 0);
+  if (auto* combo = ControlAs<QComboBox>(kSerialPortCombo)) combo->view()->setMinimumWidth(kPortListDropWidth);
 }
 
 void CVeskoDlg::OnTimer(int id) {
