@@ -18,6 +18,7 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "files/ExcelRecord.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -439,6 +440,11 @@ void CVeskoDlg::OnBtnStopStore() {
   g_byExcelState.store(2);
   Enable(ctl::kBtnStartStore, true);
   Enable(ctl::kBtnStopStore, false);
+}
+
+int CVeskoDlg::ExcelRecOpenWorkbook() {
+  return vesko::ExcelRecOpenWorkbook(Checked(ctl::kRadioPulseTest) ? ExcelRecordKind::PulseWidth
+                                                                  : ExcelRecordKind::Temperature);
 }
 
 void CVeskoDlg::Shutdown() {

@@ -111,6 +111,9 @@ class CVeskoDlg : public Dialog {
   // a complete program.
   const std::vector<std::string>& UnboundHandlers() const { return unbound_; }
   bool CommandThreadRunning() const;
+  // Opens the laser-head test record of the kind radio 1300 / 1301 picks (nothing calls
+  // it yet): 0 when it is open and laid out, 1 after a failure.
+  int ExcelRecOpenWorkbook();
 
  protected:
   bool OnInitDialog() override;
