@@ -18,6 +18,8 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
 #include "files/ExcelRecord.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
@@ -93,7 +95,7 @@ constexpr std::string_view kPending[] = {
     "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
-    "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnLaserParam", "OnBtnSoftUpdate", "OnBtnFactoryTest",
     "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
@@ -220,6 +222,9 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
   t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // Child dialogs.
+  t["OnBtnCalibration"] = [this] { OnBtnCalibration(); };
+  t["OnBtnWirelessConfig"] = [this] { OnBtnWirelessConfig(); };
   // Chart views.
   ChartModel& chart = chart_->Model();
   t["OnBtnClearChart"] = [&chart] { ClearChart(chart, AppControls(), StatusExtremesReset{}); };
@@ -442,6 +447,27 @@ void CVeskoDlg::OnBtnStopStore() {
   Enable(ctl::kBtnStopStore, false);
 }
 
+// The child dialogs open only while a device thread runs.
+bool CVeskoDlg::DeviceConnected() {
+  if (g_bCmdThreadRun.load() != 0) return true;
+  AppUi().MessageBox("请首先连接设备\n");
+  return false;
+}
+
+void CVeskoDlg::OnBtnCalibration() {
+  if (!DeviceConnected()) return;
+  if (!calibDlg_) calibDlg_ = std::make_unique<CAccuracyCalibrateDlg>(this);
+  calibDlg_->DoModal();
+}
+
+void CVeskoDlg::OnBtnWirelessConfig() {
+  if (!DeviceConnected()) return;
+  // One dialog for the life of the window, shown again when it is open already.
+  if (!wireDlg_) wireDlg_ = std::make_unique<CDealWireConfig>(options_.wireDialog);
+  wireDlg_->Open();
+  wireDlg_->activateWindow();
+}
+
 int CVeskoDlg::ExcelRecOpenWorkbook() {
   return vesko::ExcelRecOpenWorkbook(Checked(ctl::kRadioPulseTest) ? ExcelRecordKind::PulseWidth
                                                                   : ExcelRecordKind::Temperature);
@@ -451,6 +477,7 @@ void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   KillTimer(kPortTimer);
+  if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);
   g_bSerialListen.store(0);
   g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);

@@ -18,6 +18,7 @@
 #include "console/HandlerTable.h"
 #include "console/MainMessageMap.h"
 #include "console/ScanPlot.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
 #include "link/PortList.h"
 #include "platform/Event.h"
 #include "platform/ui/Dialog.h"
@@ -29,6 +30,8 @@ class QContextMenuEvent;
 
 namespace vesko {
 
+class CAccuracyCalibrateDlg;
+class CDealWireConfig;
 class ChartWidget;
 class Discovery;
 class ScanThread;
@@ -80,6 +83,8 @@ class CVeskoDlg : public Dialog {
     std::function<void(int code)> exitProcess;
     // Tests: the named worker ("command", "scan") fails to start.
     std::string failWorker;
+    // The wireless dialog's timers and sends (tests shorten and record them).
+    CDealWireConfig::Options wireDialog;
   };
 
   CVeskoDlg();
@@ -100,6 +105,9 @@ class CVeskoDlg : public Dialog {
   static int AbandonedThreadsRunning();
 
   ChartWidget& Chart() { return *chart_; }
+  // The child dialogs the window keeps (null until first opened).
+  CAccuracyCalibrateDlg* CalibDialog() { return calibDlg_.get(); }
+  CDealWireConfig* WireConfigDialog() { return wireDlg_.get(); }
   const ScanPlotter& Plotter() const { return *plotter_; }
   const ScanMailbox& Mailbox() const { return mailbox_; }
   // Scans drawn since the dialog was built.
@@ -142,6 +150,9 @@ class CVeskoDlg : public Dialog {
   void OnBtnClearLog();
   void OnBtnStartStore();
   void OnBtnStopStore();
+  bool DeviceConnected();
+  void OnBtnCalibration();
+  void OnBtnWirelessConfig();
   Discovery& Disc();
   ScanThread& Scans();
 
@@ -161,6 +172,8 @@ class CVeskoDlg : public Dialog {
   std::string fileFilter_;
   std::unique_ptr<ReplyContext> replyContext_;
   std::unique_ptr<CommandReplyThread> commandThread_;
+  std::unique_ptr<CAccuracyCalibrateDlg> calibDlg_;
+  std::unique_ptr<CDealWireConfig> wireDlg_;
   bool shutDown_ = false;
 };
 

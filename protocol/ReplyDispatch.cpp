@@ -26,6 +26,8 @@ ReplyDecoder FindReplyDecoder(uint8_t cmd) {
     case 0xDB: return DecodeCalibSetReply;
     case 0xDC: return DecodeVoltageBoardReply;
     case 0xDD: return DecodeFaultLogReply;
+    case 0xF7: return DecodeWireLinkReply;
+    case 0xF8: return DecodeWireQueryReply;
     default:
       return nullptr;
   }
