@@ -33,6 +33,7 @@ namespace vesko {
 class CAccuracyCalibrateDlg;
 class CDealWireConfig;
 class ChartWidget;
+class CLaserParamDealDlg;
 class Discovery;
 class ScanThread;
 
@@ -122,6 +123,10 @@ class CVeskoDlg : public Dialog {
   // Opens the laser-head test record of the kind radio 1300 / 1301 picks (nothing calls
   // it yet): 0 when it is open and laid out, 1 after a failure.
   int ExcelRecOpenWorkbook();
+  // The parameter dialog, built with the window and shown again by each press of 1142.
+  CLaserParamDealDlg& LaserParamDlg() { return *m_dlgLaserParam; }
+  // "ALARMING" messages the window has received.
+  uint64_t AlarmsReceived() const { return alarms_; }
 
  protected:
   bool OnInitDialog() override;
@@ -153,6 +158,7 @@ class CVeskoDlg : public Dialog {
   bool DeviceConnected();
   void OnBtnCalibration();
   void OnBtnWirelessConfig();
+  void OnBtnLaserParam();
   Discovery& Disc();
   ScanThread& Scans();
 
@@ -174,6 +180,8 @@ class CVeskoDlg : public Dialog {
   std::unique_ptr<CommandReplyThread> commandThread_;
   std::unique_ptr<CAccuracyCalibrateDlg> calibDlg_;
   std::unique_ptr<CDealWireConfig> wireDlg_;
+  std::unique_ptr<CLaserParamDealDlg> m_dlgLaserParam;
+  uint64_t alarms_ = 0;
   bool shutDown_ = false;
 };
 
