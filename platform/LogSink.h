@@ -7,11 +7,14 @@
 
 namespace vesko {
 
-// The three places a line can go.
+// The places a line can go.
 enum class LogTarget {
-  Router,  // the open child dialog's pane (parameter, calibration, factory test), else the main pane
-  Main,    // always the main dialog's pane
-  Zone,    // the zone editor's pane
+  Router,   // the open child dialog's pane (parameter, calibration, factory test), else the main pane
+  Main,     // always the main dialog's pane
+  Zone,     // the zone editor's pane
+  Param,    // the parameter dialog's pane
+  Calib,    // the error-calibration dialog's pane
+  Factory,  // the factory-test dialog's pane
 };
 
 class LogSink {
