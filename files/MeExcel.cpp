@@ -332,8 +332,9 @@ double MeExcel::FitWidth(const Sheet& sheet, int column) const {
   for (const auto& [at, cell] : sheet.cells) {
     if (at.second != column || !cell.HasValue()) continue;
     // Text of a merged area spreads over it; it does not widen the column.
+    const int row = at.first;
     bool merged = std::any_of(sheet.merges.begin(), sheet.merges.end(), [&](const Merge& m) {
-      return m.Contains(at.first, at.second) && m.firstColumn != m.lastColumn;
+      return m.Contains(row, column) && m.firstColumn != m.lastColumn;
     });
     if (merged) continue;
     std::string text = cell.kind == Cell::Kind::Number    ? NumberText(cell.number)
