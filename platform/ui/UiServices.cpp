@@ -230,4 +230,15 @@ UiServices& AppUi() {
 
 void SetAppUi(UiServices* services) { g_appUi.store(services); }
 
+FileDialogs& UiFileDialogs() {
+  struct Forward : FileDialogs {
+    std::string OpenFile(const FileRequest& r) override { return AppUi().OpenFile(r); }
+    std::vector<std::string> OpenFiles(const FileRequest& r) override { return AppUi().OpenFiles(r); }
+    std::string SaveFile(const FileRequest& r) override { return AppUi().SaveFile(r); }
+    std::string BrowseFolder(const std::string& title) override { return AppUi().BrowseFolder(title); }
+  };
+  static Forward dialogs;
+  return dialogs;
+}
+
 }  // namespace vesko
