@@ -272,5 +272,22 @@ TEST(RecordPlayer, StepsFromFileToFile) {
   EXPECT_EQ(g_nPlayIndex.load(), 0);
 }
 
+// A frame cut off at the end of one file is not completed by the bytes of the next.
+TEST(RecordPlayer, EachFileIsScannedFromItsOwnStart) {
+  Rig r;
+  const Bytes two = Numbered(2);
+  const Bytes head(two.begin(), two.begin() + 20), rest(two.begin() + 20, two.end());
+  const std::string first = r.Write("1.kpt", Cat({Numbered(1), head}));
+  const std::string second = r.Write("2.kpt", Cat({rest, Numbered(3)}));
+  r.Choose({first, second});
+  r.player.OnButtonNextPacket();
+  r.player.OnButtonNextPacket();  // the end of the first file
+  r.player.OnButtonNextFile();    // the first again
+  r.player.OnButtonNextFile();    // the second, without reading the first
+  r.player.OnButtonNextPacket();
+  r.player.OnButtonNextPacket();
+  EXPECT_EQ(r.Shown(), (std::vector<int>{1, 3}));
+}
+
 }  // namespace
 }  // namespace vesko

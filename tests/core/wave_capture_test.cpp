@@ -3,7 +3,10 @@
 // stop that meets a writing receive thread.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,6 +136,40 @@ TEST(WaveCapture, ARecordingThatCannotBeOpenedIsLoggedAndTakesNothing) {
   r.capture.Start();
   r.Send(ScanFrame(1, 100));
   EXPECT_EQ(r.capture.FramesWritten(), 1u);
+}
+
+// Files may grow to 150 bytes here, as if the disk were full after that.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+TEST(WaveCapture, AFailedWriteIsLoggedOnceAndTheRestIsNotTaken) {
+  Rig r;
+  r.capture.Start();
+  {
+    FileSizeLimit full(150);
+    for (int i = 0; i < 3; ++i) r.Send(ScanFrame(1, 100));
+  }
+  EXPECT_EQ(r.capture.FramesWritten(), 1u);
+  EXPECT_EQ(r.log.Texts(), (std::vector<std::string>{"正在接收波形：LMS_V1_2015_06_30_14_05_09_001.kpt",
+                                                     "\n波形文件写入失败，之后的波形不再记录：" + r.capture.Path() + "\n"}));
+  r.Send(ScanFrame(1, 100));
+  EXPECT_EQ(ReadAll(r.capture.Path()).size(), 150u);
 }
 
 // A receive thread writes frames while the window's thread starts and stops capture

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,35 @@ int RecordSeconds() {
   return s && std::atoi(s) > 0 ? std::atoi(s) : 1;
 }
 
+// Chooses the recording and plays it, one "单包↓" at a time, each drawn before the next,
+// until the end of the file. The frames drawn.
+std::size_t PlayWhole(CVeskoDlg& dlg, ScriptedUi& ui, const std::string& path) {
+  // The scan thread has nothing of the link left.
+  EXPECT_TRUE(test::ProcessUntil(
+      [] { return g_FrameRing.Size() == 0 && g_RawChunkRing.ReadIndex() == g_RawChunkRing.WriteIndex(); }));
+  test::ProcessPending();
+  const uint64_t drawnBefore = dlg.ScansDrawn();
+  ui.QueuePaths({path});
+  EXPECT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
+  EXPECT_EQ(g_nPlayCount.load(), 1);
+  const auto asked = ui.Asked();
+  EXPECT_TRUE(!asked.empty() && asked.back().caption == "All Files(*.*)|*.*|(*.kpt)|*.kpt||");
+  std::size_t played = 0;
+  for (;;) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    EXPECT_TRUE(dlg.Send(Event::Clicked, 1148));
+    if (g_nPlayIndex.load() == 0) break;  // "当前文件已经读取完毕": nothing was queued
+    if (!test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) {
+      ADD_FAILURE() << "frame " << played + 1 << " not drawn\n" << dlg.LogText();
+      break;
+    }
+    ++played;
+  }
+  EXPECT_NE(dlg.LogText().find("当前文件已经读取完毕\n"), std::string::npos);
+  EXPECT_EQ(dlg.ScansDrawn() - drawnBefore, played);
+  return played;
+}
+
 TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   Scripted scripted;
   sensor::TestSensor sensor;
@@ -103,29 +133,7 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   EXPECT_EQ(recorded.size(), written);
   EXPECT_GE(recorded.size(), std::size_t(10 * seconds));  // most of what was streamed
 
-  // Play it back, one "单包↓" at a time, each drawn before the next. The scan thread
-  // has nothing of the link left.
-  ASSERT_TRUE(test::ProcessUntil([] { return g_FrameRing.Size() == 0 && g_RawChunkRing.ReadIndex() == g_RawChunkRing.WriteIndex(); }));
-  test::ProcessPending();
-  const uint64_t drawnBefore = dlg.ScansDrawn();
-  scripted.ui.QueuePaths({path});
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
-  EXPECT_EQ(g_nPlayCount.load(), 1);
-  const auto asked = scripted.ui.Asked();
-  ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.back().caption, "All Files(*.*)|*.*|(*.kpt)|*.kpt||");
-  std::size_t played = 0;
-  for (;;) {
-    const uint64_t drawn = dlg.ScansDrawn();
-    ASSERT_TRUE(dlg.Send(Event::Clicked, 1148));
-    if (g_nPlayIndex.load() == 0) break;  // "当前文件已经读取完毕": nothing was queued
-    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) << "frame " << played + 1 << "\n"
-                                                                             << dlg.LogText();
-    ++played;
-    ASSERT_LE(played, recorded.size());
-  }
-  EXPECT_EQ(played, recorded.size());
-  EXPECT_EQ(dlg.ScansDrawn() - drawnBefore, recorded.size());
+  EXPECT_EQ(PlayWhole(dlg, scripted.ui, path), recorded.size());
   EXPECT_EQ(dlg.Chart().Model().Series0().Count(), 541u);
 
   // One step back shows the one before the last again.
@@ -139,6 +147,21 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   dlg.Shutdown();
   g_nDebugPort.store(4002);
   fs::remove(path);
+}
+
+// A recording made elsewhere (by the program against test_sensor_app, say), named by
+// VESKO_PLAY_FILE: played whole, every frame in it drawn.
+TEST(CapturePlayback, PlaysAGivenRecordingWhole) {
+  const char* given = std::getenv("VESKO_PLAY_FILE");
+  if (!given || !*given) GTEST_SKIP() << "VESKO_PLAY_FILE names no recording";
+  const auto recorded = FramesOf(given);
+  Scripted scripted;
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  const std::size_t played = PlayWhole(dlg, scripted.ui, given);
+  std::printf("%s: %zu frames recorded, %zu played\n", given, recorded.size(), played);
+  EXPECT_EQ(played, recorded.size());
+  dlg.Shutdown();
 }
 
 TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
