@@ -136,13 +136,14 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   EXPECT_EQ(PlayWhole(dlg, scripted.ui, path), recorded.size());
   EXPECT_EQ(dlg.Chart().Model().Series0().Count(), 541u);
 
-  // One step back shows the one before the last again.
-  const uint64_t drawn = dlg.ScansDrawn();
+  // Three steps on and one back: four scans drawn, the last from the file's second frame.
   scripted.ui.QueuePaths({path});
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));
-  for (int i = 0; i < 3; ++i) dlg.Send(Event::Clicked, 1148);
-  dlg.Send(Event::Clicked, 1149);
-  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() >= drawn + 4; }));
+  for (int id : {1148, 1148, 1148, 1149}) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    ASSERT_TRUE(dlg.Send(Event::Clicked, id));
+    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) << id;
+  }
 
   dlg.Shutdown();
   g_nDebugPort.store(4002);
