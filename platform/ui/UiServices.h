@@ -76,6 +76,7 @@ class ScriptedUi : public UiServices {
     std::string text;  // message text, or the request's title
     std::string caption;  // message caption, or the request's filter
     MsgButtons buttons = MsgButtons::Ok;
+    std::string folder;  // where a file dialog opens
   };
   void QueueAnswer(MsgResult answer);
   void QueuePath(std::string path);                // for OpenFile, SaveFile, BrowseFolder

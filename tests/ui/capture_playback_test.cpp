@@ -81,6 +81,11 @@ std::size_t PlayWhole(CVeskoDlg& dlg, ScriptedUi& ui, const std::string& path) {
   EXPECT_EQ(g_nPlayCount.load(), 1);
   const auto asked = ui.Asked();
   EXPECT_TRUE(!asked.empty() && asked.back().caption == "All Files(*.*)|*.*|(*.kpt)|*.kpt||");
+  // The dialog opens where the recordings are, once there are any.
+  const std::string recordings = FileUtils::GetDataDir() + "data/原始/";
+  if (FileUtils::DirExists(recordings)) {
+    EXPECT_TRUE(!asked.empty() && asked.back().folder == recordings);
+  }
   std::size_t played = 0;
   for (;;) {
     const uint64_t drawn = dlg.ScansDrawn();
