@@ -187,7 +187,9 @@ TEST(RecordPlayer, NameMarksAndTheRingResetOfFpgaRecordings) {
     r.Choose({path});
     const auto lines = r.Logged();
     ASSERT_EQ(lines.size(), *c.line ? 3u : 2u) << c.name;
-    if (*c.line) EXPECT_EQ(lines[2], c.line);
+    if (*c.line) {
+      EXPECT_EQ(lines[2], c.line);
+    }
     // A frame waiting in the ring when the first frame is played.
     const Bytes stale = Numbered(50);
     r.ring.Push(stale.data(), stale.size(), FrameKind::Own);

@@ -28,7 +28,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/UiTestUtil.h"
-#include "tests/ui/WindowOptions.h"
+#include "tests/ui/FastWindow.h"
 
 namespace vesko {
 namespace {
@@ -37,13 +37,9 @@ namespace fs = std::filesystem;
 
 CVeskoDlg::Options Fast() { return test::FastWindow(); }
 
-struct Scripted {
-  ScriptedUi ui;
-  Scripted() { SetAppUi(&ui); }
-  ~Scripted() {
-    SetAppUi(nullptr);
-    QtUi().Resume();
-  }
+// The window's way out stops the Qt boxes for workers; the tests after these get them back.
+struct Scripted : test::ScriptedBoxes {
+  ~Scripted() { QtUi().Resume(); }
 };
 
 // The scan frames in a recording, counted without the player: they follow one another

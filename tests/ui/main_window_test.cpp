@@ -27,8 +27,8 @@
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
-#include "tests/ui/WindowOptions.h"
 #include "tests/ui/WaysOut.h"
 
 namespace vesko {
@@ -59,14 +59,8 @@ class FakeTtys {
   fs::path root_;
 };
 
-// Message boxes answered by script for the test's life.
-struct ScriptedBoxes {
-  ScriptedUi ui;
-  ScriptedBoxes() { SetAppUi(&ui); }
-  ~ScriptedBoxes() { SetAppUi(nullptr); }
-};
-
 using test::LoopbackDiscovery;
+using test::ScriptedBoxes;
 
 CVeskoDlg::Options Fast(const std::string& sysRoot = "/nonexistent-sys") { return test::FastWindow(sysRoot); }
 

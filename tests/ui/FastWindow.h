@@ -1,17 +1,20 @@
-// Main-window options for tests: no reply pause, a serial-port tree that is not there
-// (or the given one), discovery that only talks to this machine, and a process exit
-// that fails the test instead.
+// The main window as window tests start it: no reply pause, no serial ports, discovery
+// that only ever talks to this machine, and a process exit that fails the test; and
+// message boxes answered by script.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/VeskoDlg.h"
 #include "link/Discovery.h"
+#include "platform/ui/UiServices.h"
 
 namespace vesko::test {
 
+// One for the process: the main window starts and shuts it down with itself.
 inline Discovery& LoopbackDiscovery() {
   static Discovery d(nullptr, nullptr, [] {
     Discovery::Options o;
@@ -29,5 +32,12 @@ inline CVeskoDlg::Options FastWindow(const std::string& sysRoot = "/nonexistent-
   o.exitProcess = [](int code) { ADD_FAILURE() << "process exit " << code; };
   return o;
 }
+
+// Message boxes answered by script for the object's life.
+struct ScriptedBoxes {
+  ScriptedUi ui;
+  ScriptedBoxes() { SetAppUi(&ui); }
+  ~ScriptedBoxes() { SetAppUi(nullptr); }
+};
 
 }  // namespace vesko::test
