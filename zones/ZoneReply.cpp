@@ -141,9 +141,8 @@ std::optional<QueriedCircle> CircleFromReply(const ZoneReply& r, float scale) {
   return q;
 }
 
-std::optional<std::vector<Pixel>> PolygonFromReply(const ZoneReply& r) {
-  if (r.words.size() < 3 || r.zoom == 0) return std::nullopt;
-  const float scale = 10.0f / float(r.zoom);
+std::optional<std::vector<Pixel>> PolygonFromReply(const ZoneReply& r, float scale) {
+  if (r.words.size() < 3 || !(scale > 0)) return std::nullopt;
   std::vector<Pixel> points;
   for (std::size_t i = 0; i + 2 < r.words.size(); ++i)
     points.push_back(PolarToCanvas(float(r.Start() + 0.5 * double(i)), uint16_t(r.words[2 + i]), scale));

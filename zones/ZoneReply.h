@@ -67,8 +67,9 @@ struct QueriedCircle {
   int radius = 0;
 };
 std::optional<QueriedCircle> CircleFromReply(const ZoneReply& r, float scale);
-// The polygon's points on the canvas (n - 2 of them); nothing for fewer than 3 words.
-std::optional<std::vector<Pixel>> PolygonFromReply(const ZoneReply& r);
+// The polygon's points on the canvas at the scale (n - 2 of them); nothing for fewer
+// than 3 words.
+std::optional<std::vector<Pixel>> PolygonFromReply(const ZoneReply& r, float scale);
 
 // ---- the all-zones cycle ----
 

@@ -90,7 +90,7 @@ TEST(ZoneReplies, MalformedRepliesGiveNothing) {
   // Too short for the shape.
   EXPECT_FALSE(SectorFromReply(Parse(ReplyFrame(1, 0, 1, 1, 3, {3000, 6000, 0})), false));
   EXPECT_FALSE(RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, {4500, 13500, 100}))));
-  EXPECT_FALSE(PolygonFromReply(Parse(ReplyFrame(1, 0, 5, 1, 3, {0, 100}))));
+  EXPECT_FALSE(PolygonFromReply(Parse(ReplyFrame(1, 0, 5, 1, 3, {0, 100})), 10));
   EXPECT_FALSE(CircleFromReply(Parse(ReplyFrame(1, 0, 4, 1, 3, {1000, 19000, 1, 2, 3})), 10));
   // Angles that fit no case of the rectangle.
   EXPECT_FALSE(RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, {20000, 22600, 1, 2, 3, 4}))));
@@ -149,7 +149,7 @@ TEST(ZoneReplies, CirclesAndPolygons) {
   EXPECT_EQ(b->radius, 49);
 
   std::vector<int> poly = {0, 100, 100, 100, 100};
-  const std::optional<std::vector<Pixel>> p = PolygonFromReply(Parse(ReplyFrame(1, 0, 5, 1, 3, poly)));
+  const std::optional<std::vector<Pixel>> p = PolygonFromReply(Parse(ReplyFrame(1, 0, 5, 1, 3, poly)), 10);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->size(), 3u);
   EXPECT_EQ(p->front(), (Pixel{340, 350}));

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)SectorFromReply(r, false);
   (void)SectorFromReply(r, true);
   if (r.zoom != 0) (void)CircleFromReply(r, 10.0f / float(r.zoom));
-  (void)PolygonFromReply(r);
+  (void)PolygonFromReply(r, 10);
   static ZoneQueryCycle cycle;
   if (cycle.Add(r)) cycle.Reset();
   cycle.SetScale(r.index, CalcZoneScale(r).scale);
