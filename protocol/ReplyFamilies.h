@@ -34,6 +34,12 @@ void DecodeFaultLogReply(const Reply& reply, ReplyContext& ctx);       // 0xDD
 void DecodeWireLinkReply(const Reply& reply, ReplyContext& ctx);   // 0xF7
 void DecodeWireQueryReply(const Reply& reply, ReplyContext& ctx);  // 0xF8
 
+// Factory test and zones.
+void DecodeFactoryReply(const Reply& reply, ReplyContext& ctx);     // 0xF1
+void DecodeSelfCheckReply(const Reply& reply, ReplyContext& ctx);   // 0xF2
+void DecodeZoneSetReply(const Reply& reply, ReplyContext& ctx);     // 0xF3
+void DecodeZoneQueryReply(const Reply& reply, ReplyContext& ctx);   // 0xF4
+
 // The fault log shows at most this many entries.
 inline constexpr int kMaxFaultEntries = 30;
 

@@ -1,5 +1,5 @@
-// A fresh folder under the system's temporary folder, removed with everything in it at
-// the end; optionally the current directory while it lives.
+// A fresh folder below the system's temporary folder, removed with everything in it;
+// optionally the current directory while it lives.
 #pragma once
 
 #include <stdlib.h>
@@ -14,8 +14,8 @@ namespace vesko::test {
 class TempDir {
  public:
   explicit TempDir(bool enter = false) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesko-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::string t = (std::filesystem::temp_directory_path() / "vesko-test-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
     if (enter) {
       previous_ = std::filesystem::current_path();
       std::filesystem::current_path(path_);
@@ -24,13 +24,15 @@ class TempDir {
   ~TempDir() {
     std::error_code ec;
     if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-
+  // With its trailing "/".
+  std::string Dir() const { return path_.string() + "/"; }
   const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::filesystem::path operator/(const std::string& p) const { return path_ / p; }
 
  private:
   std::filesystem::path path_;
