@@ -3,7 +3,6 @@
 // input check.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,36 +14,14 @@
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
-#include "tests/core/FakeControls.h"
-#include "tests/core/RecordingSinks.h"
-#include "tests/core/TestHex.h"
+#include "tests/core/CommandCaseKit.h"
 
 namespace vesko {
 namespace {
 
 using namespace param;
 
-struct Stored {
-  const void* target;
-  int64_t value;
-  bool operator==(const Stored&) const = default;
-};
-
-struct Inputs {
-  std::map<int, std::string> texts = {};
-  std::map<int, int> selections = {};
-  std::map<int, uint32_t> addresses = {};
-};
-
-struct Case {
-  const char* name;
-  int button;
-  Inputs inputs;
-  int sendResult;                // what the link answers
-  const char* frame;             // hex; empty: nothing may be sent
-  std::vector<std::string> log;  // the dialog's own pane, in order
-  std::vector<Stored> stores;
-};
+using test::Case;
 
 const std::string kFailLine = std::string("发送失败\n:") + GetSendResultText(kSendNotOpen);
 
@@ -151,38 +128,7 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(ParamCommands, EveryRowSendsWhatItsInputsSayOrRefusesThem) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    test::FakeControls inputs;
-    inputs.texts = c.inputs.texts;
-    inputs.selections = c.inputs.selections;
-    inputs.addresses = c.inputs.addresses;
-    test::RecordingLog log;
-    std::vector<std::vector<uint8_t>> sent;
-    std::vector<Stored> stores;
-    CommandEnv env{log, inputs,
-                   [&](const uint8_t* p, uint32_t n) {
-                     sent.emplace_back(p, p + n);
-                     return c.sendResult;
-                   },
-                   LogTarget::Param};
-    env.store = [&](const StoredValue& s, int64_t v) { stores.push_back({s.Target(), v}); };
-
-    const CommandRow* row = FindCommand(LaserParamCommandRows(), kParamDlg, c.button);
-    ASSERT_NE(row, nullptr);
-    RunCommand(*row, env);
-
-    if (std::string(c.frame).empty()) {
-      EXPECT_TRUE(sent.empty());
-    } else {
-      ASSERT_EQ(sent.size(), 1u);
-      EXPECT_EQ(test::ToHex(sent[0]), c.frame);
-    }
-    std::vector<test::LogLine> want;
-    for (const std::string& line : c.log) want.push_back({LogTarget::Param, line});
-    EXPECT_EQ(log.Lines(), want);
-    EXPECT_EQ(stores, c.stores);
-  }
+  for (const Case& c : Cases()) test::RunCase(c, LaserParamCommandRows(), kParamDlg, LogTarget::Param);
 }
 
 TEST(ParamCommands, EveryButtonOfTheDialogHasOneRowAndACase) {
