@@ -28,6 +28,7 @@
 #include "platform/ui/UiServices.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "zones/ui/DealSecDlg.h"
 
 namespace vesko {
 
@@ -93,7 +94,6 @@ constexpr std::string_view kPending[] = {
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
     "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
-    "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
     "OnBtnPrepareSockets",
@@ -219,6 +219,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
   t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // The zone editor; it does not ask for a link.
+  t["OnBtnZoneEditor"] = [] { OpenZoneEditor(); };
   // Chart views.
   ChartModel& chart = chart_->Model();
   t["OnBtnClearChart"] = [&chart] { ClearChart(chart, AppControls(), StatusExtremesReset{}); };
