@@ -430,7 +430,9 @@ TEST(ZoneDialogTemplate, ControlsAsTheEditorNamesThem) {
   EXPECT_GE(t.width * t.pxPerDluX, 670);
   EXPECT_GE(t.height * t.pxPerDluY, 665);
   for (const ControlTemplate& c : t.controls)
-    if (c.visible) EXPECT_GE(c.rect.x * t.pxPerDluX, kCanvasWidth) << c.id << " " << c.caption;
+    if (c.visible) {
+      EXPECT_GE(c.rect.x * t.pxPerDluX, kCanvasWidth) << c.id << " " << c.caption;
+    }
 }
 
 }  // namespace
