@@ -47,8 +47,8 @@ void InstallCommAnswers(TestSensor& sensor) {
   sensor.SetReply(0xA8, 1, Be32(uint32_t(CommReport::kDebugBaud)));
   sensor.SetReply(0xA8, 2, Be32(uint32_t(CommReport::kDataBaud)));
 
-  // Scan range (-45.00 to 225.00) and the sensor's own scan-data request.
-  sensor.SetReply(0xC4, 1, {0xEE, 0x6C, 0x57, 0xE4});
+  // The sensor's own scan-data request (the scan-range query is the parameter
+  // dialog's answer too: tests/sensor/ParamAnswers.cpp).
   sensor.SetAnswer(0xC5, 1, [](const Bytes&) { return std::vector<Bytes>{RequestedOwnScan()}; });
 
   // Voltage board: target voltage, report mode, control mode and link monitoring; its

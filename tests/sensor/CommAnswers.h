@@ -1,6 +1,6 @@
 // The test sensor's answers to the main window's communication, scan-data and
 // voltage-board commands: set confirmations, the communication and baud-rate queries,
-// the scan range, the voltage board's version and status, the zone-data interface,
+// the voltage board's version and status, the zone-data interface,
 // and scans for the scan-data requests (own frames, SICK binary and text telegrams).
 #pragma once
 

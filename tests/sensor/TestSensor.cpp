@@ -1,5 +1,8 @@
 #include "tests/sensor/TestSensor.h"
 
+#include "tests/sensor/CommAnswers.h"
+#include "tests/sensor/ParamAnswers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,8 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "tests/sensor/CommAnswers.h"
 
 namespace vesko::sensor {
 
@@ -56,6 +57,7 @@ TestSensor::TestSensor() {
   // The canned answers every sensor gives; tests and later features add rows.
   SetReply(0xA2, 0x10, {'V', '1', '.', '0', '.', '3', 0, 0});
   InstallCommAnswers(*this);
+  InstallParamAnswers(*this);
   worker_.Start([this](std::stop_token stop) { Loop(stop); });
 }
 
