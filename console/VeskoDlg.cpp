@@ -93,15 +93,6 @@ constexpr std::string_view kPending[] = {
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
     // The child dialogs.
     "OnBtnSoftUpdate", "OnBtnFactoryTest",
-    // Communication settings (with the hidden socket preparation), scan-data requests
-    // and device-board commands.
-    "OnBtnPrepareSockets",
-    "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
-    "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
-    "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
-    "OnBtnSetDebugBaudComm", "OnBtnQueryDebugBaud", "OnBtnSetInterfaceType", "OnBtnQueryInterfaceType",
-    "OnBtnSetDebugBaud", "OnBtnSetCanBaud", "OnBtnSetCanSendId", "OnBtnSetCanRecvId", "OnBtnQueryComm",
-    "OnBtnSetDataBaud", "OnBtnQueryDataBaud", "OnBtnActiveRequest",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -256,7 +247,9 @@ void CVeskoDlg::BindMessageMap() {
   AddOwnHandlers(handlers_);
   HandlerTable panel, commands;
   panel_->AddHandlers(panel);
-  AddCommandHandlers(commands, *this);
+  CommandHooks commandHooks;
+  commandHooks.discovery = &Disc();
+  AddCommandHandlers(commands, *this, commandHooks);
   handlers_.merge(panel);
   handlers_.merge(commands);
   for (std::string_view name : kPending)
@@ -546,6 +539,7 @@ void CVeskoDlg::Shutdown() {
   replyContext_.reset();
   // Sockets, the serial port and their threads; the scan thread and discovery with them.
   ShutdownLinks();
+  AppPreparedSockets().Close();
   Scans().Stop();
   Scans().SetSink(nullptr);
   Disc().Shutdown();
