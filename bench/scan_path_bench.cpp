@@ -4,15 +4,16 @@
 // main window takes the newest from its mailbox and the chart draws it. For 541 and
 // 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
 // no data flowing (idle), it reports the program's CPU time as a share of one core:
-// several runs each, minimum, median and maximum.
+// several runs each, minimum, median and maximum, and the GUI thread's part of it.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
 // (when one is installed) and draws into it through the xcb platform.
 //
-//   scan_path_bench [--seconds S] [--runs N] [--display offscreen|x|both]
+//   scan_path_bench [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]
 //     --seconds  measured time of one run of one case (5 by default)
 //     --runs     runs of each case, interleaved (5 by default)
 //     --display  where the window draws (both by default; "x" needs Xvfb)
+//     --case     only the K-th case of the table (from 0), e.g. under a profiler
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -49,11 +50,19 @@ struct Settings {
   double seconds = 5;
   int runs = 5;
   std::string display = "both";
+  int only = -1;  // one case alone (0-4, in the order of the table), for a profiler
 };
 
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this thread (the GUI thread, where it is called).
+double ThreadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -176,6 +185,7 @@ struct Case {
 
 struct Sample {
   double cpuPercent;
+  double guiPercent;  // the GUI thread's part
   double drawnPerSecond;
 };
 
@@ -222,6 +232,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
     std::vector<Sample> samples[kCases];
     for (int run = 0; run < set.runs; ++run) {
       for (int k = 0; k < kCases; ++k) {
+        if (set.only >= 0 && k != set.only) continue;
         const Case& c = cases[k];
         const Sensor& s = sensors[c.sensor];
         dlg.SetCheck(vesko::kCheckScanDump, c.dump);
@@ -229,32 +240,34 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         vesko::PanelConnect(0x7F000001, std::to_string(s.dataPort), true, true);
         RunFor(1.0);  // connected and streaming
         const uint64_t drawn0 = dlg.ScansDrawn();
-        const double cpu0 = CpuSeconds();
+        const double cpu0 = CpuSeconds(), gui0 = ThreadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         RunFor(set.seconds);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        const double cpu = CpuSeconds() - cpu0;
+        const double cpu = CpuSeconds() - cpu0, gui = ThreadCpuSeconds() - gui0;
         const uint64_t drawn = dlg.ScansDrawn() - drawn0;
         vesko::PanelDisconnect();
         dlg.SetCheck(vesko::kCheckScanDump, false);
         RunFor(0.3);
         vesko::ClearLogPane(vesko::kMainDlg, vesko::kMainLogPane);
-        samples[k].push_back({100.0 * cpu / wall, double(drawn) / wall});
+        samples[k].push_back({100.0 * cpu / wall, 100.0 * gui / wall, double(drawn) / wall});
       }
     }
 
     std::printf("\n%s (%s), %d runs of %.1f s each, process CPU as %% of one core\n",
                 display == "x" ? "X display" : "offscreen", qPrintable(QGuiApplication::platformName()), set.runs,
                 set.seconds);
-    std::printf("%-28s %8s %8s %8s %14s\n", "case", "min", "median", "max", "drawn/s (med)");
+    std::printf("%-28s %8s %8s %8s %12s %14s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)");
     for (int k = 0; k < kCases; ++k) {
-      std::vector<double> cpu, drawn;
+      if (samples[k].empty()) continue;
+      std::vector<double> cpu, gui, drawn;
       for (const Sample& s : samples[k]) {
         cpu.push_back(s.cpuPercent);
+        gui.push_back(s.guiPercent);
         drawn.push_back(s.drawnPerSecond);
       }
-      std::printf("%-28s %7.2f%% %7.2f%% %7.2f%% %14.1f\n", cases[k].name, Pick(cpu, 0), Pick(cpu, 0.5), Pick(cpu, 1),
-                  Pick(drawn, 0.5));
+      std::printf("%-28s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f\n", cases[k].name, Pick(cpu, 0), Pick(cpu, 0.5),
+                  Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
     }
     std::fflush(stdout);
     dlg.Shutdown();
@@ -272,8 +285,9 @@ int RunChild(const char* self, const Settings& set, const std::string& display) 
   const std::string seconds = std::to_string(set.seconds), runs = std::to_string(set.runs);
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(self, self, "--seconds", seconds.c_str(), "--runs", runs.c_str(), "--display", display.c_str(),
-          static_cast<char*>(nullptr));
+    const std::string only = std::to_string(set.only);
+    execl(self, self, "--seconds", seconds.c_str(), "--runs", runs.c_str(), "--display", display.c_str(), "--case",
+          only.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -293,8 +307,10 @@ int main(int argc, char** argv) {
       set.runs = std::max(1, std::atoi(argv[i + 1]));
     else if (opt == "--display")
       set.display = argv[i + 1];
+    else if (opt == "--case")
+      set.only = std::atoi(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]\n", argv[0]);
       return 2;
     }
   }
