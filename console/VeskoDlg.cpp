@@ -18,6 +18,9 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "files/ExcelRecord.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
 #include "link/Discovery.h"
@@ -41,11 +44,6 @@ std::shared_ptr<ManualResetEvent> g_hEvtUpdateSoft;
 std::shared_ptr<ManualResetEvent> g_hEvtStrobeUpdateState;
 std::shared_ptr<ManualResetEvent> g_hEvtUpdateSuccess;
 
-std::atomic<int> g_bNewWaveFile{0};
-std::atomic<int> g_nPlayIndex{-1};
-std::atomic<int> g_nPlayCount{0};
-std::atomic<int> g_bAutoPlay{0};
-
 std::atomic<int> g_nExcelRefDistance{0};
 std::atomic<int> g_byExcelState{0};
 std::atomic<int> g_bExcelSaveClear{0};
@@ -59,6 +57,8 @@ namespace ctl {
 enum : int {
   kChartControl = 1082,
   kRadioReceiveOne = 1115,
+  kBtnStartCapture = 1094,
+  kBtnStopCapture = 1095,
   kEditRefDistance = 1118,
   kBtnStartStore = 1119,
   kBtnStopStore = 1120,
@@ -90,21 +90,9 @@ constexpr uint32_t kDefaultDeviceIp = (192u << 24) | (168u << 16) | (0u << 8) | 
 constexpr std::string_view kPending[] = {
     // Painting: the desktop draws the window, its colours and its minimised icon.
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
-    // Waveform capture and recorded-file playback.
-    "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
-    "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
-    "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnSoftUpdate", "OnBtnFactoryTest",
     "OnBtnZoneEditor",
-    // Communication settings (with the hidden socket preparation), scan-data requests
-    // and device-board commands.
-    "OnBtnPrepareSockets",
-    "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
-    "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
-    "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
-    "OnBtnSetDebugBaudComm", "OnBtnQueryDebugBaud", "OnBtnSetInterfaceType", "OnBtnQueryInterfaceType",
-    "OnBtnSetDebugBaud", "OnBtnSetCanBaud", "OnBtnSetCanSendId", "OnBtnSetCanRecvId", "OnBtnQueryComm",
-    "OnBtnSetDataBaud", "OnBtnQueryDataBaud", "OnBtnActiveRequest",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -233,11 +221,23 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnRadioXy"] = [&chart] { ApplyXyView(chart); };
   t["OnRadioPolar"] = [&chart] { ApplyPolarView(chart); };
   t["OnRadio3d"] = [&chart] { Apply3dView(chart); };
+  // Waveform capture and recorded-file playback.
+  t["OnBtnStartCapture"] = [this] { OnBtnStartCapture(); };
+  t["OnBtnStopCapture"] = [this] { OnBtnStopCapture(); };
+  t["OnBtnSelectPlayFiles"] = [this] { player_.OnBtnSelectPlayFiles(fileFilter_); };
+  t["OnButtonNextFile"] = [this] { player_.OnButtonNextFile(); };
+  t["OnButtonPrevFile"] = [this] { player_.OnButtonPrevFile(); };
+  t["OnButtonNextPacket"] = [this] { player_.OnButtonNextPacket(); };
+  t["OnButtonPrevPacket"] = [this] { player_.OnButtonPrevPacket(); };
+  t["OnButtonPlayStart"] = [this] { OnButtonPlayStart(); };
+  t["OnButtonPlayStop"] = [this] { OnButtonPlayStop(); };
   // Playback mode.
   t["OnRadioAutoPlay"] = [this] { UpdatePlayControls(); };
   t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
   // The child dialogs.
   t["OnBtnLaserParam"] = [this] { OnBtnLaserParam(); };
+  t["OnBtnCalibration"] = [this] { OnBtnCalibration(); };
+  t["OnBtnWirelessConfig"] = [this] { OnBtnWirelessConfig(); };
 }
 
 void CVeskoDlg::BindMessageMap() {
@@ -245,7 +245,9 @@ void CVeskoDlg::BindMessageMap() {
   AddOwnHandlers(handlers_);
   HandlerTable panel, commands;
   panel_->AddHandlers(panel);
-  AddCommandHandlers(commands, *this);
+  CommandHooks commandHooks;
+  commandHooks.discovery = &Disc();
+  AddCommandHandlers(commands, *this, commandHooks);
   handlers_.merge(panel);
   handlers_.merge(commands);
   for (std::string_view name : kPending)
@@ -289,6 +291,7 @@ bool CVeskoDlg::OnInitDialog() {
   QtUi().Resume();
   SetAppLog(&UiLog());
   SetAppControls(&UiControls());
+  SetAppFileDialogs(&UiFileDialogs());
   SetPaneLimits(kMainLogPane, PaneLimits{});
   if (!chartPlaced_) {
     chartPlaced_ = SetCustomWidget(ctl::kChartControl, chart_);
@@ -434,6 +437,37 @@ void CVeskoDlg::UpdatePlayControls() {
   if (!automatic) g_bAutoPlay.store(0);
 }
 
+void CVeskoDlg::OnBtnStartCapture() {
+  if (g_bCmdThreadRun.load() == 0) {
+    AppendLog("请先打开串口\n");
+    return;
+  }
+  AppWaveCapture().Start();
+  Enable(ctl::kBtnStopCapture, true);
+  Enable(ctl::kBtnStartCapture, false);
+}
+
+void CVeskoDlg::OnBtnStopCapture() {
+  AppWaveCapture().Stop();
+  Enable(ctl::kBtnStopCapture, false);
+  Enable(ctl::kBtnStartCapture, true);
+}
+
+void CVeskoDlg::OnButtonPlayStart() {
+  g_bAutoPlay.store(1);
+  g_bResetDisplay.store(0);
+  Enable(ctl::kBtnPlayStop, true);
+  Enable(ctl::kBtnPlayStart, false);
+}
+
+void CVeskoDlg::OnButtonPlayStop() {
+  if (g_bAutoPlay.load() != 1) return;
+  g_bAutoPlay.store(0);
+  g_bResetDisplay.store(1);
+  Enable(ctl::kBtnPlayStop, false);
+  Enable(ctl::kBtnPlayStart, true);
+}
+
 void CVeskoDlg::OnScanData() {
   if (!mailbox_.Take(*taken_)) return;
   plotter_->OnScanData(*taken_);
@@ -455,11 +489,38 @@ void CVeskoDlg::OnBtnStopStore() {
   Enable(ctl::kBtnStopStore, false);
 }
 
+// The child dialogs open only while a device thread runs.
+bool CVeskoDlg::DeviceConnected() {
+  if (g_bCmdThreadRun.load() != 0) return true;
+  AppUi().MessageBox("请首先连接设备\n");
+  return false;
+}
+
+void CVeskoDlg::OnBtnCalibration() {
+  if (!DeviceConnected()) return;
+  if (!calibDlg_) calibDlg_ = std::make_unique<CAccuracyCalibrateDlg>(this);
+  calibDlg_->DoModal();
+}
+
+void CVeskoDlg::OnBtnWirelessConfig() {
+  if (!DeviceConnected()) return;
+  // One dialog for the life of the window, shown again when it is open already.
+  if (!wireDlg_) wireDlg_ = std::make_unique<CDealWireConfig>(options_.wireDialog);
+  wireDlg_->Open();
+  wireDlg_->activateWindow();
+}
+
+int CVeskoDlg::ExcelRecOpenWorkbook() {
+  return vesko::ExcelRecOpenWorkbook(Checked(ctl::kRadioPulseTest) ? ExcelRecordKind::PulseWidth
+                                                                  : ExcelRecordKind::Temperature);
+}
+
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
+  if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);
   g_bSerialListen.store(0);
   g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);
@@ -476,13 +537,17 @@ void CVeskoDlg::Shutdown() {
   replyContext_.reset();
   // Sockets, the serial port and their threads; the scan thread and discovery with them.
   ShutdownLinks();
+  AppPreparedSockets().Close();
   Scans().Stop();
   Scans().SetSink(nullptr);
   Disc().Shutdown();
   g_FrameRing.Reset();
+  // A recording still open is closed whole: the receivers have stopped.
+  if (g_bSaveWave.load() == 1) AppWaveCapture().Stop();
   UiLog().Flush();  // the threads' last lines
   SetAppLog(nullptr);
   SetAppControls(nullptr);
+  SetAppFileDialogs(nullptr);
   EndDialog(kIdCancel);
 }
 
@@ -496,11 +561,7 @@ void CVeskoDlg::OnClearLog() { ClearLogPane(Id(), kMainLogPane); }
 void CVeskoDlg::OnBtnClearLog() { ClearLogPane(Id(), kMainLogPane, kLogBanner); }
 
 void CVeskoDlg::OnBtnLaserParam() {
-  // The console's test that a device is connected.
-  if (g_bCmdThreadRun.load() == 0) {
-    AppUi().MessageBox("请首先连接设备\n");
-    return;
-  }
+  if (!DeviceConnected()) return;
   m_dlgLaserParam->Open();
 }
 
