@@ -34,6 +34,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "zones/ui/DealSecDlg.h"
 
 namespace vesko {
 
@@ -92,7 +93,6 @@ constexpr std::string_view kPending[] = {
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
     // The child dialogs.
     "OnBtnSoftUpdate", "OnBtnFactoryTest",
-    "OnBtnZoneEditor",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -210,6 +210,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
   t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // The zone editor; it does not ask for a link.
+  t["OnBtnZoneEditor"] = [] { OpenZoneEditor(); };
   // Chart views.
   ChartModel& chart = chart_->Model();
   t["OnBtnClearChart"] = [&chart] {
