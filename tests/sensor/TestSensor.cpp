@@ -174,6 +174,11 @@ void TestSensor::SetReply(uint8_t cmd, uint8_t sub, Bytes payload) {
   SetAnswer(cmd, sub, [cmd, sub, payload](const Bytes&) { return std::vector<Bytes>{Frame(uint8_t(cmd + 0x10), sub, payload)}; });
 }
 
+void TestSensor::SetByteFilter(ByteFilter filter) {
+  std::lock_guard lock(m_);
+  filter_ = std::move(filter);
+}
+
 std::vector<Bytes> TestSensor::Received() const {
   std::lock_guard lock(m_);
   return frames_;
@@ -294,7 +299,26 @@ void TestSensor::Read(Conn& c, Channel channel) {
 // Frames are found by head, length field and tail; other bytes are skipped.
 void TestSensor::CutFrames(Conn& c, Channel channel) {
   std::size_t at = 0;
-  while (c.in.size() - at >= kMinFrameLen) {
+  ByteFilter filter;
+  {
+    std::lock_guard lock(m_);
+    filter = filter_;
+  }
+  while (at < c.in.size()) {
+    if (filter) {
+      Bytes reply;
+      const long taken = filter(channel, &c.in[at], c.in.size() - at, reply);
+      if (!reply.empty()) {
+        c.out.insert(c.out.end(), reply.begin(), reply.end());
+        Flush(c);
+      }
+      if (taken < 0) break;
+      if (taken > 0) {
+        at += std::size_t(taken);
+        continue;
+      }
+    }
+    if (c.in.size() - at < kMinFrameLen) break;
     if (std::memcmp(&c.in[at], kHead88, 4) != 0) {
       ++at;
       continue;
@@ -325,7 +349,6 @@ void TestSensor::CutFrames(Conn& c, Channel channel) {
     }
   }
   c.in.erase(c.in.begin(), c.in.begin() + at);
-  (void)channel;
 }
 
 void TestSensor::StreamTick(std::chrono::steady_clock::time_point now) {
