@@ -5,9 +5,13 @@
 //                             out and prints the main log to stdout (also VESKO_SMOKE=1)
 //   vesko --connect ADDRESS   after start, puts ADDRESS into the device address field
 //                             and presses "连接", as an operator would
+//   vesko --click ID          after start (and after --connect), sends a click to the
+//                             main window's control ID, hidden or not, as its message
+//                             map would; repeatable, in order (opens a child dialog)
 //   vesko --screenshot FILE [--after MS]
-//                             saves a picture of the main window to FILE (PNG) MS
-//                             milliseconds after start (3000 by default), then leaves
+//                             saves a picture of the top window (the open child dialog,
+//                             else the main window) to FILE (PNG) MS milliseconds after
+//                             start (3000 by default), closes the child dialogs, leaves
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/VeskoDlg.h"
 #include "platform/ui/AppFont.h"
@@ -22,7 +27,8 @@
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--smoke] [--connect ADDRESS] [--screenshot FILE [--after MS]]\n", self);
+  std::fprintf(stderr, "usage: %s [--smoke] [--connect ADDRESS] [--click ID]... [--screenshot FILE [--after MS]]\n",
+               self);
   return 2;
 }
 
@@ -32,12 +38,18 @@ int main(int argc, char** argv) {
   bool smoke = qEnvironmentVariableIntValue("VESKO_SMOKE") != 0;
   std::string connectTo, screenshot;
   int screenshotAfterMs = 3000;
+  std::vector<int> clicks;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--connect") == 0 && hasValue) {
       connectTo = argv[++i];
+    } else if (std::strcmp(argv[i], "--click") == 0 && hasValue) {
+      char* end = nullptr;
+      const long id = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || id <= 0 || id > 65535) return Usage(argv[0]);
+      clicks.push_back(int(id));
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
     } else if (std::strcmp(argv[i], "--after") == 0 && hasValue) {
@@ -58,9 +70,28 @@ int main(int argc, char** argv) {
       dlg.Send(vesko::Event::Clicked, 1173);
     });
   }
+  if (!clicks.empty()) {
+    // Each click its own turn of the event loop: a click that opens a modal dialog runs
+    // its loop, and the next click (or the screenshot) is served from there.
+    for (std::size_t n = 0; n < clicks.size(); ++n) {
+      QTimer::singleShot(200 + 100 * int(n), &dlg, [&dlg, id = clicks[n]] {
+        if (!dlg.Send(vesko::Event::Clicked, id)) std::fprintf(stderr, "vesko: nothing answers a click on %d\n", id);
+      });
+    }
+  }
   if (!screenshot.empty()) {
     QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, screenshot] {
-      const bool saved = dlg.grab().save(QString::fromStdString(screenshot), "PNG");
+      QWidget* top = QApplication::activeModalWidget();
+      if (!top || top == &dlg) top = QApplication::activeWindow();
+      if (!top) top = &dlg;
+      const bool saved = top->grab().save(QString::fromStdString(screenshot), "PNG");
+      // Child dialogs close first, each by its own way out, so their loops end.
+      while (QWidget* w = QApplication::activeModalWidget()) {
+        if (w == &dlg) break;
+        if (auto* child = qobject_cast<vesko::Dialog*>(w)) child->EndDialog(vesko::kIdCancel);
+        else if (auto* plain = qobject_cast<QDialog*>(w)) plain->reject();
+        else break;
+      }
       std::fprintf(stderr, saved ? "vesko: saved %s\n" : "vesko: could not save %s\n", screenshot.c_str());
       dlg.Shutdown();
     });

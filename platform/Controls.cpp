@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/LogSink.h"
+
 namespace vesko {
 
 std::atomic<int> g_bParamDlgOpen{0};
@@ -8,16 +10,21 @@ std::atomic<int> g_bFactoryDlgOpen{0};
 std::atomic<int> g_bWireDlgOpen{0};
 std::atomic<int> g_bZoneDlgOpen{0};
 
-bool DialogAcceptsWrites(int dialog) {
+std::atomic<int>* OpenFlagOf(int dialog) {
   switch (dialog) {
-    case kMainDlg: return true;
-    case kParamDlg: return g_bParamDlgOpen.load() == 1;
-    case kCalibDlg: return g_bCalibDlgOpen.load() == 1;
-    case kFactoryDlg: return g_bFactoryDlgOpen.load() == 1;
-    case kWireDlg: return g_bWireDlgOpen.load() == 1;
-    case kZoneDlg: return g_bZoneDlgOpen.load() == 1;
-    default: return false;
+    case kParamDlg: return &g_bParamDlgOpen;
+    case kCalibDlg: return &g_bCalibDlgOpen;
+    case kFactoryDlg: return &g_bFactoryDlgOpen;
+    case kWireDlg: return &g_bWireDlgOpen;
+    case kZoneDlg: return &g_bZoneDlgOpen;
+    default: return nullptr;
   }
+}
+
+bool DialogAcceptsWrites(int dialog) {
+  if (dialog == kMainDlg) return true;
+  const std::atomic<int>* flag = OpenFlagOf(dialog);
+  return flag && flag->load() == 1;
 }
 
 int RoutedLogDialog() {
@@ -25,6 +32,16 @@ int RoutedLogDialog() {
   if (g_bCalibDlgOpen.load() == 1) return kCalibDlg;
   if (g_bFactoryDlgOpen.load() == 1) return kFactoryDlg;
   return kMainDlg;
+}
+
+LogTarget OwnPaneTarget(int dialog) {
+  switch (dialog) {
+    case kParamDlg: return LogTarget::Param;
+    case kCalibDlg: return LogTarget::Calib;
+    case kFactoryDlg: return LogTarget::Factory;
+    case kZoneDlg: return LogTarget::Zone;
+    default: return LogTarget::Main;
+  }
 }
 
 int LogPaneOf(int dialog) {

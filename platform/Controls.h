@@ -34,6 +34,11 @@ extern std::atomic<int> g_bFactoryDlgOpen;
 extern std::atomic<int> g_bWireDlgOpen;
 extern std::atomic<int> g_bZoneDlgOpen;
 
+// The open flag of a child dialog, or null (the main dialog and the others have none).
+// The dialog layer sets it to 1 once the dialog's controls exist and to 0 as soon as
+// closing starts; dialogs never write it themselves.
+std::atomic<int>* OpenFlagOf(int dialog);
+
 // True when controls of the dialog may be written now: the main dialog always,
 // a child dialog only while its open flag is 1.
 bool DialogAcceptsWrites(int dialog);

@@ -12,7 +12,15 @@ enum class LogTarget {
   Router,  // the open child dialog's pane (parameter, calibration, factory test), else the main pane
   Main,    // always the main dialog's pane
   Zone,    // the zone editor's pane
+  // A child dialog's own pane, whatever else is open (its own command buttons' lines).
+  Param,    // the parameter dialog's pane
+  Calib,    // the error-calibration dialog's pane
+  Factory,  // the factory-test dialog's pane
 };
+
+// The own-pane target of a dialog: Param, Calib, Factory or Zone for those dialogs,
+// Main for every other.
+LogTarget OwnPaneTarget(int dialog);
 
 class LogSink {
  public:

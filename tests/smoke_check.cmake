@@ -1,11 +1,13 @@
-# Runs "vesko --smoke" and checks its exit code and what it printed.
-execute_process(COMMAND ${VESKO} --smoke RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+# Runs "vesko --smoke" (with EXTRA, a ;-list of further options) and checks its exit code
+# and what it printed: the banner, EXPECT when given, and the exit line.
+execute_process(COMMAND ${VESKO} --smoke ${EXTRA} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+  TIMEOUT 50)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "vesko --smoke exited with ${rc}\n${out}\n${err}")
+  message(FATAL_ERROR "vesko --smoke ${EXTRA} exited with ${rc}\n${out}\n${err}")
 endif()
 set(banner "-------------------------北京澜拓维科技有限公司V1.0-------------------------\n\n")
-string(FIND "${out}" "${banner}\n命令处理线程退出成功\n" at)
+string(FIND "${out}" "${banner}${EXPECT}\n命令处理线程退出成功\n" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "banner and exit line not printed:\n${out}\n${err}")
+  message(FATAL_ERROR "banner, expected lines and exit line not printed:\n${out}\n${err}")
 endif()
 message(STATUS "smoke output:\n${out}")

@@ -87,6 +87,8 @@ int Dialog::DoModal() {
 }
 
 void Dialog::EndDialog(int result) {
+  // Closing starts: workers stop writing into this dialog from now on.
+  if (std::atomic<int>* flag = OpenFlagOf(tpl_.id)) flag->store(0);
   for (auto& [id, timer] : timers_) timer->stop();
   Unregister();
   done(result);  // hides; ends exec()
@@ -98,11 +100,14 @@ void Dialog::Register() {
   open_ = true;
   ControlStore::Instance().OpenDialog(tpl_.id);
   CaptureAll();
+  // The controls exist: the dialog may be written and logged into.
+  if (std::atomic<int>* flag = OpenFlagOf(tpl_.id)) flag->store(1);
 }
 
 void Dialog::Unregister() {
   if (!open_) return;
   open_ = false;
+  if (std::atomic<int>* flag = OpenFlagOf(tpl_.id)) flag->store(0);
   auto it = OpenDialogs().find(tpl_.id);
   if (it != OpenDialogs().end() && it->second == this) {
     OpenDialogs().erase(it);

@@ -19,6 +19,12 @@ void UiLogSink::Write(LogTarget target, std::string text) {
     }
     case LogTarget::Zone:
       return WriteTo(kZoneDlg, kZoneLogPane, std::move(text));
+    case LogTarget::Param:
+      return WriteTo(kParamDlg, kParamLogPane, std::move(text));
+    case LogTarget::Calib:
+      return WriteTo(kCalibDlg, kCalibLogPane, std::move(text));
+    case LogTarget::Factory:
+      return WriteTo(kFactoryDlg, kFactoryLogPane, std::move(text));
   }
 }
 

@@ -8,6 +8,7 @@
 //   LogTarget::Router  the pane of RoutedLogDialog() (parameter, calibration, factory
 //                      test dialog if one is open, else the main dialog)
 //   LogTarget::Zone    zone editor, pane 1429
+//   LogTarget::Param, Calib, Factory   that child dialog's own pane (1138, 1275, 1304)
 // A pane whose dialog has closed by the time the text is drained gets no text: it goes
 // to the main pane instead; with no main dialog either, it is dropped.
 //

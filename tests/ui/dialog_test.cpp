@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <thread>
 
+#include "platform/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -304,6 +305,54 @@ TEST(Dialog, EnterEscapeAndTheCloseBoxCallTheirHandlers) {
   EXPECT_EQ(d.cancels, 1);
   EXPECT_EQ(d.closes, 1);
   EXPECT_TRUE(d.IsOpen());  // each handler decided to stay open
+}
+
+// A child dialog's open flag follows its showing: 1 from the moment its controls exist
+// (OnInitDialog already sees it), 0 from the moment closing starts (the close handler
+// already sees it), through reopening and through destruction while open.
+TEST(Dialog, OpenFlagFollowsTheShowingOfEachChildDialog) {
+  class Child : public Dialog {
+   public:
+    explicit Child(int id) : Dialog(ChildTemplate(id)) {
+      Map(Event::Clicked, 5, [this] {
+        EndDialog(kIdOk);
+        flagAtClose = OpenFlagOf(Id())->load();
+      });
+    }
+    static DialogTemplate ChildTemplate(int id) {
+      DialogTemplate t;
+      t.id = id;
+      t.width = 50;
+      t.height = 20;
+      t.controls = {ControlTemplate{5, ControlKind::Button, "x", {}, {0, 0, 20, 10}}};
+      return t;
+    }
+    int flagAtInit = -1, flagAtClose = -1;
+
+   protected:
+    bool OnInitDialog() override {
+      flagAtInit = OpenFlagOf(Id())->load();
+      return true;
+    }
+  };
+  for (int id : {kParamDlg, kCalibDlg, kFactoryDlg, kWireDlg, kZoneDlg}) {
+    std::atomic<int>& flag = *OpenFlagOf(id);
+    {
+      Child d(id);
+      EXPECT_EQ(flag.load(), 0) << id;
+      d.Create();
+      EXPECT_EQ(d.flagAtInit, 1) << id;
+      EXPECT_TRUE(DialogAcceptsWrites(id)) << id;
+      d.Send(Event::Clicked, 5);
+      EXPECT_EQ(d.flagAtClose, 0) << id;
+      EXPECT_FALSE(DialogAcceptsWrites(id)) << id;
+      d.Open();  // shown again
+      EXPECT_EQ(flag.load(), 1) << id;
+    }
+    EXPECT_EQ(flag.load(), 0) << id;  // destroyed while open
+  }
+  EXPECT_EQ(OpenFlagOf(kMainDlg), nullptr);
+  EXPECT_TRUE(DialogAcceptsWrites(kMainDlg));
 }
 
 TEST(Dialog, RegisteredMessagesArePostedFromAnyThread) {

@@ -46,6 +46,8 @@ class LogTest : public ::testing::Test {
     param_.Create();
     calib_.Create();
     factory_.Create();
+    // The panes exist; which dialog counts as open is each test's choice.
+    g_bParamDlgOpen = g_bCalibDlgOpen = g_bFactoryDlgOpen = 0;
   }
   Dialog main_{PaneDialog(kMainDlg, kMainLogPane)};
   Dialog param_{PaneDialog(kParamDlg, kParamLogPane)};
@@ -94,6 +96,21 @@ TEST_F(LogTest, TextForAPaneThatClosedBeforeTheDrainGoesToTheMainPane) {
   param_.EndDialog(kIdCancel);
   test::ProcessPending();
   EXPECT_EQ(PaneText(main_, kMainLogPane), "设置成功\n区域\n");
+}
+
+TEST_F(LogTest, OwnPaneTargetsReachTheirDialogWhateverTheRouterPicks) {
+  OpenFlags flags(1, 1, 1);  // the router would pick the parameter dialog
+  std::thread([this] {
+    sink_.Write(OwnPaneTarget(kCalibDlg), "c");
+    sink_.Write(OwnPaneTarget(kFactoryDlg), "f");
+    sink_.Write(OwnPaneTarget(kParamDlg), "p");
+    sink_.Write(OwnPaneTarget(kMainDlg), "m");
+  }).join();
+  test::ProcessPending();
+  EXPECT_EQ(PaneText(calib_, kCalibLogPane), "c");
+  EXPECT_EQ(PaneText(factory_, kFactoryLogPane), "f");
+  EXPECT_EQ(PaneText(param_, kParamLogPane), "p");
+  EXPECT_EQ(PaneText(main_, kMainLogPane), "m");
 }
 
 TEST_F(LogTest, HexLogIsLowerCaseWithABlankAfterEveryByte) {
