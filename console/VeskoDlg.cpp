@@ -18,6 +18,7 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -92,7 +93,7 @@ constexpr std::string_view kPending[] = {
     "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
-    "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnLaserParam", "OnBtnCalibration", "OnBtnFactoryTest", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
@@ -234,11 +235,18 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
 void CVeskoDlg::BindMessageMap() {
   // Ours first, then the panel's and the command buttons'; the first name counts.
   AddOwnHandlers(handlers_);
-  HandlerTable panel, commands;
+  HandlerTable panel, commands, dialogs;
   panel_->AddHandlers(panel);
   AddCommandHandlers(commands, *this);
+  // A child dialog's worker that cannot be started ends the program as a worker's
+  // failure does.
+  AddSoftUpdateHandlers(dialogs, this, [this] {
+    Shutdown();
+    options_.exitProcess(0);
+  });
   handlers_.merge(panel);
   handlers_.merge(commands);
+  handlers_.merge(dialogs);
   for (std::string_view name : kPending)
     if (!handlers_.contains(name)) handlers_.emplace(std::string(name), [] {});
 
