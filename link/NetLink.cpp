@@ -177,6 +177,7 @@ bool NetLink::Attempt(Port& port, std::stop_token stop) {
     reconnectCount_ = 0;
     std::lock_guard lock(port.m);
     port.connected = s;
+    ++port.connection;
     return true;
   }
   // A failed socket is not connected again: the next attempt gets a new one.
@@ -246,11 +247,12 @@ void NetLink::Closed(Port& port) {
   }
 }
 
-int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end) {
+int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection) {
   int s;
   {
     std::lock_guard lock(port.m);
     s = port.connected;
+    *connection = port.connection;
   }
   if (s < 0) {
     if (stop.stop_requested()) {
@@ -272,9 +274,16 @@ int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end) {
 
 void NetLink::DebugLoop(std::stop_token stop) {
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
+  uint64_t seen = 0;  // the connection read last
   for (bool end = false; !end;) {
-    const int s = CycleSocket(debug_, stop, &end);
+    uint64_t connection = 0;
+    const int s = CycleSocket(debug_, stop, &end, &connection);
     if (s < 0) continue;
+    if (connection != seen) {
+      // A new connection: a frame the last one left half received is not continued.
+      assembler_.Clear();
+      seen = connection;
+    }
     PollFd(s, POLLIN, int(options_.debugWait.count()), &wake_);
     assembler_.Tick();
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize, MSG_DONTWAIT);
@@ -297,9 +306,15 @@ void NetLink::DebugLoop(std::stop_token stop) {
 
 void NetLink::DataLoop(std::stop_token stop) {
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
+  uint64_t seen = 0;  // the connection read last
   for (bool end = false; !end;) {
-    const int s = CycleSocket(data_, stop, &end);
+    uint64_t connection = 0;
+    const int s = CycleSocket(data_, stop, &end, &connection);
     if (s < 0) continue;
+    if (connection != seen) {
+      d_.chunks->MarkBreak();  // the scan thread starts its assembler afresh
+      seen = connection;
+    }
     // At most one byte less than a slot: a full slot's receive is never thrown away.
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
     if (n > 0) {

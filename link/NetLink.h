@@ -112,13 +112,15 @@ class NetLink {
     mutable std::mutex m;  // the sender's lock: guards both sockets
     int connecting = -1;
     int connected = -1;
+    uint64_t connection = 0;  // counts the connections made: each starts a new stream
   };
   int NewSocket(const Port& port) const;
   bool Attempt(Port& port, std::stop_token stop);
   void ConnectLoop(std::stop_token stop);
   // A receiver's start of a cycle: the connected socket, or -1 after idling. On a stop
   // the connection is closed with the exit line and *end is set.
-  int CycleSocket(Port& port, std::stop_token stop, bool* end);
+  // *connection tells which connection the socket belongs to.
+  int CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection);
   void DebugLoop(std::stop_token stop);
   void DataLoop(std::stop_token stop);
   // The sensor closed the connection (or reset it): close, and prepare a new socket.

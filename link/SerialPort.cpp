@@ -97,6 +97,7 @@ int SerialPort::Open(std::string_view name) {
     std::lock_guard lock(writeMutex_);
     fd_ = fd;
   }
+  ++opened_;
   listenFd_.store(fd);
   return kSerialOpened;
 }
@@ -187,6 +188,11 @@ void SerialPort::StopListener() {
 void SerialPort::Poll() {
   const int fd = listenFd_.load();
   if (fd < 0) return;
+  if (const uint64_t opened = opened_.load(); opened != polled_) {
+    // The port was opened again: a frame the last opening left half received ends here.
+    assembler_.Clear();
+    polled_ = opened;
+  }
   assembler_.Tick();
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;

@@ -92,6 +92,8 @@ class SerialPort {
   mutable std::mutex writeMutex_;    // the descriptor against writers
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
+  std::atomic<uint64_t> opened_{0};  // counts the opens: each starts a new stream
+  uint64_t polled_ = 0;              // the open the listener's assembler has seen
   Worker listener_;
 };
 

@@ -61,6 +61,13 @@ class FrameAssembler {
     Tick();
     Feed(chunk, len);
   }
+  // Drops an open frame at once: the bytes that follow do not continue it (a new
+  // connection, a port opened again, chunks that were never seen).
+  void Clear() {
+    Reset();
+    state_ = kIdle;
+    ticks_ = 0;
+  }
 
   int State() const { return state_; }
   std::size_t Position() const { return pos_; }

@@ -66,21 +66,32 @@ void RawChunkRing::Put(const uint8_t* data, std::size_t len) {
   if (len > 0) std::memcpy(slots_[write_].data(), data, len);
   lens_[write_] = uint32_t(len);
   write_ = (write_ + 1) % kSlots;
+  ++put_;
 }
 
-bool RawChunkRing::TakeNewest(uint8_t* out, std::size_t* len) {
+bool RawChunkRing::TakeNewest(uint8_t* out, std::size_t* len, bool* gap) {
   std::lock_guard lock(mutex_);
   if (read_ == write_) return false;
   const std::size_t newest = (write_ + kSlots - 1) % kSlots;
   std::memcpy(out, slots_[newest].data(), lens_[newest]);
   *len = lens_[newest];
   read_ = write_;
+  if (gap) *gap = break_ || put_ - taken_ != 1;
+  break_ = false;
+  taken_ = put_;
   return true;
+}
+
+void RawChunkRing::MarkBreak() {
+  std::lock_guard lock(mutex_);
+  break_ = true;
 }
 
 void RawChunkRing::Reset() {
   std::lock_guard lock(mutex_);
   read_ = write_ = 0;
+  taken_ = put_;
+  break_ = true;
 }
 
 std::size_t RawChunkRing::ReadIndex() const {

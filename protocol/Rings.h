@@ -66,7 +66,12 @@ class RawChunkRing {
   // Stores one receive (at most kFrameBufSize bytes are kept).
   void Put(const uint8_t* data, std::size_t len);
   // Copies the newest chunk out and marks every chunk taken; false when nothing new.
-  bool TakeNewest(uint8_t* out, std::size_t* len);
+  // *gap (when given) tells whether the stream does not follow on from the chunk taken
+  // last: older chunks were passed over, or a break came between.
+  bool TakeNewest(uint8_t* out, std::size_t* len, bool* gap = nullptr);
+  // The next chunk starts a new stream (a new connection): it does not continue the last.
+  void MarkBreak();
+  // Empties the ring; what comes next starts a new stream.
   void Reset();
   // The indexes (0..127): chunks up to ReadIndex have been taken; WriteIndex is the
   // slot the next chunk goes into. The scan counters of the main dialog show them.
@@ -78,6 +83,8 @@ class RawChunkRing {
   std::unique_ptr<std::array<uint8_t, kFrameBufSize>[]> slots_;
   std::array<uint32_t, kSlots> lens_{};
   std::size_t read_ = 0, write_ = 0;
+  uint64_t put_ = 0, taken_ = 0;  // chunks stored, and the count at the last take
+  bool break_ = false;
 };
 
 // One reply frame handed from a receiver to the command-reply thread.

@@ -69,10 +69,16 @@ bool ScanThread::Pass() {
 }
 
 ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
-  // Only the newest raw chunk is parsed; older ones are skipped.
+  // Only the newest raw chunk is parsed; older ones are skipped. A frame left open by
+  // the last chunk parsed cannot continue in this one when chunks were skipped between
+  // them (or the connection was new): its end would be another frame's.
   std::size_t chunkLen = 0;
-  *hadChunk = d_.chunks->TakeNewest(chunk_->data(), &chunkLen);
-  if (*hadChunk) assembler_.ParseDataStream(chunk_->data(), chunkLen);
+  bool gap = false;
+  *hadChunk = d_.chunks->TakeNewest(chunk_->data(), &chunkLen, &gap);
+  if (*hadChunk) {
+    if (gap) assembler_.Clear();
+    assembler_.ParseDataStream(chunk_->data(), chunkLen);
+  }
 
   if (d_.frames->Size() == 0) return PassResult::Idle;
   if (g_bResetDisplay.exchange(0) == 1) {

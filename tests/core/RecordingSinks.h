@@ -7,6 +7,7 @@
 
 #include "platform/Controls.h"
 #include "platform/LogSink.h"
+#include "protocol/ScanRecord.h"
 
 namespace vesko::test {
 
@@ -72,6 +73,54 @@ class RecordingControls : public ControlSink {
   }
   mutable std::mutex mutex_;
   std::vector<ControlWrite> writes_;
+};
+
+// What a posted scan held: its count, its distances and the angle of its first point.
+struct RecordedScan {
+  int count = 0;
+  std::vector<int32_t> distances;
+  double firstAngle = 0;
+};
+
+// Records every scan the scan thread posts. The record goes back to its pool at once,
+// or, when the sink holds records, only at ReleaseAll (so the pool can run out).
+class RecordingScanSink : public ScanSink {
+ public:
+  explicit RecordingScanSink(ScanRecordPool& pool, bool hold = false) : pool_(pool), hold_(hold) {}
+  void PostScan(ScanRecord* r) override {
+    {
+      std::lock_guard lock(mutex_);
+      scans_.push_back({r->count, std::vector<int32_t>(r->distance, r->distance + r->count),
+                        r->count > 0 ? r->angle[0] : 0.0});
+      if (hold_) held_.push_back(r);
+    }
+    if (!hold_) pool_.Release(r);
+  }
+  std::vector<RecordedScan> Scans() const {
+    std::lock_guard lock(mutex_);
+    return scans_;
+  }
+  std::vector<int> Counts() const {
+    std::vector<int> out;
+    for (const RecordedScan& s : Scans()) out.push_back(s.count);
+    return out;
+  }
+  std::size_t Size() const {
+    std::lock_guard lock(mutex_);
+    return scans_.size();
+  }
+  void ReleaseAll() {
+    std::lock_guard lock(mutex_);
+    for (ScanRecord* r : held_) pool_.Release(r);
+    held_.clear();
+  }
+
+ private:
+  ScanRecordPool& pool_;
+  const bool hold_;
+  mutable std::mutex mutex_;
+  std::vector<RecordedScan> scans_;
+  std::vector<ScanRecord*> held_;
 };
 
 }  // namespace vesko::test

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 #include "link/NetLink.h"
@@ -41,7 +42,8 @@ struct NetRig {
   UpdateByteRing ring;
   std::mutex m;
   std::vector<Bytes> frames;
-  NetLink link{[this] {
+  NetLink link;
+  explicit NetRig(std::function<void(NetLink::Options&)> tune = {}) : link([this] {
     NetLink::Deps d;
     d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind) {
       std::lock_guard lock(m);
@@ -52,7 +54,7 @@ struct NetRig {
     d.updateTap = &tap;
     d.updateRing = &ring;
     return d;
-  }(), [] {
+  }(), [&] {
     NetLink::Options o;
     o.connectWait = 40ms;
     o.upPause = 2ms;
@@ -61,9 +63,9 @@ struct NetRig {
     o.idlePause = 2ms;
     o.recvPause = 1ms;
     o.sendWait = 200ms;
+    if (tune) tune(o);
     return o;
-  }()};
-  NetRig() {
+  }()) {
     EXPECT_TRUE(sensor.StartTcp());
     ring.SetEvent(std::make_shared<ManualResetEvent>());
   }
@@ -166,6 +168,25 @@ TEST(NetLink, ReconnectsAfterThePeerCloses) {
   rig.link.Disconnect();
 }
 
+// The sensor drops the debug connection with a reply half sent; on the new connection
+// its first reply is whole and must be decoded, not appended to the old half.
+TEST(NetLink, ANewConnectionStartsItsFrameAssemblyEmpty) {
+  NetRig rig([](NetLink::Options& o) { o.staleCycles = 1'000'000; });  // only the reconnect may drop it
+  ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+  const Bytes reply = Frame(0xB2, 0x10, {1, 2, 3, 4, 5, 6, 7, 8});
+  rig.sensor.Send(Channel::Debug, Bytes(reply.begin(), reply.begin() + 12));
+  rig.sensor.DropLink();
+  // The half reply is read before the close is seen.
+  ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDebugClosedText) == 1; }));
+  ASSERT_TRUE(rig.sensor.RestoreLink());
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+  rig.sensor.Send(Channel::Debug, reply);
+  ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s));
+  std::lock_guard lock(rig.m);
+  EXPECT_EQ(rig.frames[0], reply);
+}
+
 TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {
   NetRig rig;
   ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
@@ -197,27 +218,6 @@ TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
   EXPECT_FALSE(link.Running());
 }
 
-namespace {
-
-struct CountingSink : ScanSink {
-  explicit CountingSink(ScanRecordPool& p) : pool(p) {}
-  void PostScan(ScanRecord* r) override {
-    std::lock_guard lock(m);
-    counts.push_back(r->count);
-    firstAngle = r->angle[0];
-    pool.Release(r);
-  }
-  std::size_t Size() {
-    std::lock_guard lock(m);
-    return counts.size();
-  }
-  ScanRecordPool& pool;
-  std::mutex m;
-  std::vector<int> counts;
-  double firstAngle = 0;
-};
-
-}  // namespace
 
 // The measurement stream end to end: sensor -> data port -> raw chunk ring -> scan
 // thread (assembler, dispatcher, frame ring, decoder) -> sink, for each protocol.
@@ -231,7 +231,7 @@ TEST(NetLink, ScansOfEachProtocolReachTheScanSink) {
     targets.dataProtocol = &protocol;
     FrameDispatcher dispatcher(targets);
     ScanRecordPool pool(8);
-    CountingSink sink(pool);
+    test::RecordingScanSink sink(pool);
     NullControlSink controls;
     ScanThread::Deps d;
     d.chunks = &rig.chunks;
@@ -252,10 +252,10 @@ TEST(NetLink, ScansOfEachProtocolReachTheScanSink) {
     rig.sensor.Stream(Channel::Data, kind, 0);
     rig.link.Disconnect();
     scan.Stop();
-    std::lock_guard lock(sink.m);
-    ASSERT_FALSE(sink.counts.empty());
-    EXPECT_EQ(sink.counts[0], 541) << int(kind);
-    EXPECT_NEAR(sink.firstAngle, -45.0, 1e-9);
+    const std::vector<test::RecordedScan> scans = sink.Scans();
+    ASSERT_FALSE(scans.empty());
+    EXPECT_EQ(scans[0].count, 541) << int(kind);
+    EXPECT_NEAR(scans.back().firstAngle, -45.0, 1e-9);
     EXPECT_EQ(protocol.load(), int(kind));
   }
 }

@@ -1,6 +1,7 @@
 // Scan decoding of the three slot kinds and the scan thread's pass over the rings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -138,33 +139,11 @@ TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {
 
 namespace {
 
-struct RecordingSink : ScanSink {
-  explicit RecordingSink(ScanRecordPool& p) : pool(p) {}
-  void PostScan(ScanRecord* r) override {
-    std::lock_guard lock(m);
-    counts.push_back(r->count);
-    held.push_back(r);
-  }
-  void ReleaseAll() {
-    std::lock_guard lock(m);
-    for (auto* r : held) pool.Release(r);
-    held.clear();
-  }
-  std::vector<int> Counts() {
-    std::lock_guard lock(m);
-    return counts;
-  }
-  ScanRecordPool& pool;
-  std::mutex m;
-  std::vector<int> counts;
-  std::vector<ScanRecord*> held;
-};
-
 struct ScanRig {
   RawChunkRing chunks;
   FrameRing frames;
   ScanRecordPool pool{4};
-  RecordingSink sink{pool};
+  test::RecordingScanSink sink{pool, /*hold=*/true};
   RecordingLog log;
   NullControlSink controls;
   std::atomic<int> run{0}, protocol{0};
@@ -273,4 +252,57 @@ TEST(ScanThread, RunsUntilStoppedAndIsJoined) {
   EXPECT_EQ(rig.sink.Counts()[0], 2);
   EXPECT_EQ(rig.protocol.load(), 1);
   rig.sink.ReleaseAll();
+}
+
+// The sensor's frames each come in two chunks and the scan thread lags behind them, so
+// it skips chunks: no scan it decodes may join the first half of one frame to the
+// second half of another.
+TEST(ScanThread, FramesTornAcrossSkippedChunksAreNeverDecoded) {
+  ScanRig rig;
+  std::vector<Bytes> halves;
+  for (uint16_t i = 0; i < 60; ++i) {
+    const Bytes f = OwnScanFrame(-4500, 0, std::vector<uint16_t>(541, uint16_t(100 + i)));
+    halves.emplace_back(f.begin(), f.begin() + f.size() / 2);
+    halves.emplace_back(f.begin() + f.size() / 2, f.end());
+  }
+  // Chunks between two passes: after one or two skipped chunks the newest is sometimes
+  // the second half of a later frame than the one left open.
+  const int schedule[] = {1, 3, 1, 1, 2};
+  std::size_t due = 0, step = 0;
+  for (std::size_t at = 0; at < halves.size(); ++at) {
+    rig.Put(halves[at]);
+    if (at == due) {
+      rig.thread.Pass();
+      rig.sink.ReleaseAll();
+      due += std::size_t(schedule[++step % std::size(schedule)]);
+    }
+  }
+  const std::vector<test::RecordedScan> scans = rig.sink.Scans();
+  ASSERT_FALSE(scans.empty());  // frames whose two chunks were both seen are drawn
+  for (const test::RecordedScan& s : scans) {
+    ASSERT_EQ(s.count, 541);
+    EXPECT_EQ(std::count(s.distances.begin(), s.distances.end(), s.distances[0]), 541)
+        << "a scan mixed from two frames starting with " << s.distances[0];
+  }
+}
+
+// A new data-port connection: the half frame the old one left does not take the new
+// connection's first frame with it.
+TEST(ScanThread, ANewConnectionStartsTheAssemblerEmpty) {
+  for (bool reset : {false, true}) {
+    ScanRig rig;
+    const Bytes old = OwnScanFrame(0, 0, SampleDistances(40));
+    rig.Put(Bytes(old.begin(), old.begin() + 30));
+    rig.thread.Pass();
+    if (reset) {
+      rig.chunks.Reset();  // "断开" and "连接"
+    } else {
+      rig.chunks.MarkBreak();  // the link reconnected by itself
+    }
+    rig.Put(OwnScanFrame(0, 0, SampleDistances(7)));
+    rig.thread.Pass();
+    rig.thread.Pass();
+    EXPECT_EQ(rig.sink.Counts(), std::vector<int>{7}) << reset;
+    rig.sink.ReleaseAll();
+  }
 }

@@ -181,3 +181,35 @@ TEST(SerialPort, ReopeningJoinsTheOldListener) {
   EXPECT_EQ(port.Close(), kSendOk);
   EXPECT_FALSE(port.IsOpen());
 }
+
+// "关闭" with a reply half received, then "打开": the port's first whole reply is
+// decoded, not appended to the old half.
+TEST(SerialPort, OpeningAgainStartsFrameAssemblyEmpty) {
+  SerialRig rig;
+  SerialPort::Options o = SerialRig::Fast();
+  o.stalePasses = 1'000'000;  // only the new opening may drop the half
+  SerialPort port(rig.Deps(), o);
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  const Bytes first = Frame(0xB2, 0x10, {1});
+  const Bytes reply = Frame(0xB2, 0x10, {1, 2, 3, 4, 5, 6, 7, 8});
+  // A whole reply and half of the next in one write: once the first is dispatched the
+  // pass has read the half as well.
+  Bytes both = first;
+  both.insert(both.end(), reply.begin(), reply.begin() + 12);
+  rig.sensor.Send(Channel::Serial, both);
+  for (int i = 0; i < 5000 && rig.FrameCount() == 0; ++i) {
+    port.Poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(rig.FrameCount(), 1u);
+  port.Close();
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  rig.sensor.Send(Channel::Serial, reply);
+  for (int i = 0; i < 2000 && rig.FrameCount() == 1; ++i) {
+    port.Poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(rig.FrameCount(), 2u);
+  std::lock_guard lock(rig.m);
+  EXPECT_EQ(rig.frames[1], reply);
+}
