@@ -20,6 +20,7 @@
 #include "console/MainDialogTemplate.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
+#include "dialogs/factory/ui/FactoryTestDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
@@ -95,7 +96,7 @@ constexpr std::string_view kPending[] = {
     "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
-    "OnBtnCalibration", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnCalibration", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
@@ -253,6 +254,7 @@ void CVeskoDlg::BindMessageMap() {
     Shutdown();
     options_.exitProcess(0);
   });
+  AddFactoryTestHandlers(dialogs, this);
   handlers_.merge(panel);
   handlers_.merge(commands);
   handlers_.merge(dialogs);

@@ -14,31 +14,22 @@ const DialogTemplate& SoftUpdateTemplate() {
     // 宋体 10 pt: a little larger than the main window's units.
     d.pxPerDluX = 1.75;
     d.pxPerDluY = 1.625;
-    auto add = [&d](int id, ControlKind kind, const char* caption, DluRect r) -> ControlTemplate& {
-      ControlTemplate c;
-      c.id = id;
-      c.kind = kind;
-      c.caption = caption;
-      c.rect = r;
-      d.controls.push_back(c);
-      return d.controls.back();
-    };
     using namespace upd;
-    add(-1, ControlKind::GroupBox, "更新程序", {18, 18, 232, 104});
-    add(-1, ControlKind::Static, "文件路径：", {28, 42, 40, 8});
-    ControlTemplate& path = add(kEditPath, ControlKind::Edit, "", {75, 30, 165, 33});
+    d.Add(-1, ControlKind::GroupBox, "更新程序", {18, 18, 232, 104});
+    d.Add(-1, ControlKind::Static, "文件路径：", {28, 42, 40, 8});
+    ControlTemplate& path = d.Add(kEditPath, ControlKind::Edit, "", {75, 30, 165, 33});
     path.multiLine = true;
     path.readOnly = true;
-    add(kRadioNewPath, ControlKind::Radio, "重新选择路径", {89, 74, 61, 10}).startsGroup = true;
-    add(kRadioKeepPath, ControlKind::Radio, "保持上次路径", {153, 74, 61, 10});
-    add(kBtnUpgrade, ControlKind::Button, "软件升级", {63, 150, 53, 20});
-    add(-1, ControlKind::Static, "更新模式：", {43, 74, 41, 8});
-    ControlTemplate& softCore = add(kRadioSoftCore, ControlKind::Radio, "软核应用", {114, 7, 51, 8});
+    d.Add(kRadioNewPath, ControlKind::Radio, "重新选择路径", {89, 74, 61, 10}).startsGroup = true;
+    d.Add(kRadioKeepPath, ControlKind::Radio, "保持上次路径", {153, 74, 61, 10});
+    d.Add(kBtnUpgrade, ControlKind::Button, "软件升级", {63, 150, 53, 20});
+    d.Add(-1, ControlKind::Static, "更新模式：", {43, 74, 41, 8});
+    ControlTemplate& softCore = d.Add(kRadioSoftCore, ControlKind::Radio, "软核应用", {114, 7, 51, 8});
     softCore.startsGroup = true;  // the static before it starts the next group
     softCore.visible = false;
-    add(kBtnExit, ControlKind::Button, "退出", {152, 150, 53, 20});
-    add(kEditStatus, ControlKind::Edit, "", {41, 128, 192, 13}).readOnly = true;
-    add(kProgress, ControlKind::Progress, "", {25, 101, 216, 14});
+    d.Add(kBtnExit, ControlKind::Button, "退出", {152, 150, 53, 20});
+    d.Add(kEditStatus, ControlKind::Edit, "", {41, 128, 192, 13}).readOnly = true;
+    d.Add(kProgress, ControlKind::Progress, "", {25, 101, 216, 14});
     return d;
   }();
   return t;

@@ -13,6 +13,7 @@
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 #include "protocol/UpdateExchange.h"
+#include "tests/sensor/FastLink.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
@@ -135,18 +136,9 @@ TEST(UpdateByteRingTest, DropsBeyondItsRoomAndSaysSo) {
 // process's update tap, ring, events and result; only the waits are short.
 struct UpdateRig {
   TestSensor sensor;
-  NetLink link{NetLink::Deps{}, [] {
-                 NetLink::Options o;
-                 o.connectWait = 40ms;
-                 o.upPause = 2ms;
-                 o.cyclePause = 2ms;
-                 o.debugWait = 5ms;
-                 o.idlePause = 1ms;
-                 o.recvPause = 0ms;
-                 o.sendWait = 500ms;
-                 return o;
-               }()};
+  NetLink link{NetLink::Deps{}, FastNetLinkOptions()};
   std::atomic<int> sends{0};
+  UpdateExchange::Options options;
   UpdateExchange exchange{[this] {
                             UpdateExchange::Deps d;
                             d.send = [this](const uint8_t* b, uint32_t n) {
@@ -155,17 +147,28 @@ struct UpdateRig {
                             };
                             return d;
                           }(),
-                          Fast()};
+                          options};
 
+  // Waits that a slow machine's answers still meet; the tests where an answer must not
+  // come shorten the one they wait out (Expecting).
   static UpdateExchange::Options Fast() {
     UpdateExchange::Options o;
-    o.ackWait = 50ms;
+    o.ackWait = 500ms;
     o.startPause = 1ms;
-    o.replyWait = 60ms;
-    o.verdictWait = 400ms;
+    o.replyWait = 500ms;
+    o.verdictWait = 1000ms;
     return o;
   }
-  UpdateRig() {
+  // Fast() with the wait for an answer that does not come shortened.
+  static UpdateExchange::Options Expecting(std::chrono::milliseconds ackWait, std::chrono::milliseconds replyWait,
+                                           std::chrono::milliseconds verdictWait = 1000ms) {
+    UpdateExchange::Options o = Fast();
+    o.ackWait = ackWait;
+    o.replyWait = replyWait;
+    o.verdictWait = verdictWait;
+    return o;
+  }
+  explicit UpdateRig(UpdateExchange::Options o = Fast()) : options(o) {
     g_nConnType = kConnNetwork;
     g_bUpdateNetRx = 0;
     g_bUpdateSerialRx = 0;
@@ -223,7 +226,7 @@ TEST(UpdateExchangeTest, AcknowledgedAtOnceCarriesTheWholeImage) {
 
 TEST(UpdateExchangeTest, ControlFrameTries) {
   {  // acknowledged on the third try: sent exactly three times
-    UpdateRig rig;
+    UpdateRig rig(UpdateRig::Expecting(150ms, 500ms));
     UpdateScript s;
     s.ackOnReceipt = 3;
     UpdateMode mode(rig.sensor, s);
@@ -233,7 +236,7 @@ TEST(UpdateExchangeTest, ControlFrameTries) {
     EXPECT_EQ(mode.Cancels(), 0);
   }
   {  // never acknowledged: ten sends, then three CAN bytes
-    UpdateRig rig;
+    UpdateRig rig(UpdateRig::Expecting(30ms, 500ms));
     UpdateScript s;
     s.ackOnReceipt = 0;
     UpdateMode mode(rig.sensor, s);
@@ -259,6 +262,7 @@ struct TransferCase {
   int eots;
   int cancels;  // CAN bytes from the host
   int hostAcks;
+  std::chrono::milliseconds replyWait = 500ms;  // shortened where a reply is to be waited out
 };
 
 TEST(UpdateExchangeTest, TransferPaths) {
@@ -275,15 +279,15 @@ TEST(UpdateExchangeTest, TransferPaths) {
       {"NAK twice: the same block again", script({{kXmNak}, {kXmNak}}), 3, 4, 1, 0, 0},
       {"CAN CAN: cancelled", script({{kXmCan, kXmCan}}), kXmCancelled, 1, 0, 0, 1},
       {"CAN then NAK: the block again", script({{kXmCan, kXmNak}}), 3, 3, 1, 0, 0},
-      {"CAN then silence: the block again", script({{kXmCan}}), 3, 3, 1, 0, 0},
-      {"silence after a block", script({{kXmAck}}, true), kXmNoData, 2, 0, 3, 0},
-      {"EOT answered on the third try", script({}, false, {{kXmNak}, {}}), 3, 2, 3, 0, 0},
-      {"no EOT acknowledged", script({}, false, {}, true), kXmNoEot, 2, 10, 0, 0},
+      {"CAN then silence: the block again", script({{kXmCan}}), 3, 3, 1, 0, 0, 150ms},
+      {"silence after a block", script({{kXmAck}}, true), kXmNoData, 2, 0, 3, 0, 150ms},
+      {"EOT answered on the third try", script({}, false, {{kXmNak}, {}}), 3, 2, 3, 0, 0, 150ms},
+      {"no EOT acknowledged", script({}, false, {}, true), kXmNoEot, 2, 10, 0, 0, 40ms},
   };
   const Bytes image = Image(1024 + 10);
   for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.what);
-    UpdateRig rig;
+    UpdateRig rig(UpdateRig::Expecting(500ms, c.replyWait));
     UpdateMode mode(rig.sensor, c.script);
     ASSERT_EQ(rig.exchange.SendUpdateCommand(2), 0);
     const auto started = std::chrono::steady_clock::now();
@@ -315,7 +319,7 @@ TEST(UpdateExchangeTest, Verdicts) {
                {std::nullopt, UpdateExchange::Verdict::TimedOut}};
   const Bytes image = Image(100);
   for (const Case& c : cases) {
-    UpdateRig rig;
+    UpdateRig rig(UpdateRig::Expecting(500ms, 500ms, c.verdict ? 1000ms : 300ms));
     UpdateScript s;
     s.verdict = c.verdict;
     UpdateMode mode(rig.sensor, s);
@@ -344,7 +348,7 @@ TEST(UpdateExchangeTest, EndlessResendsEndAtTheStopRequest) {
 }
 
 TEST(UpdateExchangeTest, DroppedLinkFailsTheTransfer) {
-  UpdateRig rig;
+  UpdateRig rig(UpdateRig::Expecting(500ms, 100ms));
   UpdateScript s;
   s.silentBlocks = true;  // the link goes while the host waits for the first reply
   UpdateMode mode(rig.sensor, s);
@@ -510,6 +514,7 @@ TEST(UpdatePassTest, FailuresShowTheirMessage) {
     UpdateScript script;
     const char* message;
     UpdatePassEnd end;
+    std::chrono::milliseconds ackWait = 500ms;
   };
   UpdateScript noAck;
   noAck.ackOnReceipt = 0;
@@ -518,13 +523,13 @@ TEST(UpdatePassTest, FailuresShowTheirMessage) {
   UpdateScript notWritten;
   notWritten.verdict = 1;
   const Case cases[] = {
-      {"enter refused", noAck, kUpdEnterFailedText, UpdatePassEnd::EnterFailed},
+      {"enter refused", noAck, kUpdEnterFailedText, UpdatePassEnd::EnterFailed, 30ms},
       {"cancelled by the sensor", cancel, "更新程序失败，NO_RS_CA\n", UpdatePassEnd::TransferFailed},
       {"not written", notWritten, nullptr, UpdatePassEnd::NotWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UpdateRig rig;
+    UpdateRig rig(UpdateRig::Expecting(c.ackWait, 500ms));
     UpdateMode mode(rig.sensor, c.script);
     RecordingView view;
     view.files = {file};

@@ -27,7 +27,7 @@ struct UpdateScript {
   bool silentEot = false;
   // The status byte of the verdict frame (DA / 3) after the accepted EOT; none: silence.
   std::optional<uint8_t> verdict = 0;
-  std::chrono::milliseconds verdictDelay{60};
+  std::chrono::milliseconds verdictDelay{100};
 };
 
 class UpdateMode {

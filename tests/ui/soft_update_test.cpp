@@ -51,7 +51,12 @@ TEST(SoftUpdateTemplateTest, ControlsInTemplateOrder) {
 struct ScriptedUiScope {
   ScriptedUi ui;
   ScriptedUiScope() { SetAppUi(&ui); }
-  ~ScriptedUiScope() { SetAppUi(nullptr); }
+  ~ScriptedUiScope() {
+    // The update's events are left as the program's start-up makes them: set.
+    for (auto name : {kEvtUpdateSoft, kEvtStrobeUpdateState, kEvtUpdateSuccess})
+      if (auto e = OpenNamedEvent(name)) e->Set();
+    SetAppUi(nullptr);
+  }
 };
 
 TEST(SoftUpdateDlgTest, LauncherRefusesWithoutADeviceOrOnWireless) {

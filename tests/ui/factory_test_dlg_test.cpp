@@ -1,0 +1,180 @@
+// The factory-test dialog: its template, the launcher, its buttons against the test
+// sensor with their lines in the dialog's own pane, and the one-key worker per showing.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "dialogs/factory/FactoryTest.h"
+#include "dialogs/factory/ui/FactoryTestDlg.h"
+#include "link/NetLink.h"
+#include "platform/Controls.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/FactoryAnswers.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/UiTestUtil.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace vesko::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(FactoryTestTemplateTest, ControlsAndIds) {
+  const DialogTemplate& t = FactoryTestTemplate();
+  EXPECT_EQ(t.id, 138);
+  EXPECT_EQ(t.caption, "出厂测试专用");
+  EXPECT_EQ(t.width, 650);
+  EXPECT_EQ(t.height, 285);
+  EXPECT_EQ(t.controls.size(), 28u);
+  struct Row {
+    int id;
+    const char* caption;
+    DluRect rect;
+  } rows[] = {
+      {1314, "检测电机", {19, 21, 51, 17}},   {1317, "检测内部通讯", {99, 21, 51, 17}},
+      {1322, "一键检测", {19, 119, 51, 20}},  {1313, "恢复出厂默认", {98, 119, 52, 20}},
+      {1306, "置0", {15, 155, 28, 10}},       {1310, "加热", {109, 171, 34, 14}},
+      {1356, "", {17, 211, 48, 49}},          {1304, "", {177, 16, 321, 256}},
+      {1339, "清除", {579, 29, 40, 22}},      {1311, "退出", {581, 250, 53, 20}},
+  };
+  for (const Row& r : rows) {
+    const ControlTemplate* c = t.Find(r.id);
+    ASSERT_NE(c, nullptr) << r.id;
+    EXPECT_EQ(c->caption, r.caption) << r.id;
+    EXPECT_EQ(c->rect.x, r.rect.x);
+    EXPECT_EQ(c->rect.y, r.rect.y);
+    EXPECT_EQ(c->rect.w, r.rect.w);
+    EXPECT_EQ(c->rect.h, r.rect.h);
+  }
+  EXPECT_EQ(t.Find(1356)->entries, (std::vector<std::string>{"禁止", "使能"}));
+  // Every frame button is a control of the template.
+  for (const CommandRow& row : FactoryCommandRows()) EXPECT_NE(t.Find(row.button), nullptr) << row.button;
+}
+
+struct UiScope {
+  ScriptedUi ui;
+  UiScope() {
+    SetAppUi(&ui);
+    SetAppLog(&UiLog());
+    SetAppControls(&UiControls());
+  }
+  ~UiScope() {
+    // Nothing of these tests is left for the next: queued lines, reset events.
+    UiLog().Flush();
+    if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
+    SetAppUi(nullptr);
+    SetAppLog(nullptr);
+    SetAppControls(nullptr);
+  }
+};
+
+TEST(FactoryTestDlgTest, LauncherRefusesWithoutADevice) {
+  UiScope scope;
+  CFactoryTestDlg dlg;
+  g_bCmdThreadRun = 0;
+  EXPECT_TRUE(dlg.Launch());
+  ASSERT_EQ(scope.ui.Asked().size(), 1u);
+  EXPECT_EQ(scope.ui.Asked()[0].text, "请首先连接设备\n");
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_FALSE(dlg.Worker().Running());
+}
+
+TEST(FactoryTestDlgTest, ThreadThatCannotStartKeepsTheDialogClosed) {
+  UiScope scope;
+  CFactoryTestDlg dlg;
+  g_bCmdThreadRun = 1;
+  dlg.Worker().FailNextStart();
+  EXPECT_FALSE(dlg.Launch());
+  g_bCmdThreadRun = 0;
+  ASSERT_EQ(scope.ui.Asked().size(), 1u);
+  EXPECT_EQ(scope.ui.Asked()[0].text, "一键测试线程启动失败！");
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(g_bFactoryDlgOpen.load(), 0);
+}
+
+struct LinkedFactory {
+  TestSensor sensor;
+  LinkedFactory() {
+    InstallFactoryAnswers(sensor);
+    EXPECT_TRUE(sensor.StartTcp());
+    g_nConnType = kConnNetwork;
+    g_bCmdThreadRun = 1;
+    EXPECT_EQ(AppNetLink().Connect(NetConfig{"127.0.0.1", sensor.DebugPort(), sensor.DataPort(), true, false}),
+              kNetStarted);
+    EXPECT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  }
+  ~LinkedFactory() {
+    AppNetLink().Disconnect();
+    g_bCmdThreadRun = 0;
+    g_bOneKeyRequest = 0;
+  }
+};
+
+std::string Pane(CFactoryTestDlg& dlg) {
+  UiLog().Flush();
+  QPlainTextEdit* pane = dlg.LogPane(fac::kLog);
+  return pane ? pane->toPlainText().toStdString() : std::string();
+}
+
+TEST(FactoryTestDlgTest, ButtonsWriteTheirOwnPaneAndOneKeyComesBack) {
+  UiScope scope;
+  LinkedFactory rig;
+  CFactoryTestDlg dlg(nullptr, 100ms);
+  std::string afterOut2, afterClear;
+  int openFlag = -1;
+  bool disabledDuringRun = false;
+  QTimer::singleShot(0, [&] {
+    openFlag = g_bFactoryDlgOpen.load();
+    EXPECT_TRUE(dlg.Checked(fac::kRadioZero));
+    EXPECT_EQ(Pane(dlg), "----------------激光头出厂测试界面---------------\n\n");
+    dlg.SetCheck(fac::kRadioOne, true);
+    dlg.Send(Event::Clicked, fac::kBtnOut2);
+    EXPECT_TRUE(rig.sensor.WaitForFrames(1, 2s));
+    afterOut2 = Pane(dlg);
+    dlg.Send(Event::Clicked, fac::kBtnClearLog);
+    afterClear = Pane(dlg);
+    // Nothing answers the checks in this window (no command-reply thread runs), so the
+    // run ends at its first wait and the button comes back.
+    dlg.Send(Event::Clicked, fac::kBtnOneKey);
+    disabledDuringRun = ProcessUntil([&] { return !dlg.Enabled(fac::kBtnOneKey); }, 2000);
+    EXPECT_TRUE(ProcessUntil([&] { return dlg.Enabled(fac::kBtnOneKey) && g_bOneKeyRequest.load() == 0; }, 3000));
+    dlg.Send(Event::Clicked, fac::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(openFlag, 1);
+  EXPECT_EQ(g_bFactoryDlgOpen.load(), 0);
+  EXPECT_EQ(afterOut2,
+            "----------------激光头出厂测试界面---------------\n\n\n开始测试继电器OUT2\n"
+            "发送数据:aa 88 88 aa e1 02 00 00 00 11 02 01 f1 88 aa aa 88 \n");
+  EXPECT_EQ(afterClear, "----------------激光头出厂测试界面---------------\n\n");
+  EXPECT_TRUE(disabledDuringRun);
+  EXPECT_FALSE(dlg.Worker().Running());
+  const auto frames = rig.sensor.Received();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[1][4], 0xE1);
+  EXPECT_EQ(frames[1][5], 0x0A);  // the run starts with the network check
+}
+
+TEST(FactoryTestDlgTest, ClosingDuringARunJoinsItsWorker) {
+  UiScope scope;
+  LinkedFactory rig;
+  CFactoryTestDlg dlg;  // the real 2,000 ms wait
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, fac::kBtnOneKey);
+    EXPECT_TRUE(rig.sensor.WaitForFrames(1, 2s));
+    dlg.Send(Event::Clicked, fac::kBtnExit);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);  // the stop woke the wait
+  EXPECT_FALSE(dlg.Worker().Running());
+  EXPECT_EQ(g_bOneKeyRequest.load(), 0);
+  EXPECT_EQ(rig.sensor.Received().size(), 1u);  // no step after the close
+}
+
+}  // namespace
