@@ -7,6 +7,7 @@
 
 #include "dialogs/factory/FactoryTest.h"
 #include "dialogs/factory/ui/FactoryTestDlg.h"
+#include "link/LinkActions.h"
 #include "link/NetLink.h"
 #include "platform/Controls.h"
 #include "platform/ui/ControlAccess.h"
@@ -15,6 +16,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/FactoryAnswers.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
 using namespace vesko;
@@ -175,6 +177,49 @@ TEST(FactoryTestDlgTest, ClosingDuringARunJoinsItsWorker) {
   EXPECT_FALSE(dlg.Worker().Running());
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
   EXPECT_EQ(rig.sensor.Received().size(), 1u);  // no step after the close
+}
+
+
+// The whole chain in the program's window: "出厂测试" opens the dialog, "一键检测" runs
+// the eight checks, the command-reply thread logs each answer into the dialog's pane and
+// wakes the run, which ends with its final line.
+TEST(FactoryTestInTheWindow, OneKeyRunLogsEveryStepAndItsAnswer) {
+  ScriptedBoxes boxes;
+  TestSensor sensor;
+  InstallFactoryAnswers(sensor);
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg{FastWindow()};
+  ASSERT_TRUE(dlg.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), 0);
+  ASSERT_TRUE(sensor.WaitForConnections(true, false, 3s));
+  ASSERT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  std::string pane;
+  QTimer::singleShot(0, [&] {
+    Dialog* factory = Dialog::Find(kFactoryDlg);
+    if (!factory) return;
+    factory->Send(Event::Clicked, fac::kBtnOneKey);
+    ProcessUntil([&] { return Pane(*static_cast<CFactoryTestDlg*>(factory)).find("一键测试完毕") != std::string::npos; });
+    pane = Pane(*static_cast<CFactoryTestDlg*>(factory));
+    factory->Send(Event::Clicked, fac::kBtnExit);
+  });
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
+  std::string expected = kFactoryBanner;
+  const std::pair<const char*, const char*> steps[] = {
+      {"\n开始检测网络状态\n", "0a 00 00 00 0f e4"},   {"\n开始检测内部通讯状态\n", "06 00 00 00 0f e8"},
+      {"\n开始检测PLD电压状态\n", "07 00 00 00 0f e9"}, {"\n开始检测APD电压状态\n", "08 00 00 00 0f e6"},
+      {"\n开始检测温度状态\n", "09 00 00 00 0f e7"},   {"\n开始检测电机状态\n", "03 00 00 00 0f ed"},
+      {"\n开始检测发射状态\n", "04 00 00 00 0f ea"},   {"\n开始检测接收状态\n", "05 00 00 00 0f eb"},
+  };
+  for (const auto& [start, frame] : steps)
+    expected += std::string(start) + "发送数据:aa 88 88 aa e1 " + frame + " 88 aa aa 88 \n" + "检测结果：状态正常!!\n";
+  expected += "一键测试完毕!!!!!\n";
+  EXPECT_EQ(pane, expected);
+  EXPECT_EQ(g_bOneKeyRequest.load(), 0);
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
+  QtUi().Resume();
 }
 
 }  // namespace
