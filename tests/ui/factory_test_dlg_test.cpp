@@ -126,7 +126,7 @@ std::string Pane(CFactoryTestDlg& dlg) {
 TEST(FactoryTestDlgTest, ButtonsWriteTheirOwnPaneAndOneKeyComesBack) {
   UiScope scope;
   LinkedFactory rig;
-  CFactoryTestDlg dlg(nullptr, 100ms);
+  CFactoryTestDlg dlg(nullptr, 1000ms);
   std::string afterOut2, afterClear;
   int openFlag = -1;
   bool disabledDuringRun = false;
@@ -143,8 +143,12 @@ TEST(FactoryTestDlgTest, ButtonsWriteTheirOwnPaneAndOneKeyComesBack) {
     // Nothing answers the checks in this window (no command-reply thread runs), so the
     // run ends at its first wait and the button comes back.
     dlg.Send(Event::Clicked, fac::kBtnOneKey);
-    disabledDuringRun = ProcessUntil([&] { return !dlg.Enabled(fac::kBtnOneKey); }, 2000);
-    EXPECT_TRUE(ProcessUntil([&] { return dlg.Enabled(fac::kBtnOneKey) && g_bOneKeyRequest.load() == 0; }, 3000));
+    // The button goes off before the first check is sent, and comes back only after
+    // that check's wait.
+    EXPECT_TRUE(rig.sensor.WaitForFrames(2, 2s));
+    ProcessPending();
+    disabledDuringRun = !dlg.Enabled(fac::kBtnOneKey);
+    EXPECT_TRUE(ProcessUntil([&] { return dlg.Enabled(fac::kBtnOneKey) && g_bOneKeyRequest.load() == 0; }, 5000));
     dlg.Send(Event::Clicked, fac::kBtnExit);
   });
   EXPECT_TRUE(dlg.Launch());
