@@ -18,6 +18,9 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "files/ExcelRecord.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
 #include "dialogs/factory/ui/FactoryTestDlg.h"
@@ -33,6 +36,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "zones/ui/DealSecDlg.h"
 
 namespace vesko {
 
@@ -89,18 +93,6 @@ constexpr uint32_t kDefaultDeviceIp = (192u << 24) | (168u << 16) | (0u << 8) | 
 constexpr std::string_view kPending[] = {
     // Painting: the desktop draws the window, its colours and its minimised icon.
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
-    // The child dialogs.
-    "OnBtnCalibration", "OnBtnWirelessConfig",
-    "OnBtnZoneEditor",
-    // Communication settings (with the hidden socket preparation), scan-data requests
-    // and device-board commands.
-    "OnBtnPrepareSockets",
-    "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
-    "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
-    "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
-    "OnBtnSetDebugBaudComm", "OnBtnQueryDebugBaud", "OnBtnSetInterfaceType", "OnBtnQueryInterfaceType",
-    "OnBtnSetDebugBaud", "OnBtnSetCanBaud", "OnBtnSetCanSendId", "OnBtnSetCanRecvId", "OnBtnQueryComm",
-    "OnBtnSetDataBaud", "OnBtnQueryDataBaud", "OnBtnActiveRequest",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -218,6 +210,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
   t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // The zone editor; it does not ask for a link.
+  t["OnBtnZoneEditor"] = [] { OpenZoneEditor(); };
   // Chart views.
   ChartModel& chart = chart_->Model();
   t["OnBtnClearChart"] = [&chart] {
@@ -244,6 +238,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
   // The child dialogs.
   t["OnBtnLaserParam"] = [this] { OnBtnLaserParam(); };
+  t["OnBtnCalibration"] = [this] { OnBtnCalibration(); };
+  t["OnBtnWirelessConfig"] = [this] { OnBtnWirelessConfig(); };
 }
 
 void CVeskoDlg::BindMessageMap() {
@@ -251,7 +247,9 @@ void CVeskoDlg::BindMessageMap() {
   AddOwnHandlers(handlers_);
   HandlerTable panel, commands, dialogs;
   panel_->AddHandlers(panel);
-  AddCommandHandlers(commands, *this);
+  CommandHooks commandHooks;
+  commandHooks.discovery = &Disc();
+  AddCommandHandlers(commands, *this, commandHooks);
   // A child dialog's worker that cannot be started ends the program as a worker's
   // failure does.
   AddSoftUpdateHandlers(dialogs, this, [this] {
@@ -501,11 +499,38 @@ void CVeskoDlg::OnBtnStopStore() {
   Enable(ctl::kBtnStopStore, false);
 }
 
+// The child dialogs open only while a device thread runs.
+bool CVeskoDlg::DeviceConnected() {
+  if (g_bCmdThreadRun.load() != 0) return true;
+  AppUi().MessageBox("请首先连接设备\n");
+  return false;
+}
+
+void CVeskoDlg::OnBtnCalibration() {
+  if (!DeviceConnected()) return;
+  if (!calibDlg_) calibDlg_ = std::make_unique<CAccuracyCalibrateDlg>(this);
+  calibDlg_->DoModal();
+}
+
+void CVeskoDlg::OnBtnWirelessConfig() {
+  if (!DeviceConnected()) return;
+  // One dialog for the life of the window, shown again when it is open already.
+  if (!wireDlg_) wireDlg_ = std::make_unique<CDealWireConfig>(options_.wireDialog);
+  wireDlg_->Open();
+  wireDlg_->activateWindow();
+}
+
+int CVeskoDlg::ExcelRecOpenWorkbook() {
+  return vesko::ExcelRecOpenWorkbook(Checked(ctl::kRadioPulseTest) ? ExcelRecordKind::PulseWidth
+                                                                  : ExcelRecordKind::Temperature);
+}
+
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
+  if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);
   g_bSerialListen.store(0);
   g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);
@@ -522,6 +547,7 @@ void CVeskoDlg::Shutdown() {
   replyContext_.reset();
   // Sockets, the serial port and their threads; the scan thread and discovery with them.
   ShutdownLinks();
+  AppPreparedSockets().Close();
   Scans().Stop();
   Scans().SetSink(nullptr);
   Disc().Shutdown();
@@ -545,11 +571,7 @@ void CVeskoDlg::OnClearLog() { ClearLogPane(Id(), kMainLogPane); }
 void CVeskoDlg::OnBtnClearLog() { ClearLogPane(Id(), kMainLogPane, kLogBanner); }
 
 void CVeskoDlg::OnBtnLaserParam() {
-  // The console's test that a device is connected.
-  if (g_bCmdThreadRun.load() == 0) {
-    AppUi().MessageBox("请首先连接设备\n");
-    return;
-  }
+  if (!DeviceConnected()) return;
   m_dlgLaserParam->Open();
 }
 

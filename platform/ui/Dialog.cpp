@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "platform/ui/Gui.h"
@@ -432,6 +433,10 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
   auto it = idOfWidget_.find(watched);
   if (it != idOfWidget_.end() && !quiet_) {
     const int id = it->second;
+    if (e->type() == QEvent::KeyPress && keyFilter_) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (keyFilter_(key->key(), int(key->modifiers()))) return true;
+    }
     switch (e->type()) {
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Dispatch(Event::Click, id);
@@ -459,16 +464,60 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Dialog::keyPressEvent(QKeyEvent* e) {
-  if (e->matches(QKeySequence::Cancel)) {
-    OnCancel();
-    return;
-  }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-      (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
-    OnOK();
-    return;
-  }
+  if (SendKey(e->key(), int(e->modifiers()))) return;
   e->ignore();
+}
+
+bool Dialog::SendKey(int key, int modifiers) {
+  if (keyFilter_ && keyFilter_(key, modifiers)) return true;
+  if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    OnCancel();
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier)) {
+    OnOK();
+    return true;
+  }
+  return false;
+}
+
+// ---- pointer ----
+
+void Dialog::OnPointer(Pointer kind, PointerHandler handler) {
+  if (kind == Pointer::Move) setMouseTracking(true);
+  pointer_.try_emplace(kind, std::move(handler));
+}
+
+bool Dialog::SendPointer(Pointer kind, int x, int y, int delta) {
+  auto it = pointer_.find(kind);
+  if (it == pointer_.end() || !it->second) return false;
+  it->second(x, y, delta);
+  return true;
+}
+
+void Dialog::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (!SendPointer(Pointer::Move, p.x(), p.y())) QDialog::mouseMoveEvent(e);
+}
+
+void Dialog::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightDown : Pointer::LeftDown;
+  if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
+    QDialog::mousePressEvent(e);
+}
+
+void Dialog::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightUp : Pointer::LeftUp;
+  if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
+    QDialog::mouseReleaseEvent(e);
+}
+
+void Dialog::wheelEvent(QWheelEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (!SendPointer(Pointer::Wheel, p.x(), p.y(), e->angleDelta().y())) QDialog::wheelEvent(e);
 }
 
 void Dialog::closeEvent(QCloseEvent* e) {

@@ -14,6 +14,7 @@
 #include "tests/sensor/FactoryAnswers.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
+#include "tests/sensor/ZoneAnswers.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   TestSensor sensor;
+  InstallZoneAnswers(sensor);
   InstallFactoryAnswers(sensor);
   UpdateMode update(sensor);  // firmware images are taken and reported written
   if (!sensor.StartTcp(debugPort, dataPort)) {

@@ -2,21 +2,14 @@
 // the test sensor over 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/CommandButtons.h"
 #include "console/Commands.h"
-#include "link/NetLink.h"
-#include "protocol/DeviceSettings.h"
+#include "console/MainMessageMap.h"
 #include "platform/ui/UiLog.h"
-#include "protocol/Shared.h"
-#include "tests/core/TestHex.h"
-#include "tests/sensor/Recorders.h"
-#include "tests/sensor/TestSensor.h"
-#include "tests/ui/MainWindowKit.h"
+#include "tests/ui/CommandKit.h"
 
 using namespace vesko;
 using namespace vesko::sensor;
@@ -24,29 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CommandFixture : test::MainWindowKit {
-  CommandFixture() {
-    AddCommandHandlers(table, dlg);
-    Bind();
-  }
-  ~CommandFixture() {
-    g_nDataProtocol = 0;
-    g_nUploadInterval = 0;
-  }
-};
-
-struct Inputs {
-  std::vector<std::pair<int, std::string>> texts;
-  std::vector<std::pair<int, int>> picks;  // drop-down, index (-1 none)
-};
-
-struct Case {
-  const char* name;
-  Inputs inputs;
-  int button;
-  const char* frame;  // hex as the sensor receives it; null: nothing is sent
-  std::vector<std::string> lines;
-};
+using test::CommandFixture;
+using Inputs = test::CommandInputs;
 
 }  // namespace
 
@@ -57,19 +29,17 @@ TEST(CommandButtons, EveryCommandRowAnswersItsButtonByName) {
     f.log.Clear();
     f.Click(row.button);
     ASSERT_FALSE(f.log.Texts().empty()) << row.handler;
-    EXPECT_EQ(f.log.Texts().front(), row.startLine) << row.handler;
+    // A row that checks first begins with its refusal when nothing is chosen.
+    if (!row.startAfterChecks) {
+      EXPECT_EQ(f.log.Texts().front(), row.startLine) << row.handler;
+    }
   }
 }
 
 TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
   CommandFixture f;
-  TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  g_nDebugPort = sensor.DebugPort();
-  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), kNetStarted);
-  ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));
-
-  const Case cases[] = {
+  f.Connect();
+  f.Run({
       {"version", {}, 1160, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88", {"\n开始读取软件版本号\n"}},
       {"interval 100",
        {{{1380, "100"}}, {}},
@@ -112,21 +82,8 @@ TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
        {"\n开始设置扫描范围\n", "输入的扫描起始数值异常，重新输入!!\n"}},
       {"inf end angle", {{{1385, "0"}, {1386, "inf"}}, {}}, 1387, nullptr,
        {"\n开始设置扫描范围\n", "输入的扫描截止数值异常，重新输入!!\n"}},
-  };
-  std::vector<Bytes> sent;
-  for (const Case& c : cases) {
-    for (const auto& [id, text] : c.inputs.texts) f.dlg.SetText(id, text);
-    for (const auto& [id, index] : c.inputs.picks) f.dlg.Select(id, index);
-    f.log.Clear();
-    f.Click(c.button);
-    EXPECT_EQ(f.log.Texts(), c.lines) << c.name;
-    if (c.frame) sent.push_back(FromHex(c.frame));
-    ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s)) << c.name;
-  }
-  std::this_thread::sleep_for(20ms);  // a refused command would have arrived by now
-  const std::vector<Bytes> received = sensor.Received();
-  ASSERT_EQ(received.size(), sent.size());
-  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(test::ToHex(received[i]), test::ToHex(sent[i])) << i;
+      },
+      Channel::Debug);
   EXPECT_EQ(g_nUploadInterval.load(), 100);
   EXPECT_EQ(g_nDataProtocol.load(), 2);
 }

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -404,6 +406,50 @@ TEST(IpAddressEdit, AddressInHostOrderTextAndBlank) {
   ip.Clear();
   EXPECT_TRUE(ip.IsBlank());
   EXPECT_EQ(ip.Text(), QString());
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+// Pointer events on the client area and keys reach the handlers a drawing dialog maps.
+TEST(Dialog, PointerWheelAndKeysReachTheirHandlers) {
+  Dialog d(SmallTemplate());
+  std::vector<std::string> seen;
+  using P = Dialog::Pointer;
+  for (P kind : {P::Move, P::LeftUp, P::RightUp, P::Wheel})
+    d.OnPointer(kind, [&seen, kind](int x, int y, int delta) {
+      seen.push_back(std::to_string(int(kind)) + ":" + std::to_string(x) + "," + std::to_string(y) + "," +
+                     std::to_string(delta));
+    });
+  d.SetKeyFilter([&seen](int key, int) {
+    if (key != Qt::Key_F5) return false;
+    seen.push_back("F5");
+    return true;
+  });
+  d.Create();
+  EXPECT_TRUE(d.hasMouseTracking());
+
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 280), QPointF(300, 280), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &move);
+  QMouseEvent right(QEvent::MouseButtonRelease, QPointF(301, 281), QPointF(301, 281), Qt::RightButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &right);
+  QWheelEvent wheel(QPointF(302, 282), QPointF(302, 282), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&d, &wheel);
+  // A key pressed in a control passes the filter first.
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QCoreApplication::sendEvent(d.Control(10), &f5);
+  EXPECT_TRUE(d.SendPointer(P::LeftUp, 5, 6));
+  EXPECT_FALSE(d.SendPointer(P::LeftDown, 5, 6));  // nothing mapped
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:300,280,0", "4:301,281,0", "5:302,282,-120", "F5", "2:5,6,0"}));
+
+  EXPECT_FALSE(d.SendKey(Qt::Key_A));
+  EXPECT_TRUE(d.SendKey(Qt::Key_Escape));
+  EXPECT_FALSE(d.IsOpen());
 }
 
 }  // namespace

@@ -208,17 +208,26 @@ TEST(FactoryTestInTheWindow, OneKeyRunLogsEveryStepAndItsAnswer) {
     factory->Send(Event::Clicked, fac::kBtnExit);
   });
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
-  std::string expected = kFactoryBanner;
+  // Each step: its start line, then its send line and the answer's line, which may come
+  // in either order (the frame is logged after it went out, the answer on another thread).
   const std::pair<const char*, const char*> steps[] = {
       {"\n开始检测网络状态\n", "0a 00 00 00 0f e4"},   {"\n开始检测内部通讯状态\n", "06 00 00 00 0f e8"},
       {"\n开始检测PLD电压状态\n", "07 00 00 00 0f e9"}, {"\n开始检测APD电压状态\n", "08 00 00 00 0f e6"},
       {"\n开始检测温度状态\n", "09 00 00 00 0f e7"},   {"\n开始检测电机状态\n", "03 00 00 00 0f ed"},
       {"\n开始检测发射状态\n", "04 00 00 00 0f ea"},   {"\n开始检测接收状态\n", "05 00 00 00 0f eb"},
   };
-  for (const auto& [start, frame] : steps)
-    expected += std::string(start) + "发送数据:aa 88 88 aa e1 " + frame + " 88 aa aa 88 \n" + "检测结果：状态正常!!\n";
-  expected += "一键测试完毕!!!!!\n";
-  EXPECT_EQ(pane, expected);
+  std::size_t at = std::string(kFactoryBanner).size();
+  ASSERT_EQ(pane.substr(0, at), kFactoryBanner);
+  for (const auto& [start, frame] : steps) {
+    SCOPED_TRACE(start);
+    const std::string sent = std::string("发送数据:aa 88 88 aa e1 ") + frame + " 88 aa aa 88 \n";
+    const std::string answer = "检测结果：状态正常!!\n";
+    const std::string a = start + sent + answer, b = start + answer + sent;
+    const std::string got = pane.substr(at, a.size());
+    EXPECT_TRUE(got == a || got == b) << got;
+    at += a.size();
+  }
+  EXPECT_EQ(pane.substr(at), "一键测试完毕!!!!!\n");
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
   dlg.Shutdown();
   g_nDebugPort.store(4002);

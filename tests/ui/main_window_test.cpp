@@ -3,6 +3,7 @@
 // the way out joining every worker.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -192,6 +193,15 @@ TEST_F(MainWindow, EveryMessageMapRowDispatches) {
         if (Dialog* about = Dialog::Find(kAboutDlg)) about->ControlAs<QPushButton>(kIdOk)->click();
       });
     }
+    if (row.handler == "OnBtnCalibration") {  // modal: closed from its own loop
+      QTimer::singleShot(0, [] {
+        if (Dialog* calib = Dialog::Find(kCalibDlg)) calib->EndDialog(kIdCancel);
+      });
+    }
+    // A child dialog that runs modally (the zone editor) is closed by its close box.
+    QTimer::singleShot(0, [&dlg] {
+      if (auto* child = qobject_cast<Dialog*>(QApplication::activeModalWidget()); child && child != &dlg) child->close();
+    });
     EXPECT_TRUE(dlg.DispatchRow(row)) << row.handler;
     EXPECT_FALSE(dlg.IsShutDown()) << row.handler;
   }
