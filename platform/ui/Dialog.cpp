@@ -609,21 +609,32 @@ void Dialog::SetText(int id, std::string_view text) {
   if (!e || !e->widget) return;
   QWidget* w = e->widget;
   const QString t = Q(text);
-  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
-  if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(t);
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) pane->setPlainText(t);
-  if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(combo->findText(t, Qt::MatchExactly));
-  if (auto* ip = qobject_cast<IpAddressEdit*>(w)) ip->SetText(t);
-  Capture(id);
+  // A write that changes nothing shown costs nothing: no layout, no repaint, no event.
+  bool changed = true;
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if ((changed = label->text() != t)) label->setText(t);
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if ((changed = box->title() != t)) box->setTitle(t);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if ((changed = button->text() != t)) button->setText(t);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if ((changed = edit->text() != t)) edit->setText(t);
+  } else if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) {
+    pane->setPlainText(t);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = combo->findText(t, Qt::MatchExactly);
+    if ((changed = combo->currentIndex() != index)) combo->setCurrentIndex(index);
+  } else if (auto* ip = qobject_cast<IpAddressEdit*>(w)) {
+    ip->SetText(t);
+  }
+  if (changed) Capture(id);
 }
 
 void Dialog::SetCheck(int id, bool checked) {
   if (!IsGuiThread()) return ui::SetCheck(Id(), id, checked);
   ControlEntry* e = Entry(id);
   auto* button = e ? qobject_cast<QAbstractButton*>(e->widget.data()) : nullptr;
-  if (!button || !button->isCheckable()) return;
+  if (!button || !button->isCheckable() || button->isChecked() == checked) return;
   // An exclusive group does not let its checked radio be cleared; loosen it for that.
   if (e->group && !checked) e->group->setExclusive(false);
   button->setChecked(checked);

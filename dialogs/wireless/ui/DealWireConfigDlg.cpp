@@ -1,7 +1,9 @@
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"
 
+#include <QLineEdit>
 #include <QTreeWidget>
 
+#include "console/CommandButtons.h"
 #include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/Gui.h"
@@ -39,18 +41,20 @@ CDealWireConfig::CDealWireConfig() : CDealWireConfig(Options{}) {}
 CDealWireConfig::CDealWireConfig(Options options)
     : Dialog(WireConfigTemplate()),
       options_(std::move(options)),
-      commands_(AppLog(), options_.send ? options_.send : WireCommands::Send(SendCommand)) {
+      commands_(AppLog(), options_.send ? options_.send : WireCommands::Send(SendFrame)) {
   // Its own taskbar entry, as a window of its own.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   MapRows<CDealWireConfig>(this, {
                                      {Event::Clicked, wire::kBtnConnect, &CDealWireConfig::OnBnClickedConnect},
-                                     {Event::Clicked, wire::kBtnDisconnect, &CDealWireConfig::OnBnClickedDisconnect},
                                      {Event::Click, wire::kListDevices, &CDealWireConfig::OnClickDeviceList},
                                  });
+  MapCommandRows(*this, WireCommandRows(), CommandHooks{options_.send});
 }
 
 bool CDealWireConfig::OnInitDialog() {
   InstallWireDialogSink();
+  for (int id : {wire::kEditDeviceId, wire::kEditLinkedAddress})
+    if (auto* edit = ControlAs<QLineEdit>(id)) edit->setAlignment(Qt::AlignCenter);
   if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);  // full-row select
@@ -82,14 +86,16 @@ void CDealWireConfig::ListDevices() {
   const int selected = Selected(wire::kListDevices);
   listed_ = g_WireDevices.Snapshot();
   SetRows(wire::kListDevices, WireDeviceRows(listed_));
+  if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {  // both columns centred
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      for (int c = 0; c < 2; ++c) list->topLevelItem(r)->setTextAlignment(c, Qt::AlignCenter);
+  }
   if (selected >= 0 && selected < static_cast<int>(listed_.size())) Select(wire::kListDevices, selected);
 }
 
 void CDealWireConfig::OnBnClickedConnect() {
   commands_.Connect(Text(wire::kEditDeviceId), [](const char* text) { AppUi().MessageBox(text); });
 }
-
-void CDealWireConfig::OnBnClickedDisconnect() { commands_.Disconnect(); }
 
 void CDealWireConfig::OnClickDeviceList() {
   const std::string id = WirePickedId(listed_, Selected(wire::kListDevices));
