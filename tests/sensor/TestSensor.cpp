@@ -2,6 +2,7 @@
 
 #include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/ParamAnswers.h"
+#include "tests/sensor/WirelessAnswers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,6 +59,7 @@ TestSensor::TestSensor() {
   SetReply(0xA2, 0x10, {'V', '1', '.', '0', '.', '3', 0, 0});
   InstallCommAnswers(*this);
   InstallParamAnswers(*this);
+  InstallWirelessAnswers(*this);
   worker_.Start([this](std::stop_token stop) { Loop(stop); });
 }
 
