@@ -181,6 +181,11 @@ void TestSensor::SetReply(uint8_t cmd, uint8_t sub, Bytes payload) {
   SetAnswer(cmd, sub, [cmd, sub, payload](const Bytes&) { return std::vector<Bytes>{Frame(uint8_t(cmd + 0x10), sub, payload)}; });
 }
 
+void TestSensor::SetByteFilter(ByteFilter filter) {
+  std::lock_guard lock(m_);
+  filter_ = std::move(filter);
+}
+
 void TestSensor::SetTelegramAnswer(Bytes request, Answer answer) {
   std::lock_guard lock(m_);
   telegramAnswers_.emplace_back(std::move(request), std::move(answer));
@@ -311,7 +316,26 @@ void TestSensor::Read(Conn& c, Channel channel) {
 // Frames are found by head, length field and tail; other bytes are skipped.
 void TestSensor::CutFrames(Conn& c, Channel channel) {
   std::size_t at = 0;
-  while (c.in.size() - at >= kMinFrameLen) {
+  ByteFilter filter;
+  {
+    std::lock_guard lock(m_);
+    filter = filter_;
+  }
+  while (at < c.in.size()) {
+    if (filter) {
+      Bytes reply;
+      const long taken = filter(channel, &c.in[at], c.in.size() - at, reply);
+      if (!reply.empty()) {
+        c.out.insert(c.out.end(), reply.begin(), reply.end());
+        Flush(c);
+      }
+      if (taken < 0) break;
+      if (taken > 0) {
+        at += std::size_t(taken);
+        continue;
+      }
+    }
+    if (c.in.size() - at < kMinFrameLen) break;
     const long telegram = TakeTelegram(c, channel, at);
     if (telegram < 0) break;
     if (telegram > 0) {
