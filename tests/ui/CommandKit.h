@@ -74,6 +74,7 @@ struct CommandFixture : MainWindowKit {
     g_byCanBaud = 0;
     g_nCanSendId = 0;
     g_nCanRecvId = 0;
+    g_ReplyQueue.Clear();  // answers nobody took: not seen by the next test
   }
 
   // Both ports of the network link up to the sensor.

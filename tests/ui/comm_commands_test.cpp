@@ -120,6 +120,14 @@ TEST(CommCommands, TheSubsetOverTheSerialPort) {
            {"\n开始主动索要数据\n", "发送数据:aa 88 88 aa c5 01 00 00 00 0f cb 88 aa aa 88 \n"}},
       },
       Channel::Serial);
+  // The answers come back on the same line and each sets the protocol of the data seen
+  // (the SICK telegram 1, the own scan frame 0): the answer to the version query sent
+  // last is queued only once every earlier answer has been taken.
+  EXPECT_TRUE(Eventually([] {
+    for (Reply r; g_ReplyQueue.Pop(r);)
+      if (r.Cmd() == 0xB2 && r.Sub() == 0x10) return true;
+    return false;
+  }));
   EXPECT_EQ(g_nDataProtocol.load(), 0);
 }
 

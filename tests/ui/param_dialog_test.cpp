@@ -279,6 +279,9 @@ TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialo
   p.SetText(kEditScanStart, "-45");
   p.SetText(kEditScanEnd, "225");
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetScanRange));
+  // Its answer (logged from the reply thread, before or after the echo) is in before the
+  // next button: nothing is in flight while the refused port button writes its two lines.
+  ASSERT_TRUE(test::ProcessUntil([&] { return p.LogText().find("设置成功\n") != std::string::npos; }));
   p.Select(kComboProtocol, 2);
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetProtocol));
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetPort));  // empty: refused, nothing sent
