@@ -108,6 +108,7 @@ CommandField Clock() {
 constexpr const char* kChooseProtocol = "请首先选择“协议类型”!!\n";
 constexpr const char* kUploadWayMissing = "请首先选择“激光数据上传方式”!!\n";
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 
 std::vector<CommandRow> BuildRows() {
   using F = FieldKind;
@@ -119,10 +120,11 @@ std::vector<CommandRow> BuildRows() {
       {1378, "OnBtnSetProtocolNoSwitch", "\n开始设置协议类型\n", 0xA1, 1, {List(1376, 3, kChooseProtocol)}},
       {1379, "OnBtnSetTransferMode", "\n开始设置传输模式\n", 0xA1, 2,
        {List(1377, 2, "请首先选择“传输模式”!!\n")}},
-      // An interval is a count of milliseconds: a negative one is refused rather than
-      // sent as a huge unsigned value; the sensor itself reports one it cannot take.
+      // Any whole 32-bit number is sent as typed, a negative one too; the sensor's reply
+      // says which intervals it takes. Text that is no whole number, or one that would
+      // wrap, is refused.
       {1381, "OnBtnSetInterval", "\n开始设置激光传感器主动模式下的上传间隔\n", 0xA1, 3,
-       {Number(F::DecimalInt32, 1380, 0, kInt32Max, "请输入上传间隔上传间隔\n", nullptr,
+       {Number(F::DecimalInt32, 1380, kInt32Min, kInt32Max, "请输入上传间隔上传间隔\n", nullptr,
                Setting::UploadInterval)}},
       // Angles are read exactly as decimal text, -45 to 225 inclusive, sent in hundredths
       // (truncated towards zero); text that is no number is refused, not sent as 0.

@@ -30,8 +30,8 @@ Discovery::Discovery(LogSink* log, ControlSink* controls, Options options)
 
 Discovery::~Discovery() { Shutdown(); }
 
-bool Discovery::Start() {
-  if (sock_ >= 0) return true;
+Discovery::StartResult Discovery::Start() {
+  if (sock_ >= 0) return StartResult::Started;
   sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sock_ >= 0) {
     const int on = 1;
@@ -44,7 +44,7 @@ bool Discovery::Start() {
   }
   if (sock_ < 0) {
     (log_ ? *log_ : AppLog()).Write(LogTarget::Main, kUdpSocketFailedText);
-    return false;
+    return StartResult::NoSocket;
   }
   wake_.Clear();
   try {
@@ -52,9 +52,9 @@ bool Discovery::Start() {
     receiver_.Start([this](std::stop_token st) { ReplyLoop(st); });
   } catch (const std::system_error&) {
     Shutdown();
-    return false;
+    return StartResult::ThreadFailed;
   }
-  return true;
+  return StartResult::Started;
 }
 
 void Discovery::Shutdown() {

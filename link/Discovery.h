@@ -54,9 +54,13 @@ class Discovery {
   Discovery(const Discovery&) = delete;
   Discovery& operator=(const Discovery&) = delete;
 
-  // Opens the UDP socket (broadcast on, bound to a local port) and starts both
-  // threads. False, with "UDP模式，创建套接字失败！\n" logged, when there is no socket.
-  bool Start();
+  enum class StartResult {
+    Started,       // both threads run (also when they ran already)
+    NoSocket,      // "UDP模式，创建套接字失败！\n" logged; nothing runs
+    ThreadFailed,  // a thread could not be made; nothing runs and the socket is closed
+  };
+  // Opens the UDP socket (broadcast on, bound to a local port) and starts both threads.
+  StartResult Start();
   // Starts a discovery: the list of devices is emptied and the broadcasts begin.
   void Begin();
   bool Active() const;

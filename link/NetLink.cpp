@@ -73,8 +73,18 @@ bool NetLink::Running() const {
   return connectThread_.Running() || debugThread_.Running() || dataThread_.Running();
 }
 
+bool IsDeviceAddress(uint32_t address) { return (address >> 24) != 0; }
+
 int NetLink::Connect(const NetConfig& config) {
   Disconnect();
+  in_addr ip{};
+  const bool portsOk = [&] {
+    for (int port : {config.debugPort, config.dataPort})
+      if (port < 1 || port > 65535) return false;
+    return true;
+  }();
+  if (!portsOk || ::inet_pton(AF_INET, config.deviceIp.c_str(), &ip) != 1 || !IsDeviceAddress(ntohl(ip.s_addr)))
+    return kNetBadConfig;
   std::lock_guard control(controlMutex_);
   config_ = config;
   for (Port* p : {&debug_, &data_}) {
@@ -92,32 +102,36 @@ int NetLink::Connect(const NetConfig& config) {
   }
   wake_.Clear();
   reconnectCount_ = 0;
-  try {
-    if (!connectThread_.Start([this](std::stop_token st) { ConnectLoop(st); })) return kNetConnectThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetConnectThreadFailed;
-  }
-  try {
-    if (!debugThread_.Start([this](std::stop_token st) { DebugLoop(st); })) return kNetDebugThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetDebugThreadFailed;
-  }
-  try {
-    if (!dataThread_.Start([this](std::stop_token st) { DataLoop(st); })) return kNetDataThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetDataThreadFailed;
+  const std::pair<Worker*, void (NetLink::*)(std::stop_token)> threads[] = {
+      {&connectThread_, &NetLink::ConnectLoop}, {&debugThread_, &NetLink::DebugLoop}, {&dataThread_, &NetLink::DataLoop}};
+  const int failures[] = {kNetConnectThreadFailed, kNetDebugThreadFailed, kNetDataThreadFailed};
+  for (int i = 0; i < 3; ++i) {
+    bool started = false;
+    try {
+      started = threads[i].first->Start([this, loop = threads[i].second](std::stop_token st) { (this->*loop)(st); });
+    } catch (const std::system_error&) {
+    }
+    if (!started) {
+      StopThreads();
+      CloseAll();
+      return failures[i];
+    }
   }
   return kNetStarted;
 }
 
 void NetLink::Disconnect() {
   std::lock_guard control(controlMutex_);
-  wake_.Signal();
-  // The connection thread first, so no connection appears behind the receivers' backs.
-  connectThread_.StopAndJoin();
-  debugThread_.StopAndJoin();
-  dataThread_.StopAndJoin();
+  StopThreads();
   CloseAll();
+}
+
+void NetLink::StopThreads() {
+  // Every thread is asked at once, then woken; the connection thread is joined first,
+  // so no connection appears behind the receivers' backs.
+  for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->RequestStop();
+  wake_.Signal();
+  for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->Join();
 }
 
 void NetLink::CloseAll() {

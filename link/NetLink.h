@@ -54,7 +54,12 @@ enum NetConnectResult : int {
   kNetConnectThreadFailed = -2,  // the console shows "网络监听连接线程启动失败！"
   kNetDebugThreadFailed = -3,    // "调试端口网络数据接收线程启动失败！"
   kNetDataThreadFailed = -4,     // "数据端口网络数据接收线程启动失败！"
+  kNetBadConfig = -5,            // no device address (0.x.x.x) or a port outside 1..65535
 };
+
+// An address a connection may go to: anything but 0.x.x.x ("this host" on this
+// network; 0.0.0.0 reaches this machine). Host order.
+bool IsDeviceAddress(uint32_t address);
 
 class NetLink {
  public:
@@ -89,6 +94,8 @@ class NetLink {
 
   // Creates a socket for each port in use and starts the three threads; a link that is
   // up is disconnected first. The connection is made afterwards by the connection thread.
+  // A thread that cannot be made stops the ones already started (nothing stays running).
+  // kNetBadConfig, with nothing started, for an address or port no connection can use.
   int Connect(const NetConfig& config);
   // Stops the three threads and joins them; each receiver closes its connection and logs
   // its exit line if it had one. Every socket is closed.
@@ -127,6 +134,7 @@ class NetLink {
   void Closed(Port& port);
   int Send(Port& port, const uint8_t* data, std::size_t len);
   void Log(std::string text);
+  void StopThreads();
   void CloseAll();
 
   Deps d_;

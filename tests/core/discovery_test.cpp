@@ -51,7 +51,7 @@ TEST(Discovery, ShowsEachOfFourteenSensorsOnce) {
   RecordingLog log;
   RecordingControls controls;
   Discovery discovery(&log, &controls, FastTo(port));
-  ASSERT_TRUE(discovery.Start());
+  ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
   EXPECT_GT(discovery.LocalPort(), 0);
   discovery.Begin();
   // Twenty broadcasts, each answered by all fourteen: 280 answers, 14 devices.
@@ -81,7 +81,7 @@ TEST(Discovery, IgnoresWhatIsNotAnAnswerOfARunningDiscovery) {
   Discovery::Options o = FastTo(port);
   o.period = 1s;  // one broadcast, then a long wait: the discovery stays on
   Discovery discovery(&log, &controls, o);
-  ASSERT_TRUE(discovery.Start());
+  ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
   const Bytes good = FromHex("02 00 1A 2B 3C 4D 5E 00 00 0F A2");
   SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 77 00 00 0F A2"));  // discovery off
   std::this_thread::sleep_for(30ms);

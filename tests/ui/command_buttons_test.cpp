@@ -122,7 +122,11 @@ TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
     if (c.frame) sent.push_back(FromHex(c.frame));
     ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s)) << c.name;
   }
-  std::this_thread::sleep_for(20ms);  // a refused command would have arrived by now
+  // A sentinel after the last case: a refused command that was sent after all would
+  // arrive before it.
+  f.Click(1160);
+  sent.push_back(FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88"));
+  ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s));
   const std::vector<Bytes> received = sensor.Received();
   ASSERT_EQ(received.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(test::ToHex(received[i]), test::ToHex(sent[i])) << i;
