@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "console/ControlReader.h"
+#include "dialogs/param/StatusDisplay.h"
 #include "platform/ChartModel.h"
 #include "platform/Controls.h"
 
@@ -38,9 +39,9 @@ void Apply3dView(ChartModel& chart);
 void ApplyShowY(ChartModel& chart, const ControlReader& options);
 
 // Edits that "清空" empties, in the order it empties them.
-inline constexpr int kStatusEdits[] = {1208, 1209, 1210, 1288};
-inline constexpr int kPldExtremeEdits[] = {1354, 1355};
-inline constexpr int kApdExtremeEdits[] = {1356, 1357};
+inline constexpr int kStatusEdits[] = {kEditApdVolt, kEditPldVolt, kEditChipTemp, kEditApdTemp};
+inline constexpr int kPldExtremeEdits[] = {kEditPldVoltMax, kEditPldVoltMin};
+inline constexpr int kApdExtremeEdits[] = {kEditApdVoltMax, kEditApdVoltMin};
 
 // What "清空" resets beside the chart: the status display's voltage extremes.
 struct StatusExtremesReset {

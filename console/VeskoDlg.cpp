@@ -18,6 +18,8 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/param/ui/LaserParamDealDlg.h"
+#include "dialogs/param/ui/StatusFrames.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/Gui.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 
@@ -69,7 +72,6 @@ enum : int {
   kBtnPlayStop = 1155,
   kEditPacketDelay = 1156,
   kEditFileDelay = 1157,
-  kCheckDetails = 1211,
   kRadioPulseTest = 1300,
   kComboReportMode = 1350,
   kComboApdControl = 1352,
@@ -92,7 +94,7 @@ constexpr std::string_view kPending[] = {
     "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
     "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
-    "OnBtnLaserParam", "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
@@ -175,7 +177,8 @@ CVeskoDlg::CVeskoDlg(Options options)
       reader_(std::make_unique<Reader>()),
       plotter_(std::make_unique<ScanPlotter>(chart_->Model(), *reader_)),
       taken_(std::make_unique<ScanRecord>()),
-      ports_(options_.sysRoot) {
+      ports_(options_.sysRoot),
+      m_dlgLaserParam(std::make_unique<CLaserParamDealDlg>(StatusFrames::App().Display(), this)) {
   if (!options_.exitProcess) options_.exitProcess = [](int code) { std::exit(code); };
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
   PanelHooks hooks;
@@ -221,7 +224,11 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
   // Chart views.
   ChartModel& chart = chart_->Model();
-  t["OnBtnClearChart"] = [&chart] { ClearChart(chart, AppControls(), StatusExtremesReset{}); };
+  t["OnBtnClearChart"] = [&chart] {
+    StatusDisplay& status = StatusFrames::App().Display();
+    ClearChart(chart, AppControls(),
+               StatusExtremesReset{[&status] { status.ResetPldExtremes(); }, [&status] { status.ResetApdExtremes(); }});
+  };
   t["OnCheckShowY"] = [this, &chart] { ApplyShowY(chart, *reader_); };
   t["OnRadioXy"] = [&chart] { ApplyXyView(chart); };
   t["OnRadioPolar"] = [&chart] { ApplyPolarView(chart); };
@@ -229,6 +236,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   // Playback mode.
   t["OnRadioAutoPlay"] = [this] { UpdatePlayControls(); };
   t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
+  // The child dialogs.
+  t["OnBtnLaserParam"] = [this] { OnBtnLaserParam(); };
 }
 
 void CVeskoDlg::BindMessageMap() {
@@ -309,7 +318,7 @@ bool CVeskoDlg::OnInitDialog() {
   }
 
   setWindowTitle(QString::fromUtf8(kCompanyTitle));
-  SetCheck(ctl::kCheckDetails, true);
+  SetCheck(kCheckStatusDetails, true);
   SetCheck(kUseDebugPortCheck, true);
   g_bUseDebugPort.store(1);
   SetCheck(kUseDataPortCheck, true);
@@ -359,8 +368,13 @@ bool CVeskoDlg::OnInitDialog() {
   SetText(ctl::kEditRepeat, "3");
 
   g_uMsgAlarming.store(RegisterWindowMessage("ALARMING"));
-  // The temperature alarm has no visible effect.
-  OnMessage(g_uMsgAlarming.load(), [](uintptr_t, intptr_t) { return intptr_t(0); });
+  // The temperature alarm has no visible effect; it is only counted.
+  OnMessage(g_uMsgAlarming.load(), [this](uintptr_t, intptr_t) {
+    ++alarms_;
+    return intptr_t(0);
+  });
+  // Status and diagnostic frames are shown on this thread from now on.
+  StatusFrames::App().Install(MainDispatcher());
   return true;
 }
 
@@ -455,6 +469,7 @@ void CVeskoDlg::OnBtnStopStore() {
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
   g_bSerialListen.store(0);
   g_bCmdThreadRun.store(0);
@@ -490,6 +505,15 @@ std::string CVeskoDlg::LogText() const {
 void CVeskoDlg::OnClearLog() { ClearLogPane(Id(), kMainLogPane); }
 
 void CVeskoDlg::OnBtnClearLog() { ClearLogPane(Id(), kMainLogPane, kLogBanner); }
+
+void CVeskoDlg::OnBtnLaserParam() {
+  // The console's test that a device is connected.
+  if (g_bCmdThreadRun.load() == 0) {
+    AppUi().MessageBox("请首先连接设备\n");
+    return;
+  }
+  m_dlgLaserParam->Open();
+}
 
 void CVeskoDlg::ShowAbout() {
   CAboutDlg about(this);

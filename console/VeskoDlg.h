@@ -30,6 +30,7 @@ class QContextMenuEvent;
 namespace vesko {
 
 class ChartWidget;
+class CLaserParamDealDlg;
 class Discovery;
 class ScanThread;
 
@@ -109,6 +110,10 @@ class CVeskoDlg : public Dialog {
   // a complete program.
   const std::vector<std::string>& UnboundHandlers() const { return unbound_; }
   bool CommandThreadRunning() const;
+  // The parameter dialog, built with the window and shown again by each press of 1142.
+  CLaserParamDealDlg& LaserParamDlg() { return *m_dlgLaserParam; }
+  // "ALARMING" messages the window has received.
+  uint64_t AlarmsReceived() const { return alarms_; }
 
  protected:
   bool OnInitDialog() override;
@@ -138,6 +143,7 @@ class CVeskoDlg : public Dialog {
   void OnBtnClearLog();
   void OnBtnStartStore();
   void OnBtnStopStore();
+  void OnBtnLaserParam();
   Discovery& Disc();
   ScanThread& Scans();
 
@@ -157,6 +163,8 @@ class CVeskoDlg : public Dialog {
   std::string fileFilter_;
   std::unique_ptr<ReplyContext> replyContext_;
   std::unique_ptr<CommandReplyThread> commandThread_;
+  std::unique_ptr<CLaserParamDealDlg> m_dlgLaserParam;
+  uint64_t alarms_ = 0;
   bool shutDown_ = false;
 };
 

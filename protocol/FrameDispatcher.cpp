@@ -36,6 +36,11 @@ FrameDispatcher::FrameDispatcher(DispatchTargets targets) : t_(targets) {}
 
 void FrameDispatcher::SetHooks(DispatchHooks hooks) { hooks_ = std::move(hooks); }
 
+void FrameDispatcher::SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag) {
+  hooks_.showStatus = std::move(showStatus);
+  hooks_.showDiag = std::move(showDiag);
+}
+
 void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind) {
   if (frame == nullptr || len == 0) return;
   if (len > kFrameBufSize) len = kFrameBufSize;

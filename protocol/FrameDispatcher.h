@@ -40,6 +40,8 @@ class FrameDispatcher {
  public:
   explicit FrameDispatcher(DispatchTargets targets = GlobalDispatchTargets());
   void SetHooks(DispatchHooks hooks);
+  // Sets only the two display hooks, keeping the others.
+  void SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag);
 
   // Routes one checked frame; kind is what the caller assembled (own frame, SICK binary
   // or converted SICK text). Safe to call from several receiving threads at once.

@@ -1,6 +1,7 @@
 // Replies of the parameter dialog's motor, scan, laser and encoder-disc commands. Lines
 // go through the router; values land in the parameter dialog while it is open, the scan
 // range in the main dialog always.
+#include "dialogs/param/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/ReplyFamilies.h"
 #include "protocol/ReplyFields.h"
@@ -18,22 +19,7 @@ constexpr SetReplyRule kLaserSetRules[] = {
     {0xD6, SubSet::Range(1, 4), LogTarget::Router, kWrongSubCmd},          // encoder disc
 };
 
-// Parameter-dialog controls (all created hidden).
-enum : int {
-  kEditTargetSpeed = 1200,
-  kEditPeriod = 1192,
-  kEditP = 1197,
-  kEditI = 1198,
-  kEditD = 1199,
-  kComboMotorReport = 1230,
-  kComboPwmOutput = 1302,
-  kEditEdgeCount = 1269,
-  kComboSignalSource = 1264,
-  kComboSimSignal = 1265,
-  kComboAbnormalIrq = 1368,
-  kEditFallingEdges = 1370,
-  kEditRisingEdges = 1371,
-};
+using namespace param;
 
 // Period of one revolution in µs for a speed in r/min.
 std::string PeriodText(int32_t speed) {
@@ -46,7 +32,7 @@ void DecodeMotorParameters(const Reply& reply, ReplyContext& ctx) {
   const int32_t speed = p.I32();
   ctx.Router(Format("目标转速：%d r/min \n", speed));
   ShowNumber(ctx, kParamDlg, kEditTargetSpeed, speed);
-  ctx.SetText(kParamDlg, kEditPeriod, PeriodText(speed));
+  ctx.SetText(kParamDlg, kEditTargetPeriod, PeriodText(speed));
   for (int edit : {kEditP, kEditI, kEditD}) ShowNumber(ctx, kParamDlg, edit, p.I32());
   SelectEntry(ctx, kParamDlg, kComboMotorReport, p.U8());
   SelectEntry(ctx, kParamDlg, kComboPwmOutput, p.U8());
@@ -65,12 +51,12 @@ struct ScanField {
 };
 
 constexpr ScanField kScanFields[] = {
-    {2, 1, [](uint16_t v) { g_byPulseWidth.store(uint8_t(v)); }, "脉冲宽度：%d\n", "脉冲宽度：%d\n", 1080, true, -1},
-    {3, 1, [](uint16_t v) { g_byTriggerMode.store(uint8_t(v)); }, "触发模式：%d\n", "触发模式：%d\n", 1221, true, -1},
-    {4, 1, [](uint16_t v) { g_bySendEnable.store(uint8_t(v)); }, "发送使能：%d\n", "发送使能：%d\n", 1224, true, 0},
-    {5, 2, [](uint16_t v) { g_wBaseAngle.store(v); }, "复位基础角度：%d\n", "复位基础角度：%d\n", 1227, false, 0},
-    {6, 1, [](uint16_t v) { g_byReceiveEnable.store(uint8_t(v)); }, "接收中断：%d\n", "接收使能：%d\n", 1281, true, 0},
-    {7, 1, nullptr, "接收信源：%d\n", "接收信源：%d\n", 1238, true, 0},
+    {2, 1, [](uint16_t v) { g_byPulseWidth.store(uint8_t(v)); }, "脉冲宽度：%d\n", "脉冲宽度：%d\n", kComboPulseWidth, true, -1},
+    {3, 1, [](uint16_t v) { g_byTriggerMode.store(uint8_t(v)); }, "触发模式：%d\n", "触发模式：%d\n", kComboTriggerMode, true, -1},
+    {4, 1, [](uint16_t v) { g_bySendEnable.store(uint8_t(v)); }, "发送使能：%d\n", "发送使能：%d\n", kComboSendEnable, true, 0},
+    {5, 2, [](uint16_t v) { g_wBaseAngle.store(v); }, "复位基础角度：%d\n", "复位基础角度：%d\n", kEditBaseAngle, false, 0},
+    {6, 1, [](uint16_t v) { g_byReceiveEnable.store(uint8_t(v)); }, "接收中断：%d\n", "接收使能：%d\n", kComboReceiveEnable, true, 0},
+    {7, 1, nullptr, "接收信源：%d\n", "接收信源：%d\n", kComboReceiveSource, true, 0},
 };
 
 void DecodeScanField(const ScanField& f, bool alone, PayloadReader& p, ReplyContext& ctx) {
@@ -121,7 +107,7 @@ void DecodeLaserSetReply(const Reply& reply, ReplyContext& ctx) {
   const bool ok = DecodeSetReply(*rule, reply, ctx);
   // The confirmation carries no speed: the period follows the speed the console sent.
   if (ok && reply.Cmd() == kMotorSetCmd && reply.Sub() == kSetTargetSpeedSub) {
-    if (const auto speed = SentTargetSpeed()) ctx.SetText(kParamDlg, kEditPeriod, PeriodText(*speed));
+    if (const auto speed = SentTargetSpeed()) ctx.SetText(kParamDlg, kEditTargetPeriod, PeriodText(*speed));
   }
 }
 

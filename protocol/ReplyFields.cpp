@@ -1,5 +1,6 @@
 #include "protocol/ReplyFields.h"
 
+#include "dialogs/param/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
 
 namespace vesko {
@@ -39,16 +40,16 @@ constexpr ComboSize kCombos[] = {
     {kMainDlg, 1431, 2},  // "导航", "区域检测"
     {kMainDlg, 1460, 4},  // "125KB", "250KB", "500KB", "1000KB"
     // Parameter dialog.
-    {kParamDlg, 1230, 2},   // "禁止", "使能"
-    {kParamDlg, 1302, 2},   // "不使能", "使能"
-    {kParamDlg, 1080, 15},  // "1" to "15"
-    {kParamDlg, 1221, 3},   // "上升沿", "下降沿", "双沿"
-    {kParamDlg, 1224, 2},   // "禁止", "使能"
-    {kParamDlg, 1281, 2},   // "禁止", "使能"
-    {kParamDlg, 1238, 2},   // "RX", "TX"
-    {kParamDlg, 1264, 2},   // "真实", "模拟"
-    {kParamDlg, 1265, 2},   // "禁止", "使能"
-    {kParamDlg, 1368, 2},   // "禁止", "使能"
+    {kParamDlg, param::kComboMotorReport, 2},   // "禁止", "使能"
+    {kParamDlg, param::kComboPwmOutput, 2},   // "不使能", "使能"
+    {kParamDlg, param::kComboPulseWidth, 15},  // "1" to "15"
+    {kParamDlg, param::kComboTriggerMode, 3},   // "上升沿", "下降沿", "双沿"
+    {kParamDlg, param::kComboSendEnable, 2},   // "禁止", "使能"
+    {kParamDlg, param::kComboReceiveEnable, 2},   // "禁止", "使能"
+    {kParamDlg, param::kComboReceiveSource, 2},   // "RX", "TX"
+    {kParamDlg, param::kComboSignalSource, 2},   // "真实", "模拟"
+    {kParamDlg, param::kComboSimSignal, 2},   // "禁止", "使能"
+    {kParamDlg, param::kComboAbnormalIrq, 2},   // "禁止", "使能"
     // Error-calibration dialog.
     {kCalibDlg, 1291, 2},  // "不使能", "使能"
     {kCalibDlg, 1293, 2},  // "不使能", "使能"

@@ -29,6 +29,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 #include "tests/ui/WaysOut.h"
 
@@ -60,31 +61,10 @@ class FakeTtys {
   fs::path root_;
 };
 
-// Message boxes answered by script for the test's life.
-struct ScriptedBoxes {
-  ScriptedUi ui;
-  ScriptedBoxes() { SetAppUi(&ui); }
-  ~ScriptedBoxes() { SetAppUi(nullptr); }
-};
+using test::LoopbackDiscovery;
+using test::ScriptedBoxes;
 
-// Discovery that would only ever talk to this machine.
-Discovery& LoopbackDiscovery() {
-  static Discovery d(nullptr, nullptr, [] {
-    Discovery::Options o;
-    o.destination = "127.0.0.1";
-    return o;
-  }());
-  return d;
-}
-
-CVeskoDlg::Options Fast(const std::string& sysRoot = "/nonexistent-sys") {
-  CVeskoDlg::Options o;
-  o.replyPause = std::chrono::milliseconds(0);
-  o.sysRoot = sysRoot;
-  o.discovery = &LoopbackDiscovery();
-  o.exitProcess = [](int code) { ADD_FAILURE() << "process exit " << code; };
-  return o;
-}
+CVeskoDlg::Options Fast(const std::string& sysRoot = "/nonexistent-sys") { return test::FastWindow(sysRoot); }
 
 // Points the link at the test sensor: the debug port by the global, the address and
 // the data port through the window's own fields.

@@ -1,0 +1,245 @@
+// The parameter dialog opened from the main window, and the status and diagnostic
+// displays fed by frames arriving on a link.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "console/VeskoDlg.h"
+#include "dialogs/param/LaserParamIds.h"
+#include "dialogs/param/LaserParamTemplate.h"
+#include "dialogs/param/ui/LaserParamDealDlg.h"
+#include "dialogs/param/ui/StatusFrames.h"
+#include "link/LinkActions.h"
+#include "link/LinkState.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/core/TestHex.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+using namespace param;
+constexpr int kBtnLaunchParam = 1142;
+
+using test::FastWindow;
+using test::ScriptedBoxes;
+
+// The main window, its workers running; the statistics switch is off at the end.
+class ParamDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dlg.Create()); }
+  void TearDown() override {
+    dlg.Shutdown();
+    StatusFrames::App().Display().SetStatistics(false);
+    QtUi().Resume();
+  }
+  CLaserParamDealDlg& Param() { return dlg.LaserParamDlg(); }
+  void Launch() {
+    ASSERT_TRUE(dlg.Send(Event::Clicked, kBtnLaunchParam));
+    ASSERT_TRUE(Param().IsOpen());
+  }
+  CVeskoDlg dlg{FastWindow()};
+};
+
+TEST_F(ParamDialog, OpensFromTheHiddenLauncherWithEveryControlInPlace) {
+  EXPECT_EQ(g_bParamDlgOpen.load(), 0);
+  Launch();
+  CLaserParamDealDlg& p = Param();
+  EXPECT_EQ(g_bParamDlgOpen.load(), 1);
+  EXPECT_TRUE(p.isModal());
+  EXPECT_EQ(p.windowTitle(), QString::fromUtf8("参数配置和查询窗口"));
+  EXPECT_EQ(p.LogText(), kLaserParamBanner);
+  for (const ControlTemplate& c : LaserParamTemplate().controls) {
+    if (c.id == -1) continue;
+    QWidget* w = p.Control(c.id);
+    ASSERT_NE(w, nullptr) << c.id;
+    EXPECT_EQ(w->isVisibleTo(&p), c.visible) << c.id;
+    EXPECT_EQ(w->isEnabled(), c.enabled) << c.id;
+    EXPECT_EQ(w->geometry(), p.ControlRect(c.id)) << c.id;
+  }
+  // Where the layout puts a few of them, in pixels (1.5 per dialog unit).
+  EXPECT_EQ(p.Control(kLogPane)->geometry(), QRect(465, 30, 360, 584));
+  EXPECT_EQ(p.Control(kBtnExit)->geometry(), QRect(254, 566, 92, 30));
+  EXPECT_EQ(p.Control(kBtnQueryNetwork)->geometry(), QRect(338, 281, 105, 29));
+
+  // A hidden control is reached by its event and stays hidden.
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnStatistics));
+  EXPECT_EQ(p.Text(kBtnStatistics), "结束统计");
+  EXPECT_FALSE(p.Control(kBtnStatistics)->isVisibleTo(&p));
+
+  // "清列表框" leaves the banner; "退出" closes and the flag drops.
+  p.AppendLog("x\n");
+  EXPECT_EQ(p.LogText(), std::string(kLaserParamBanner) + "x\n");
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnClearLog));
+  EXPECT_EQ(p.LogText(), kLaserParamBanner);
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnExit));
+  EXPECT_FALSE(p.IsOpen());
+  EXPECT_EQ(g_bParamDlgOpen.load(), 0);
+  EXPECT_EQ(RoutedLogDialog(), kMainDlg);
+}
+
+TEST_F(ParamDialog, LauncherRefusesWhileNoDeviceIsConnected) {
+  ScriptedBoxes boxes;
+  g_bCmdThreadRun = 0;
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kBtnLaunchParam));
+  g_bCmdThreadRun = 1;
+  EXPECT_FALSE(Param().IsOpen());
+  EXPECT_EQ(g_bParamDlgOpen.load(), 0);
+  const auto asked = boxes.ui.Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "请首先连接设备\n");
+  EXPECT_EQ(asked[0].buttons, MsgButtons::Ok);
+}
+
+TEST_F(ParamDialog, EachShowingStartsFromTheTemplateAndTheStatisticsCaptionFollowsTheSwitch) {
+  Launch();
+  Param().SetText(kEditPort, "4001");
+  Param().Select(kComboProtocol, 2);
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
+  EXPECT_TRUE(StatusFrames::App().Display().Statistics());
+  Param().AppendLog("old line\n");
+  Param().EndDialog(kIdCancel);
+
+  Launch();
+  EXPECT_EQ(Param().LogText(), kLaserParamBanner);
+  EXPECT_EQ(Param().Text(kEditPort), "");
+  EXPECT_EQ(Param().Selected(kComboProtocol), -1);
+  // Still on: the button offers to end it, and the first press does.
+  EXPECT_EQ(Param().Text(kBtnStatistics), "结束统计");
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
+  EXPECT_FALSE(StatusFrames::App().Display().Statistics());
+  EXPECT_EQ(Param().Text(kBtnStatistics), "开始统计");
+}
+
+TEST_F(ParamDialog, TheMainWindowsWayOutClosesTheOpenDialog) {
+  Launch();
+  dlg.Shutdown();
+  EXPECT_FALSE(Param().IsOpen());
+  EXPECT_EQ(g_bParamDlgOpen.load(), 0);
+}
+
+std::vector<uint8_t> Be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+std::vector<uint8_t> Be16(uint16_t v) { return {uint8_t(v >> 8), uint8_t(v)}; }
+std::vector<uint8_t> StatusFrame(uint8_t sub, uint32_t apdMv, int16_t chip, int16_t apdTemp, std::size_t extra = 0) {
+  std::vector<uint8_t> p = Be32(apdMv);
+  for (auto part : {Be32(7000), Be16(uint16_t(chip)), Be16(uint16_t(apdTemp))}) p.insert(p.end(), part.begin(), part.end());
+  p.resize(p.size() + extra, 0x5A);
+  return test::BuildTestFrame(0xDC, sub, p);
+}
+std::vector<uint8_t> DiagFrame(uint32_t period, uint16_t high, uint16_t low, uint32_t duty, uint32_t motor) {
+  std::vector<uint8_t> p = Be32(period);
+  for (auto part : {Be16(high), Be16(low), Be32(duty), Be32(motor)}) p.insert(p.end(), part.begin(), part.end());
+  return test::BuildTestFrame(0xD5, 2, p);
+}
+
+// Frames from the test sensor's debug port reach the displays on the GUI thread.
+class LinkedParamDialog : public ParamDialog {
+ protected:
+  void SetUp() override {
+    ParamDialog::SetUp();
+    ASSERT_TRUE(sensor.StartTcp());
+    g_nDebugPort.store(sensor.DebugPort());
+    ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), 0);
+    ASSERT_TRUE(sensor.WaitForConnections(true, false, std::chrono::seconds(3)));
+  }
+  void TearDown() override {
+    ParamDialog::TearDown();
+    g_nDebugPort.store(4002);
+  }
+  void Send(const std::vector<uint8_t>& frame) { sensor.Send(sensor::Channel::Debug, frame); }
+  bool Shows(int dialog, int id, const std::string& text) {
+    return test::ProcessUntil([&] { return ui::Text(dialog, id) == text; });
+  }
+  sensor::TestSensor sensor;
+};
+
+TEST_F(LinkedParamDialog, StatusFramesShowVoltagesExtremesAndPostAlarmingOnTheSixtyFirstRepetition) {
+  // "清空" first: the extremes start again whatever earlier frames left.
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1003));
+  Send(StatusFrame(1, 0x1388, 1, 21));
+  ASSERT_TRUE(Shows(kMainDlg, kEditChipTemp, "1"));
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdVolt), "5.00");
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdVoltMax), "5.00");
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdVoltMin), "5.00");
+  EXPECT_EQ(ui::Text(kMainDlg, kEditPldVolt), "7.00");
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdTemp), "21");
+
+  // 60 repetitions of 21, then the 61st: one "ALARMING"; 60 more: none.
+  const uint64_t before = dlg.AlarmsReceived();
+  for (int i = 0; i < 60; ++i) Send(StatusFrame(1, 5000, int16_t(100 + i), 21));
+  ASSERT_TRUE(Shows(kMainDlg, kEditChipTemp, "159"));
+  test::ProcessPending();
+  EXPECT_EQ(dlg.AlarmsReceived(), before);
+  Send(StatusFrame(1, 5000, 999, 21));
+  for (int i = 0; i < 60; ++i) Send(StatusFrame(1, 5000, int16_t(200 + i), 21));
+  ASSERT_TRUE(Shows(kMainDlg, kEditChipTemp, "259"));
+  test::ProcessPending();
+  EXPECT_EQ(dlg.AlarmsReceived(), before + 1);
+
+  // "详细信息" is ticked at start: a 200-byte frame of sub-command 2 is logged whole.
+  const std::vector<uint8_t> big = StatusFrame(2, 4000, 7, 22, 185 - 12);
+  ASSERT_EQ(big.size(), 200u);
+  Send(big);
+  ASSERT_TRUE(Shows(kMainDlg, kEditChipTemp, "7"));
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdVoltMin), "4.00");
+  EXPECT_EQ(ui::Text(kMainDlg, kEditApdVoltMax), "5.00");
+  const std::string log = dlg.LogText();
+  EXPECT_NE(log.find("收到数据，长度为:200,时间："), std::string::npos);
+  EXPECT_NE(log.find(FormatHexLog("内容:", big.data(), big.size())), std::string::npos);
+  EXPECT_EQ(log.find("收到数据，长度为:27,"), std::string::npos);  // sub-command 1 frames are not logged
+}
+
+TEST_F(LinkedParamDialog, DiagnosticFramesReachTheDialogOnlyWhileItIsOpen) {
+  // Closed: the frame is not shown, and the next showing starts empty.
+  Send(DiagFrame(1000000, 1000, 2000, 45678, 3000));
+  Send(StatusFrame(1, 5000, 31, 1));  // sentinel: handled after the diagnostic frame
+  ASSERT_TRUE(Shows(kMainDlg, kEditChipTemp, "31"));
+  Launch();
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriod), "");
+
+  Send(DiagFrame(1000000, 1000, 2000, 45678, 3000));
+  ASSERT_TRUE(Shows(kParamDlg, kEditPeriodSpeed, "3000"));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriod), "20000.00");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditDuty), "45.678");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditLowSpeed), "1041");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditMotorSpeed), "3000");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriodMax), "");  // statistics off
+
+  // Statistics on: the extremes follow; off and on again: they start afresh.
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
+  Send(DiagFrame(500000, 1000, 2000, 0, 2900));
+  ASSERT_TRUE(Shows(kParamDlg, kEditPeriodSpeed, "6000"));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriodMax), "6000");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditMotorMin), "2900");
+  Send(DiagFrame(1000000, 1000, 2000, 0, 3100));
+  ASSERT_TRUE(Shows(kParamDlg, kEditPeriodSpeed, "3000"));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriodMin), "3000");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditMotorMax), "3100");
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
+  Send(DiagFrame(1000000, 1000, 2000, 0, 3050));
+  ASSERT_TRUE(Shows(kParamDlg, kEditMotorSpeed, "3050"));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriodMax), "3000");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditMotorMax), "3050");
+  EXPECT_EQ(ui::Text(kParamDlg, kEditMotorMin), "3050");
+}
+
+TEST_F(LinkedParamDialog, RepliesFillTheOpenDialogAndLogIntoItsPane) {
+  Launch();
+  // Encoder-disc parameters: simulated source, falling 100, rising 200.
+  Send(test::BuildTestFrame(0xD7, 1, {1, 1, 0, 0x00, 0x64, 0x00, 0xC8}));
+  ASSERT_TRUE(Shows(kParamDlg, kEditRisingEdges, "200"));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditFallingEdges), "100");
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboSignalSource), 1);
+  EXPECT_NE(Param().LogText().find("目标沿数-下降沿：100,目标沿数-上升沿：200\n"), std::string::npos);
+  EXPECT_EQ(dlg.LogText().find("目标沿数"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesko
