@@ -31,6 +31,8 @@ void WakeEvent::Clear() {
   }
 }
 
+bool OnWindowThread() { return ::gettid() == ::getpid(); }
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;

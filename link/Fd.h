@@ -21,6 +21,10 @@ class WakeEvent {
   int fd_ = -1;
 };
 
+// True on the process's main thread: the window's thread, where the operator's clicks
+// run. A send made there waits only a short bound, so a click never freezes the window.
+bool OnWindowThread();
+
 // Closes a descriptor (retrying nothing: on Linux it is released even on EINTR) and
 // sets the variable to -1 at once.
 void CloseFd(int& fd);

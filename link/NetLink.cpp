@@ -343,12 +343,21 @@ void NetLink::DataLoop(std::stop_token stop) {
 
 int NetLink::Send(Port& port, const uint8_t* data, std::size_t len) {
   if (len > kFrameBufSize) return kSendTooLong;
-  std::lock_guard lock(port.m);
-  const int s = port.connected;
-  if (s < 0) return kSendNotOpen;
-  const auto deadline = std::chrono::steady_clock::now() + options_.sendWait;
-  std::size_t done = 0;
-  while (done < len) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + (OnWindowThread() ? options_.windowSendWait : options_.sendWait);
+  std::unique_lock line(port.sending, std::defer_lock);
+  if (!line.try_lock_until(deadline)) return kSendNotOpen;  // another frame still waits for the sensor
+  // A descriptor of its own: the socket may be closed by a receiver meanwhile (the send
+  // then fails), and nobody waits for this send to take the socket lock.
+  int s;
+  {
+    std::lock_guard lock(port.m);
+    if (port.connected < 0) return kSendNotOpen;
+    s = ::fcntl(port.connected, F_DUPFD_CLOEXEC, 0);
+  }
+  if (s < 0) return kSendTooLong;
+  int result = kSendOk;
+  for (std::size_t done = 0; done < len;) {
     const ssize_t n = ::send(s, data + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += std::size_t(n);
@@ -357,14 +366,17 @@ int NetLink::Send(Port& port, const uint8_t* data, std::size_t len) {
     const int err = errno;
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !(PollFd(s, POLLOUT, int(left.count()), nullptr) & POLLOUT)) return kSendNotOpen;
-      continue;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left > 0 && (PollFd(s, POLLOUT, int(left), &wake_) & (POLLOUT | POLLERR | POLLHUP))) continue;
+      result = kSendNotOpen;  // the sensor does not take it: a send failure, not a wait
+    } else {
+      result = ConnectionLost(err) || err == ESHUTDOWN || err == ENOTSOCK || err == EBADF ? kSendNotOpen : kSendTooLong;
     }
-    if (ConnectionLost(err) || err == ESHUTDOWN || err == ENOTSOCK || err == EBADF) return kSendNotOpen;
-    return kSendTooLong;
+    break;
   }
-  return kSendOk;
+  CloseFd(s);
+  return result;
 }
 
 int NetLink::SendDebug(const uint8_t* data, std::size_t len) { return Send(debug_, data, len); }

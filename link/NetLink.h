@@ -70,7 +70,10 @@ class NetLink {
     std::chrono::milliseconds debugWait{100};          // the debug receiver's wait for data
     std::chrono::milliseconds idlePause{20};           // a receiver without a connection
     std::chrono::milliseconds recvPause{5};            // after each receive cycle
-    std::chrono::milliseconds sendWait{2000};          // for the socket to take a whole frame
+    // How long a send waits for the socket to take a whole frame (and for another
+    // sender's frame to go first): on a worker thread, and on the window's thread.
+    std::chrono::milliseconds sendWait{2000};
+    std::chrono::milliseconds windowSendWait{200};
     int staleCycles = 5;
     // What the data-port reconnect line and the address line show: the port edit (1417)
     // and the address control (1415, host order) as they read now. Empty: the values
@@ -103,9 +106,12 @@ class NetLink {
   void Shutdown() { Disconnect(); }
   bool Running() const;
 
-  // Sends the whole buffer on the connected debug (data) socket. 0 sent; -103 not
-  // connected, closed by the sensor or not taken within sendWait; -2000 too long (over
-  // 12,800 bytes) or another socket error. Never raises SIGPIPE.
+  // Sends the whole buffer on the connected debug (data) socket, one frame after the
+  // other. 0 sent; -103 not connected, closed by the sensor, or not taken within the
+  // bound (windowSendWait on the window's thread, else sendWait): a sensor that stops
+  // reading fails the send, it never freezes the window; -2000 too long (over 12,800
+  // bytes) or another socket error. Never raises SIGPIPE. The receivers and the
+  // connection thread never wait for a send.
   int SendDebug(const uint8_t* data, std::size_t len);
   int SendData(const uint8_t* data, std::size_t len);
   bool DebugConnected() const;
@@ -116,7 +122,8 @@ class NetLink {
     bool isData = false;
     bool used = false;
     int number = 0;
-    mutable std::mutex m;  // the sender's lock: guards both sockets
+    mutable std::mutex m;  // guards both sockets; held only for a moment
+    std::timed_mutex sending;  // one frame at a time on the socket
     int connecting = -1;
     int connected = -1;
     uint64_t connection = 0;  // counts the connections made: each starts a new stream

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -63,6 +64,7 @@ struct NetRig {
     o.idlePause = 2ms;
     o.recvPause = 1ms;
     o.sendWait = 200ms;
+    o.windowSendWait = 200ms;
     if (tune) tune(o);
     return o;
   }()) {
@@ -125,8 +127,8 @@ TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}}) {
     NetRig rig;
     NetConfig config{"127.0.0.1", ClosedPort(), ClosedPort(), c.debug, c.data};
+    const auto started = std::chrono::steady_clock::now();  // the first attempt comes after it
     ASSERT_EQ(rig.link.Connect(config), kNetStarted);
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Eventually([&] { return Count(rig.log, "\n数据端口") >= 3; }));
     const auto spent = std::chrono::steady_clock::now() - started;
     rig.link.Disconnect();
@@ -185,6 +187,37 @@ TEST(NetLink, ANewConnectionStartsItsFrameAssemblyEmpty) {
   ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s));
   std::lock_guard lock(rig.m);
   EXPECT_EQ(rig.frames[0], reply);
+}
+
+// A sensor that stops reading: the socket fills up. A send on the window's thread then
+// fails within its bound, also while a worker's send waits on the full socket; the
+// sensor's replies are still received meanwhile; a disconnect ends the worker's wait.
+TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
+  NetRig rig([](NetLink::Options& o) {
+    o.sendWait = 30s;  // a worker would wait this long for the sensor
+    o.windowSendWait = 50ms;
+  });
+  ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+  rig.sensor.PauseReading(Channel::Debug, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return rig.link.SendDebug(big.data(), big.size()); }));
+
+  std::atomic<int> workerResult{1};
+  std::thread worker([&] { workerResult = rig.link.SendDebug(big.data(), big.size()); });
+  const Bytes reply = Frame(0xB2, 0x10, {1});
+  rig.sensor.Send(Channel::Debug, reply);
+  ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s)) << "the receiver waited for a send";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_TRUE(rig.link.DebugConnected());
+
+  const auto stopping = std::chrono::steady_clock::now();
+  rig.link.Disconnect();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+  EXPECT_EQ(workerResult.load(), kSendNotOpen);
 }
 
 TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {

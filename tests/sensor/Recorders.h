@@ -46,4 +46,14 @@ bool Eventually(Pred pred, std::chrono::milliseconds timeout = std::chrono::seco
   return true;
 }
 
+// Sends until the link stays full: three sends in a row that fail (each after its
+// bound). A first failure alone is not enough: the socket's buffers keep growing for a
+// while after the peer stops reading.
+template <typename Send>
+bool FillUntilStuck(Send send, int limit = 20000) {
+  int failures = 0;
+  for (int i = 0; i < limit && failures < 3; ++i) failures = send() == 0 ? 0 : failures + 1;
+  return failures == 3;
+}
+
 }  // namespace vesko::sensor

@@ -10,6 +10,7 @@
 #include "console/CommandButtons.h"
 #include "console/Commands.h"
 #include "link/NetLink.h"
+#include "link/SendPath.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
@@ -31,6 +32,13 @@ struct CommandFixture : test::MainWindowKit {
   ~CommandFixture() {
     g_nDataProtocol = 0;
     g_nUploadInterval = 0;
+  }
+  // The network link up to the sensor's debug port only.
+  void ConnectDebugPort(TestSensor& sensor) {
+    ASSERT_TRUE(sensor.StartTcp());
+    g_nDebugPort = sensor.DebugPort();
+    ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), kNetStarted);
+    ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));
   }
 };
 
@@ -63,10 +71,7 @@ TEST(CommandButtons, EveryCommandRowAnswersItsButtonByName) {
 TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
   CommandFixture f;
   TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  g_nDebugPort = sensor.DebugPort();
-  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), kNetStarted);
-  ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));
+  ASSERT_NO_FATAL_FAILURE(f.ConnectDebugPort(sensor));
 
   const Case cases[] = {
       {"version", {}, 1160, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88", {"\n开始读取软件版本号\n"}},
@@ -155,4 +160,26 @@ TEST(CommandButtons, WithoutALinkTheSendFailureIsLoggedAndSettingsStay) {
   }
   // The protocol is taken as chosen even though the send failed.
   EXPECT_EQ(g_nDataProtocol.load(), 1);
+}
+
+// A sensor that stops reading: its socket fills up. A click then still returns within
+// the window's short bound, with the send failure logged, and the sensor's replies
+// still arrive.
+TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
+  CommandFixture f;
+  TestSensor sensor;
+  ASSERT_NO_FATAL_FAILURE(f.ConnectDebugPort(sensor));
+  sensor.PauseReading(Channel::Debug, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return SendFrame(big.data(), uint32_t(big.size())); }));
+
+  g_ReplyQueue.Clear();
+  sensor.Send(Channel::Debug, Frame(0xB2, 0x10, {1}));
+  f.log.Clear();
+  const auto started = std::chrono::steady_clock::now();
+  f.Click(1160);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}));
+  EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 1; }));
+  g_ReplyQueue.Clear();
 }
