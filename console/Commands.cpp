@@ -1,15 +1,21 @@
 #include "console/Commands.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
-#include <optional>
-#include <string>
-#include <vector>
+#include <set>
+#include <utility>
 
 #include "console/InputParse.h"
+#include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/Shared.h"
 
 namespace vesko {
+
+StoredValue::StoredValue(DeviceIpSetting& ip)
+    : target_(&ip), write_([](void* t, int64_t v) { static_cast<DeviceIpSetting*>(t)->Store(uint32_t(v)); }) {}
+
 namespace {
 
 // Payload under construction; multi-byte values big-endian.
@@ -20,10 +26,11 @@ class Payload {
     U8(uint8_t(v >> 8));
     U8(uint8_t(v));
   }
-  void U32(uint32_t v) {
-    U16(uint16_t(v >> 16));
-    U16(uint16_t(v));
+  // The low `width` bytes of the value, most significant first.
+  void Put(int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) U8(uint8_t(uint64_t(value) >> (8 * i)));
   }
+  void Append(const std::vector<uint8_t>& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
   const uint8_t* data() const { return bytes_.data(); }
   uint32_t size() const { return uint32_t(bytes_.size()); }
 
@@ -31,79 +38,277 @@ class Payload {
   std::vector<uint8_t> bytes_;
 };
 
-// Reads one field into the payload. On a refused input returns the line to log.
-// A checked value that the row stores is handed back in *stored.
-const char* ReadField(const CommandField& f, const CommandEnv& env, Payload& out,
-                      std::optional<int64_t>* stored) {
+// What reading one field gave: a refusal line, or the value (none for constants and
+// the clock) with the bytes already appended to the payload.
+struct Reading {
+  const char* refusal = nullptr;
+  std::optional<int64_t> value;
+};
+
+bool IsTextKind(FieldKind kind) {
+  return kind == FieldKind::Decimal || kind == FieldKind::Hex || kind == FieldKind::ScaledDecimal;
+}
+
+std::optional<int64_t> ParseText(const CommandField& f, const std::string& text) {
+  switch (f.kind) {
+    case FieldKind::Decimal:
+      return ParseDecimal(text, f.min, f.max);
+    case FieldKind::ScaledDecimal:
+      return ParseScaledDecimal(text, f.digits, f.min, f.max);
+    case FieldKind::Hex: {
+      if (f.max < 0) return std::nullopt;
+      const auto v = ParseHex(text, uint32_t(std::min<int64_t>(f.max, std::numeric_limits<uint32_t>::max())));
+      if (!v || int64_t(*v) < f.min) return std::nullopt;
+      return int64_t(*v);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+Reading ReadField(const CommandField& f, CommandEnv& env, std::optional<int64_t> previous, Payload& out) {
   const char* invalid = f.invalid ? f.invalid : f.missing;
+  // An input left empty: its stand-in value, or its missing line.
+  auto empty = [&]() -> Reading {
+    const bool required = f.requiredIfPrevious && previous == f.requiredIfPrevious;
+    if (!f.emptyValue || required) return {f.missing, {}};
+    if (f.emptyNote) env.Log(f.emptyNote);
+    return {nullptr, f.emptyValue};
+  };
+
+  Reading r;
   switch (f.kind) {
     case FieldKind::Constant:
-      out.U8(f.constant);
-      return nullptr;
-    case FieldKind::ListIndex: {
-      const int index = env.inputs.SelectedIndex(f.control);
-      if (index < f.min || index > f.max) return f.missing;
-      out.U8(uint8_t(index));
-      *stored = index;
-      return nullptr;
-    }
-    case FieldKind::DecimalInt32:
-    case FieldKind::Hundredths16: {
-      const std::string text = env.inputs.Text(f.control);
-      if (IsEmptyText(text)) return f.missing;
-      const bool hundredths = f.kind == FieldKind::Hundredths16;
-      const auto value = hundredths ? ParseScaledDecimal(text, 2, f.min, f.max)
-                                    : ParseDecimal(text, f.min, f.max);
-      if (!value) return invalid;
-      if (hundredths) out.U16(uint16_t(int16_t(*value)));
-      else out.U32(uint32_t(int32_t(*value)));
-      *stored = *value;
-      return nullptr;
-    }
+      out.Append(f.constant);
+      return r;
     case FieldKind::LocalTime: {
       const LocalDateTime t = env.clock();
       out.U16(uint16_t(t.year));
       for (int v : {t.month, t.day, t.hour, t.minute, t.second}) out.U8(uint8_t(v));
-      return nullptr;
+      return r;
+    }
+    case FieldKind::ListIndex: {
+      const int index = env.inputs.SelectedIndex(f.control);
+      if (index < 0) {
+        r = empty();
+      } else if (index < f.min || index > f.max) {
+        return {invalid, {}};
+      } else {
+        r.value = index + f.offset;
+      }
+      break;
+    }
+    case FieldKind::Checked:
+      r.value = env.inputs.IsChecked(f.control) ? 1 : 0;
+      break;
+    case FieldKind::Decimal:
+    case FieldKind::Hex:
+    case FieldKind::ScaledDecimal: {
+      const std::string text = env.inputs.Text(f.control);
+      if (IsEmptyText(text)) {
+        r = empty();
+      } else if (auto v = ParseText(f, text)) {
+        r.value = *v;
+      } else {
+        return {invalid, {}};
+      }
+      break;
+    }
+    case FieldKind::IpAddress:
+      r.value = env.inputs.IpAddress(f.control);
+      break;
+    case FieldKind::MacAddress: {
+      int64_t mac = 0;
+      for (int edit : f.macEdits) {
+        const std::string text = env.inputs.Text(edit);
+        if (IsEmptyText(text)) return {f.missing, {}};
+        const auto byte = ParseHexByte(text);
+        if (!byte) return {invalid, {}};
+        mac = (mac << 8) | *byte;
+      }
+      r.value = mac;
+      break;
     }
   }
-  return invalid;
+  if (r.refusal) return r;
+  if (f.storeOnRead && f.store && r.value) env.store(f.store, *r.value);
+  if (f.kind == FieldKind::IpAddress && r.value == 0) return {f.missing, {}};
+  if (f.refused && r.value == f.refused->value) return {f.refused->line, {}};
+  if (f.inPayload && r.value) out.Put(*r.value, f.width);
+  return r;
 }
 
-void LogMain(CommandEnv& env, std::string text) { env.log.Write(LogTarget::Main, std::move(text)); }
-
-// Row helpers.
-CommandField Fixed(uint8_t value) {
-  CommandField f;
-  f.constant = value;
-  return f;
-}
-CommandField List(int control, int entries, const char* missing, Setting store = Setting::None) {
-  CommandField f;
-  f.kind = FieldKind::ListIndex;
-  f.control = control;
-  f.max = entries - 1;
-  f.missing = missing;
-  f.store = store;
-  return f;
-}
-CommandField Number(FieldKind kind, int control, int64_t min, int64_t max, const char* missing,
-                    const char* invalid = nullptr, Setting store = Setting::None) {
+CommandField Base(FieldKind kind, int control, int width, const char* missing, const char* invalid) {
   CommandField f;
   f.kind = kind;
   f.control = control;
-  f.min = min;
-  f.max = max;
+  f.width = width;
   f.missing = missing;
   f.invalid = invalid;
-  f.store = store;
   return f;
 }
+
+// The values a field of `width` bytes can carry, signed or unsigned.
+std::pair<int64_t, int64_t> WidthRange(int width) {
+  if (width >= 8) return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+  const int64_t span = int64_t(1) << (8 * width);
+  return {-(span / 2), span - 1};
+}
+
+}  // namespace
+
+CommandField Fixed(std::vector<uint8_t> bytes) {
+  CommandField f;
+  f.constant = std::move(bytes);
+  return f;
+}
+CommandField Fixed(uint8_t value) { return Fixed(std::vector<uint8_t>{value}); }
+
+CommandField List(int control, int entries, const char* missing, const char* invalid) {
+  CommandField f = Base(FieldKind::ListIndex, control, 1, missing, invalid);
+  f.max = entries - 1;
+  return f;
+}
+
+CommandField Check(int control) { return Base(FieldKind::Checked, control, 1, nullptr, nullptr); }
+
+CommandField Decimal(int control, int width, int64_t min, int64_t max, const char* missing, const char* invalid) {
+  CommandField f = Base(FieldKind::Decimal, control, width, missing, invalid);
+  f.min = min;
+  f.max = max;
+  return f;
+}
+
+CommandField Hex(int control, int width, const char* missing, const char* invalid) {
+  CommandField f = Base(FieldKind::Hex, control, width, missing, invalid);
+  f.max = WidthRange(width).second;
+  return f;
+}
+
+CommandField Scaled(int control, int width, int digits, int64_t min, int64_t max, const char* missing,
+                    const char* invalid) {
+  CommandField f = Decimal(control, width, min, max, missing, invalid);
+  f.kind = FieldKind::ScaledDecimal;
+  f.digits = digits;
+  return f;
+}
+
+CommandField Ip(int control, const char* zero) { return Base(FieldKind::IpAddress, control, 4, zero, nullptr); }
+
+CommandField Mac(std::array<int, 6> edits, const char* missing, const char* invalid) {
+  CommandField f = Base(FieldKind::MacAddress, edits[0], 6, missing, invalid);
+  f.macEdits = edits;
+  return f;
+}
+
 CommandField Clock() {
   CommandField f;
   f.kind = FieldKind::LocalTime;
   return f;
 }
+
+LocalDateTime NowLocal() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
+  if (!row.startAfterChecks) env.Log(row.startLine);
+
+  Payload payload;
+  std::vector<std::pair<StoredValue, int64_t>> stores;
+  std::optional<int64_t> previous, selector;
+  for (const CommandField& f : row.fields) {
+    const Reading r = ReadField(f, env, previous, payload);
+    if (r.refusal) {
+      env.Log(r.refusal);
+      return CommandOutcome::InputRefused;
+    }
+    previous = r.value;
+    if (!f.inPayload) selector = r.value;
+    if (f.store && r.value && !f.storeOnRead) stores.emplace_back(f.store, *r.value);
+  }
+  if (row.startAfterChecks) env.Log(row.startLine);
+  // Every input passed: the settings change now, whatever the send gives.
+  for (const auto& [target, value] : stores) env.store(target, value);
+  if (row.beforeSend) row.beforeSend(env);
+
+  std::span<const uint8_t> raw;
+  if (selector && *selector >= 0 && std::size_t(*selector) < row.rawFrames.size()) raw = row.rawFrames[std::size_t(*selector)];
+  uint8_t frame[kFrameBufSize];
+  uint32_t len = 0;
+  int result = kSendOk;
+  if (!raw.empty()) {
+    len = uint32_t(std::min(raw.size(), sizeof frame));
+    std::copy_n(raw.begin(), len, frame);
+  } else {
+    result = BuildFrame(row.cmd, row.sub, payload.data(), payload.size(), frame, &len);
+  }
+  if (result == kSendOk) result = env.send(frame, len);
+  if (result != kSendOk) {
+    env.Log(row.failCaptionOnly ? std::string(row.failCaption)
+                                : std::string(row.failCaption) + ":" + GetSendResultText(result));
+    if (row.afterFailed) row.afterFailed(env);
+    return CommandOutcome::SendFailed;
+  }
+  if (row.echo) env.Log(FormatHexLog("发送数据:", frame, len));
+  if (row.afterSent) row.afterSent(env);
+  return CommandOutcome::Sent;
+}
+
+const CommandRow* FindCommand(std::span<const CommandRow> rows, int dialog, int button) {
+  for (const CommandRow& row : rows)
+    if (row.dialog == dialog && row.button == button) return &row;
+  return nullptr;
+}
+
+std::vector<std::string> CheckCommandRows(std::span<const CommandRow> rows) {
+  std::vector<std::string> problems;
+  std::set<std::pair<int, int>> keys;
+  std::set<std::pair<int, std::string_view>> names;
+  for (const CommandRow& row : rows) {
+    const std::string at = std::to_string(row.dialog) + "/" + std::to_string(row.button) + " ";
+    if (!keys.insert({row.dialog, row.button}).second) problems.push_back(at + "button used twice");
+    if (!names.insert({row.dialog, row.handler}).second) problems.push_back(at + "handler name used twice");
+    if (row.startLine == nullptr || *row.startLine == '\0') problems.push_back(at + "no start line");
+    bool selector = false;
+    for (const CommandField& f : row.fields) {
+      selector |= !f.inPayload;
+      const bool hasControl = f.kind != FieldKind::Constant && f.kind != FieldKind::LocalTime;
+      if (hasControl && f.control < 0) problems.push_back(at + "a field without its control");
+      const bool canBeMissing = f.kind == FieldKind::ListIndex || IsTextKind(f.kind) ||
+                                f.kind == FieldKind::IpAddress || f.kind == FieldKind::MacAddress;
+      if (canBeMissing && !f.missing) problems.push_back(at + "a field without its missing line");
+      if (f.width != 1 && f.width != 2 && f.width != 4 && f.kind != FieldKind::MacAddress)
+        problems.push_back(at + "a width other than 1, 2 or 4");
+      const auto [lo, hi] = WidthRange(f.width);
+      if (f.kind == FieldKind::ListIndex || IsTextKind(f.kind)) {
+        if (f.min > f.max) problems.push_back(at + "an empty range");
+        if (f.min + f.offset < lo || f.max + f.offset > hi) problems.push_back(at + "a range wider than its bytes");
+      }
+      if (f.emptyValue && (*f.emptyValue < lo || *f.emptyValue > hi))
+        problems.push_back(at + "an empty value wider than its bytes");
+    }
+    if (selector && row.rawFrames.empty()) problems.push_back(at + "a selector without raw frames");
+  }
+  return problems;
+}
+
+// ---------------------------------------------------------------------------------
+// The main window's rows.
+
+const std::array<uint8_t, 24> kSickBinaryScanRequest = {
+    0x02, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x0F,  // start, data length 15
+    's', 'R', 'N', ' ', 'L', 'M', 'D', 's', 'c', 'a', 'n', 'd', 'a', 't', 'a',
+    0x05,  // XOR of the data
+};
+const std::array<uint8_t, 17> kSickTextScanRequest = {
+    0x02, 's', 'R', 'N', ' ', 'L', 'M', 'D', 's', 'c', 'a', 'n', 'd', 'a', 't', 'a', 0x03,
+};
+
+namespace {
 
 constexpr const char* kChooseProtocol = "请首先选择“协议类型”!!\n";
 constexpr const char* kUploadWayMissing = "请首先选择“激光数据上传方式”!!\n";
@@ -111,33 +316,27 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 
 std::vector<CommandRow> BuildRows() {
-  using F = FieldKind;
   std::vector<CommandRow> rows = {
       // Basic configuration (0xA1 set, 0xA2 query) and the software version.
       {1160, "OnBtnReadVersion", "\n开始读取软件版本号\n", 0xA2, 16, {}, "读取软件版本号发送失败\n"},
       {1405, "OnBtnSetProtocol", "\n开始设置协议类型\n", 0xA1, 1,
-       {List(1376, 3, kChooseProtocol, Setting::DataProtocol)}},
+       {List(1376, 3, kChooseProtocol).StoreIn(g_nDataProtocol)}},
       {1378, "OnBtnSetProtocolNoSwitch", "\n开始设置协议类型\n", 0xA1, 1, {List(1376, 3, kChooseProtocol)}},
-      {1379, "OnBtnSetTransferMode", "\n开始设置传输模式\n", 0xA1, 2,
-       {List(1377, 2, "请首先选择“传输模式”!!\n")}},
+      {1379, "OnBtnSetTransferMode", "\n开始设置传输模式\n", 0xA1, 2, {List(1377, 2, "请首先选择“传输模式”!!\n")}},
       // Any whole 32-bit number is sent as typed, a negative one too; the sensor's reply
       // says which intervals it takes. Text that is no whole number, or one that would
       // wrap, is refused.
       {1381, "OnBtnSetInterval", "\n开始设置激光传感器主动模式下的上传间隔\n", 0xA1, 3,
-       {Number(F::DecimalInt32, 1380, kInt32Min, kInt32Max, "请输入上传间隔上传间隔\n", nullptr,
-               Setting::UploadInterval)}},
+       {Decimal(1380, 4, kInt32Min, kInt32Max, "请输入上传间隔上传间隔\n").StoreIn(g_nUploadInterval)}},
       // Angles are read exactly as decimal text, -45 to 225 inclusive, sent in hundredths
       // (truncated towards zero); text that is no number is refused, not sent as 0.
       {1387, "OnBtnSetScanRange", "\n开始设置扫描范围\n", 0xA1, 4,
-       {Number(F::Hundredths16, 1385, -4500, 22500, "请首先输入“扫描起始”!!\n",
-               "输入的扫描起始数值异常，重新输入!!\n"),
-        Number(F::Hundredths16, 1386, -4500, 22500, "请首先输入“扫描截止”!!\n",
-               "输入的扫描截止数值异常，重新输入!!\n")}},
+       {Scaled(1385, 2, 2, -4500, 22500, "请首先输入“扫描起始”!!\n", "输入的扫描起始数值异常，重新输入!!\n"),
+        Scaled(1386, 2, 2, -4500, 22500, "请首先输入“扫描截止”!!\n", "输入的扫描截止数值异常，重新输入!!\n")}},
       {1384, "OnBtnSetTimestamp", "\n开始设置时间戳使能状态\n", 0xA1, 5,
        {List(1382, 2, "请首先选择“时间戳使能状态”!!\n"), Clock()}},
       // A failed send is reported like every other command's, not passed over in silence.
-      {1482, "OnBtnSetReportChannel", "\n开始设置数据上报通道\n", 0xA1, 6,
-       {List(1481, 3, "请选择“数据上报通道”!!\n")}},
+      {1482, "OnBtnSetReportChannel", "\n开始设置数据上报通道\n", 0xA1, 6, {List(1481, 3, "请选择“数据上报通道”!!\n")}},
       {1455, "OnBtnSetUploadWay", "\n开始设置激光数据上传方式\n", 0xA1, 6, {List(1454, 3, kUploadWayMissing)}},
       {1456, "OnBtnQueryUploadWay", "\n开始设置激光数据上传方式\n", 0xA2, 6, {List(1454, 3, kUploadWayMissing)}},
       {1284, "OnBtnZeroTest", "\n开始发送临时测试指令\n", 0xA1, 15, {Fixed(1)}, "发送失败\n", true},
@@ -158,47 +357,8 @@ const std::vector<CommandRow>& Rows() {
 
 }  // namespace
 
-LocalDateTime NowLocal() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
-  LogMain(env, row.startLine);
-
-  Payload payload;
-  std::vector<std::pair<Setting, int64_t>> stores;
-  for (const CommandField& f : row.fields) {
-    std::optional<int64_t> value;
-    if (const char* refusal = ReadField(f, env, payload, &value)) {
-      LogMain(env, refusal);
-      return CommandOutcome::InputRefused;
-    }
-    if (f.store != Setting::None && value) stores.emplace_back(f.store, *value);
-  }
-  // Every input passed: the settings change now, whatever the send gives.
-  for (const auto& [setting, value] : stores) env.store(setting, value);
-
-  uint8_t frame[kFrameBufSize];
-  uint32_t len = 0;
-  int result = BuildFrame(row.cmd, row.sub, payload.data(), payload.size(), frame, &len);
-  if (result == kSendOk) result = env.send(frame, len);
-  if (result != kSendOk) {
-    LogMain(env, std::string(row.failCaption) + ":" + GetSendResultText(result));
-    return CommandOutcome::SendFailed;
-  }
-  if (row.echo) LogMain(env, FormatHexLog("发送数据:", frame, len));
-  return CommandOutcome::Sent;
-}
-
 std::span<const CommandRow> MainCommandRows() { return Rows(); }
 
-const CommandRow* FindCommand(int button) {
-  for (const CommandRow& row : Rows())
-    if (row.button == button) return &row;
-  return nullptr;
-}
+const CommandRow* FindCommand(int button) { return FindCommand(Rows(), kMainDlg, button); }
 
 }  // namespace vesko

@@ -55,6 +55,14 @@ std::optional<uint32_t> ParseHex(std::string_view text, uint32_t max) {
   return uint32_t(value);
 }
 
+std::optional<uint8_t> ParseHexByte(std::string_view text) {
+  const std::string_view s = Trim(text);
+  if (s.empty() || s.size() > 2) return std::nullopt;  // "0x" alone is refused by ParseHex
+  const auto v = ParseHex(s, 0xFF);
+  if (!v) return std::nullopt;
+  return uint8_t(*v);
+}
+
 std::optional<int64_t> ParseScaledDecimal(std::string_view text, int fractionDigits, int64_t min,
                                           int64_t max) {
   if (fractionDigits < 0 || fractionDigits > 9) return std::nullopt;

@@ -19,6 +19,9 @@ std::optional<int64_t> ParseDecimal(std::string_view text, int64_t min, int64_t 
 // Hexadecimal digits, with or without a leading 0x or 0X, at most max.
 std::optional<uint32_t> ParseHex(std::string_view text, uint32_t max);
 
+// One byte of a MAC address: one or two hexadecimal digits, either case, no prefix.
+std::optional<uint8_t> ParseHexByte(std::string_view text);
+
 // A decimal number (optional sign, digits, optional point and fraction) read exactly as
 // text and scaled by 10^fractionDigits, truncated towards zero: "0.29" with 2 digits is
 // 29, "12.345" is 1234, "-45" is -4500. The exact value typed must lie within

@@ -1,7 +1,10 @@
+// The command runner and the main window's command rows: one table of
+// {dialog, button, inputs, send result} -> {frame bytes, log lines, stored values}.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,42 +13,62 @@
 #include "TestHex.h"
 #include "console/Commands.h"
 #include "console/MainMessageMap.h"
+#include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/ScanThread.h"
+#include "protocol/Shared.h"
 
 namespace vesko {
 namespace {
 
-using test::Hex;
+struct Stored {
+  const void* target;
+  int64_t value;
+  bool operator==(const Stored&) const = default;
+};
+
+struct Inputs {
+  std::map<int, std::string> texts = {};
+  std::map<int, int> selections = {};
+  std::set<int> ticked = {};
+  std::map<int, uint32_t> addresses = {};
+};
 
 struct Case {
   const char* name;
   int button;
-  std::map<int, std::string> texts;
-  std::map<int, int> selections;
-  int sendResult;                        // what the fake link answers
-  std::string frame;                     // hex; empty when nothing may be sent
-  std::vector<std::string> log;          // main pane, in order
-  std::vector<std::pair<Setting, int64_t>> stores;
+  Inputs inputs;
+  int sendResult;                // what the fake link answers
+  std::string frame;             // hex; empty when nothing may be sent
+  std::vector<std::string> log;  // the dialog's pane, in order
+  std::vector<Stored> stores = {};
+  int discoveries = 0;           // fresh UDP discoveries started
 };
 
 const LocalDateTime kClock{2021, 5, 6, 14, 3, 9};
 
-void RunCase(const Case& c) {
+// Runs the case's row out of the rows; everything must be logged to `pane`.
+void RunCase(const Case& c, std::span<const CommandRow> rows, int dialog = kMainDlg,
+             LogTarget pane = LogTarget::Main) {
   SCOPED_TRACE(c.name);
   test::FakeControls inputs;
-  inputs.texts = c.texts;
-  inputs.selections = c.selections;
+  inputs.texts = c.inputs.texts;
+  inputs.selections = c.inputs.selections;
+  inputs.ticked = c.inputs.ticked;
+  inputs.addresses = c.inputs.addresses;
   test::RecordingLog log;
   std::vector<std::vector<uint8_t>> sent;
-  std::vector<std::pair<Setting, int64_t>> stores;
+  std::vector<Stored> stores;
+  int discoveries = 0;
   CommandEnv env{log, inputs, [&](const uint8_t* p, uint32_t n) {
                    sent.emplace_back(p, p + n);
                    return c.sendResult;
-                 }};
-  env.store = [&](Setting s, int64_t v) { stores.emplace_back(s, v); };
+                 }, pane};
+  env.store = [&](const StoredValue& s, int64_t v) { stores.push_back({s.Target(), v}); };
   env.clock = [] { return kClock; };
+  env.startDiscovery = [&] { ++discoveries; };
 
-  const CommandRow* row = FindCommand(c.button);
+  const CommandRow* row = FindCommand(rows, dialog, c.button);
   ASSERT_NE(row, nullptr);
   RunCommand(*row, env);
 
@@ -53,107 +76,263 @@ void RunCase(const Case& c) {
     EXPECT_TRUE(sent.empty());
   } else {
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], Hex(c.frame));
+    EXPECT_EQ(test::ToHex(sent[0]), test::ToHex(test::Hex(c.frame)));
   }
   std::vector<test::LogLine> want;
-  for (const std::string& line : c.log) want.push_back({LogTarget::Main, line});
-  EXPECT_EQ(log.Lines(), want) << "everything goes to the main pane";
+  for (const std::string& line : c.log) want.push_back({pane, line});
+  EXPECT_EQ(log.Lines(), want);
   EXPECT_EQ(stores, c.stores);
+  EXPECT_EQ(discoveries, c.discoveries);
 }
 
-using S = Setting;
+void RunMain(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) RunCase(c, MainCommandRows());
+}
 
-TEST(Commands, BasicSettings) {
-  const std::string rangeStart = "\n开始设置扫描范围\n";
-  const Case cases[] = {
-      {"version", 1160, {}, {}, kSendOk, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88",
-       {"\n开始读取软件版本号\n"}, {}},
-      {"protocol switches the decoders", 1405, {}, {{1376, 2}}, kSendOk,
-       "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88", {"\n开始设置协议类型\n"}, {{S::DataProtocol, 2}}},
-      {"protocol without a choice", 1405, {}, {}, kSendOk, "",
-       {"\n开始设置协议类型\n", "请首先选择“协议类型”!!\n"}, {}},
-      {"second protocol button leaves the decoders", 1378, {}, {{1376, 1}}, kSendOk,
-       "AA 88 88 AA A1 01 00 00 00 10 01 B1 88 AA AA 88", {"\n开始设置协议类型\n"}, {}},
-      {"transfer mode without a choice", 1379, {}, {}, kSendOk, "",
-       {"\n开始设置传输模式\n", "请首先选择“传输模式”!!\n"}, {}},
-      {"interval", 1381, {{1380, "100"}}, {}, kSendOk,
-       "AA 88 88 AA A1 03 00 00 00 13 00 00 00 64 D5 88 AA AA 88",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n"}, {{S::UploadInterval, 100}}},
-      {"interval at the top of its range", 1381, {{1380, "2147483647"}}, {}, kSendOk,
-       "AA 88 88 AA A1 03 00 00 00 13 7F FF FF FF 31 88 AA AA 88",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n"}, {{S::UploadInterval, 2147483647}}},
-      {"negative interval is sent as typed", 1381, {{1380, "-5"}}, {}, kSendOk,
-       "AA 88 88 AA A1 03 00 00 00 13 FF FF FF FB B5 88 AA AA 88",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n"}, {{S::UploadInterval, -5}}},
-      {"interval at the bottom of its range", 1381, {{1380, "-2147483648"}}, {}, kSendOk,
-       "AA 88 88 AA A1 03 00 00 00 13 80 00 00 00 31 88 AA AA 88",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n"}, {{S::UploadInterval, -2147483648LL}}},
-      {"negative interval that would wrap", 1381, {{1380, "-2147483649"}}, {}, kSendOk, "",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}, {}},
-      {"empty interval", 1381, {}, {}, kSendOk, "",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}, {}},
-      {"interval that would wrap", 1381, {{1380, "4294967396"}}, {}, kSendOk, "",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}, {}},
-      {"interval with trailing text", 1381, {{1380, "100ms"}}, {}, kSendOk, "",
-       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}, {}},
-      {"scan range at both bounds", 1387, {{1385, "-45"}, {1386, "225"}}, {}, kSendOk,
-       "AA 88 88 AA A1 04 00 00 00 13 EE 6C 57 E4 87 88 AA AA 88", {rangeStart}, {}},
-      {"scan range decimals read exactly", 1387, {{1385, "12.345"}, {1386, "0.29"}}, {}, kSendOk,
-       "AA 88 88 AA A1 04 00 00 00 13 04 D2 00 1D 7D 88 AA AA 88", {rangeStart}, {}},
-      {"start below -45", 1387, {{1385, "-45.5"}, {1386, "225"}}, {}, kSendOk, "",
-       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}, {}},
-      {"start not a number", 1387, {{1385, "abc"}, {1386, "225"}}, {}, kSendOk, "",
-       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}, {}},
-      {"start nan", 1387, {{1385, "nan"}, {1386, "225"}}, {}, kSendOk, "",
-       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}, {}},
-      {"end inf", 1387, {{1385, "0"}, {1386, "inf"}}, {}, kSendOk, "",
-       {rangeStart, "输入的扫描截止数值异常，重新输入!!\n"}, {}},
-      {"end just above 225", 1387, {{1385, "0"}, {1386, "225.001"}}, {}, kSendOk, "",
-       {rangeStart, "输入的扫描截止数值异常，重新输入!!\n"}, {}},
-      {"empty start checked first", 1387, {}, {}, kSendOk, "", {rangeStart, "请首先输入“扫描起始”!!\n"}, {}},
-      {"empty end", 1387, {{1385, "10"}}, {}, kSendOk, "", {rangeStart, "请首先输入“扫描截止”!!\n"}, {}},
-      {"timestamp", 1384, {}, {{1382, 1}}, kSendOk,
-       "AA 88 88 AA A1 05 00 00 00 17 01 07 E5 05 06 0E 03 09 57 88 AA AA 88",
-       {"\n开始设置时间戳使能状态\n"}, {}},
-      {"timestamp without a choice", 1384, {}, {}, kSendOk, "",
-       {"\n开始设置时间戳使能状态\n", "请首先选择“时间戳使能状态”!!\n"}, {}},
-      {"upload way query carries the index", 1456, {}, {{1454, 2}}, kSendOk,
-       "AA 88 88 AA A2 06 00 00 00 10 02 B6 88 AA AA 88", {"\n开始设置激光数据上传方式\n"}, {}},
-      {"upload way query without a choice", 1456, {}, {}, kSendOk, "",
-       {"\n开始设置激光数据上传方式\n", "请首先选择“激光数据上传方式”!!\n"}, {}},
-      {"function mode query", 1433, {}, {}, kSendOk, "AA 88 88 AA A2 F9 00 00 00 0F 54 88 AA AA 88",
-       {"\n开始查询功能模式\n"}, {}},
-      {"zero test echoes the frame", 1284, {}, {}, kSendOk,
-       "AA 88 88 AA A1 0F 00 00 00 10 01 BF 88 AA AA 88",
-       {"\n开始发送临时测试指令\n", "发送数据:aa 88 88 aa a1 0f 00 00 00 10 01 bf 88 aa aa 88 \n"}, {}},
+// ---------------------------------------------------------------------------------
+// The runner and its field kinds, on rows of a dialog of their own.
+
+int g_steps = 0;
+std::atomic<int32_t> g_testWord{0};
+std::atomic<int32_t> g_testFlag{0};
+const std::array<uint8_t, 3> kRawOne = {0x02, 0x11, 0x03};
+
+constexpr const char* kEmpty = "empty\n";
+constexpr const char* kBad = "bad\n";
+
+const std::vector<CommandRow>& KindRows() {
+  static const std::vector<CommandRow> rows = {
+      {.button = 1, .handler = "HexWord", .startLine = "\nhex\n", .cmd = 0x11, .sub = 1,
+       .fields = {Hex(10, 2, kEmpty, kBad).StoreIn(g_testWord)}, .echo = true, .dialog = kParamDlg},
+      {.button = 2, .handler = "Int8", .startLine = "\nint8\n", .cmd = 0x11, .sub = 2,
+       .fields = {Decimal(10, 1, 0, 255, kEmpty, kBad), Decimal(11, 2, -300, 300, kEmpty)}, .dialog = kParamDlg},
+      {.button = 3, .handler = "Volts", .startLine = "\nvolts\n", .cmd = 0x11, .sub = 3,
+       .fields = {Scaled(10, 4, 3, -1000000, 1000000, kEmpty, kBad)}, .dialog = kParamDlg},
+      {.button = 4, .handler = "Net", .startLine = "\nnet\n", .cmd = 0x11, .sub = 4,
+       .fields = {Ip(20, "zero\n").StoreIn(g_DeviceIp).StoredOnRead(),
+                  Mac({30, 31, 32, 33, 34, 35}, "mac\n")},
+       .dialog = kParamDlg},
+      {.button = 5, .handler = "Constants", .startLine = "\nconst\n", .cmd = 0x11, .sub = 5,
+       .fields = {Fixed({0x55, 0xAA, 0x01}), Check(40), List(41, 3, kEmpty).Offset(1)}, .dialog = kParamDlg},
+      {.button = 6, .handler = "Optional", .startLine = "\noptional\n", .cmd = 0x11, .sub = 6,
+       .fields = {List(41, 2, kEmpty), Decimal(10, 1, 0, 255, "needed\n").WhenEmpty(0).RequiredIfPrevious(1)},
+       .dialog = kParamDlg},
+      {.button = 7, .handler = "Refused", .startLine = "\nrefused\n", .cmd = 0x11, .sub = 7,
+       .fields = {Decimal(10, 4, 1, 65535, kEmpty).Refusing(4002, "taken\n")}, .dialog = kParamDlg},
+      {.button = 8, .handler = "Raw", .startLine = "\nraw\n", .cmd = 0x11, .sub = 8,
+       .fields = {List(41, 3, kEmpty, kBad).Selector().WhenEmpty(0, "default\n").StoreIn(g_testWord)},
+       .echo = true,
+       .dialog = kParamDlg,
+       .rawFrames = {{}, kRawOne},
+       .afterSent = [](CommandEnv& env) { env.store(StoredValue(g_testFlag), 1); }},
+      {.button = 9, .handler = "Steps", .startLine = "\nsteps\n", .cmd = 0x11, .sub = 9,
+       .fields = {List(41, 3, "choose\n")},
+       .failCaption = "query failed\n",
+       .dialog = kParamDlg,
+       .startAfterChecks = true,
+       .failCaptionOnly = true,
+       .beforeSend = [](CommandEnv& env) { env.Log("before\n"); },
+       .afterFailed = [](CommandEnv& env) { env.startDiscovery(); }},
   };
-  for (const Case& c : cases) RunCase(c);
+  return rows;
 }
 
-TEST(Commands, SendFailures) {
-  const Case cases[] = {
-      {"version has its own caption", 1160, {}, {}, kSendNotOpen,
-       "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88",
-       {"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}, {}},
-      {"protocol stays switched after a failed send", 1405, {}, {{1376, 2}}, kSendNoResponse,
-       "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88",
-       {"\n开始设置协议类型\n", "发送失败\n:设备无响应\n"}, {{S::DataProtocol, 2}}},
-      {"report channel reports its failure too", 1482, {}, {{1481, 0}}, kSendDeviceBusy,
-       "AA 88 88 AA A1 06 00 00 00 10 00 B7 88 AA AA 88",
-       {"\n开始设置数据上报通道\n", "发送失败\n:设备被占用\n"}, {}},
-      {"no echo after a failed send", 1284, {}, {}, kSendNotOpen,
-       "AA 88 88 AA A1 0F 00 00 00 10 01 BF 88 AA AA 88",
-       {"\n开始发送临时测试指令\n", "发送失败\n:设备未打开\n"}, {}},
+void RunKinds(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) RunCase(c, KindRows(), kParamDlg, LogTarget::Param);
+}
+
+TEST(CommandRunner, NumberFieldsAreReadStrictlyAndFitTheirBytes) {
+  const void* word = &g_testWord;
+  RunKinds({
+      {"hex word", 1, {{{10, "7fF"}}}, kSendOk, "AA 88 88 AA 11 01 00 00 00 11 07 FF F9 88 AA AA 88",
+       {"\nhex\n", "发送数据:aa 88 88 aa 11 01 00 00 00 11 07 ff f9 88 aa aa 88 \n"}, {{word, 0x7FF}}},
+      {"hex word with 0x", 1, {{{10, "0xFFFF"}}}, kSendOk, "AA 88 88 AA 11 01 00 00 00 11 FF FF 01 88 AA AA 88",
+       {"\nhex\n", "发送数据:aa 88 88 aa 11 01 00 00 00 11 ff ff 01 88 aa aa 88 \n"}, {{word, 0xFFFF}}},
+      {"hex word that would wrap", 1, {{{10, "10000"}}}, kSendOk, "", {"\nhex\n", kBad}},
+      {"hex junk", 1, {{{10, "7g"}}}, kSendOk, "", {"\nhex\n", kBad}},
+      {"hex empty", 1, {}, kSendOk, "", {"\nhex\n", kEmpty}},
+      {"8 and 16 bits", 2, {{{10, "255"}, {11, "-300"}}}, kSendOk,
+       "AA 88 88 AA 11 02 00 00 00 12 FF FE D4 D4 88 AA AA 88", {"\nint8\n"}},
+      {"8 bits that would wrap", 2, {{{10, "256"}, {11, "1"}}}, kSendOk, "", {"\nint8\n", kBad}},
+      {"second field has no invalid line: its missing line", 2, {{{10, "1"}, {11, "301"}}}, kSendOk, "",
+       {"\nint8\n", kEmpty}},
+      {"nan", 2, {{{10, "nan"}, {11, "1"}}}, kSendOk, "", {"\nint8\n", kBad}},
+      {"volts x1000", 3, {{{10, "12.5"}}}, kSendOk, "AA 88 88 AA 11 03 00 00 00 13 00 00 30 D4 E5 88 AA AA 88",
+       {"\nvolts\n"}},
+      {"negative volts", 3, {{{10, "-1"}}}, kSendOk, "AA 88 88 AA 11 03 00 00 00 13 FF FF FC 18 E5 88 AA AA 88",
+       {"\nvolts\n"}},
+      {"volts out of range", 3, {{{10, "1000.001"}}}, kSendOk, "", {"\nvolts\n", kBad}},
+      {"volts inf", 3, {{{10, "inf"}}}, kSendOk, "", {"\nvolts\n", kBad}},
+  });
+}
+
+TEST(CommandRunner, AddressesConstantsAndChoices) {
+  const void* ip = &g_DeviceIp;
+  const Inputs mac{{{30, "a0"}, {31, "B1"}, {32, "2"}, {33, "ff"}, {34, "00"}, {35, "7"}}, {}, {}, {{20, 0xC0A8006F}}};
+  Inputs zero = mac;
+  zero.addresses = {};
+  Inputs longMac = mac;
+  longMac.texts[33] = "fff";
+  Inputs emptyMac = mac;
+  emptyMac.texts.erase(35);
+  RunKinds({
+      {"ip and mac", 4, mac, kSendOk,
+       "AA 88 88 AA 11 04 00 00 00 19 C0 A8 00 6F A0 B1 02 FF 00 07 E0 88 AA AA 88", {"\nnet\n"},
+       {{ip, 0xC0A8006F}}},
+      {"zero address is stored, then refused", 4, zero, kSendOk, "", {"\nnet\n", "zero\n"}, {{ip, 0}}},
+      {"over-long mac byte", 4, longMac, kSendOk, "", {"\nnet\n", "mac\n"}, {{ip, 0xC0A8006F}}},
+      {"empty mac byte", 4, emptyMac, kSendOk, "", {"\nnet\n", "mac\n"}, {{ip, 0xC0A8006F}}},
+      {"constant bytes, tick, index + 1", 5, {{}, {{41, 2}}, {40}}, kSendOk,
+       "AA 88 88 AA 11 05 00 00 00 14 55 AA 01 01 03 FC 88 AA AA 88", {"\nconst\n"}},
+      {"unticked", 5, {{}, {{41, 0}}}, kSendOk, "AA 88 88 AA 11 05 00 00 00 14 55 AA 01 00 01 FF 88 AA AA 88",
+       {"\nconst\n"}},
+      {"no choice", 5, {}, kSendOk, "", {"\nconst\n", kEmpty}},
+      {"index past the list", 5, {{}, {{41, 3}}}, kSendOk, "", {"\nconst\n", kEmpty}},
+  });
+}
+
+TEST(CommandRunner, OptionalInputsRefusedValuesRawFramesAndSteps) {
+  const void* word = &g_testWord;
+  const void* flag = &g_testFlag;
+  g_steps = 0;
+  RunKinds({
+      {"empty allowed while off", 6, {{}, {{41, 0}}}, kSendOk, "AA 88 88 AA 11 06 00 00 00 11 00 00 06 88 AA AA 88",
+       {"\noptional\n"}},
+      {"empty refused while on", 6, {{}, {{41, 1}}}, kSendOk, "", {"\noptional\n", "needed\n"}},
+      {"given while on", 6, {{{10, "3"}}, {{41, 1}}}, kSendOk, "AA 88 88 AA 11 06 00 00 00 11 01 03 04 88 AA AA 88",
+       {"\noptional\n"}},
+      {"out of range while off is still refused", 6, {{{10, "300"}}, {{41, 0}}}, kSendOk, "",
+       {"\noptional\n", "needed\n"}},
+      {"refused value", 7, {{{10, "4002"}}}, kSendOk, "", {"\nrefused\n", "taken\n"}},
+      {"refused by value, not by text", 7, {{{10, "04002"}}}, kSendOk, "", {"\nrefused\n", "taken\n"}},
+      {"other value", 7, {{{10, "4001"}}}, kSendOk, "AA 88 88 AA 11 07 00 00 00 13 00 00 0F A1 AB 88 AA AA 88",
+       {"\nrefused\n"}},
+      {"selector 0: the own frame without the selector byte", 8, {{}, {{41, 0}}}, kSendOk,
+       "AA 88 88 AA 11 08 00 00 00 0F 16 88 AA AA 88",
+       {"\nraw\n", "发送数据:aa 88 88 aa 11 08 00 00 00 0f 16 88 aa aa 88 \n"}, {{word, 0}, {flag, 1}}},
+      {"selector 1: the raw telegram", 8, {{}, {{41, 1}}}, kSendOk, "02 11 03",
+       {"\nraw\n", "发送数据:02 11 03 \n"}, {{word, 1}, {flag, 1}}},
+      {"selector past the raw frames: the own frame", 8, {{}, {{41, 2}}}, kSendOk,
+       "AA 88 88 AA 11 08 00 00 00 0F 16 88 AA AA 88",
+       {"\nraw\n", "发送数据:aa 88 88 aa 11 08 00 00 00 0f 16 88 aa aa 88 \n"}, {{word, 2}, {flag, 1}}},
+      {"no choice: default with its note", 8, {}, kSendOk, "AA 88 88 AA 11 08 00 00 00 0F 16 88 AA AA 88",
+       {"\nraw\n", "default\n", "发送数据:aa 88 88 aa 11 08 00 00 00 0f 16 88 aa aa 88 \n"}, {{word, 0}, {flag, 1}}},
+      {"failed send: stored before, no after-send step", 8, {{}, {{41, 1}}}, kSendNotOpen, "02 11 03",
+       {"\nraw\n", "发送失败\n:设备未打开\n"}, {{word, 1}}},
+      {"start line only after the checks", 9, {}, kSendOk, "", {"choose\n"}},
+      {"before-send step", 9, {{}, {{41, 1}}}, kSendOk, "AA 88 88 AA 11 09 00 00 00 10 01 09 88 AA AA 88",
+       {"\nsteps\n", "before\n"}},
+      {"caption alone, then the failure step", 9, {{}, {{41, 1}}}, kSendNotOpen,
+       "AA 88 88 AA 11 09 00 00 00 10 01 09 88 AA AA 88", {"\nsteps\n", "before\n", "query failed\n"}, {}, 1},
+  });
+}
+
+TEST(CommandRunner, RowCheckFindsMistakes) {
+  EXPECT_EQ(CheckCommandRows(KindRows()), std::vector<std::string>{});
+  const std::vector<CommandRow> bad = {
+      {.button = 1, .handler = "A", .startLine = "\na\n", .fields = {Decimal(10, 1, 0, 256, kEmpty)}},
+      {.button = 1, .handler = "B", .startLine = "\nb\n", .fields = {List(11, 3, kEmpty).Selector()}},
+      {.button = 2, .handler = "A", .startLine = "", .fields = {Decimal(-1, 2, 0, 1, nullptr)}},
+      {.button = 1, .handler = "A", .startLine = "\na\n", .fields = {List(11, 300, kEmpty)}, .dialog = kParamDlg},
   };
-  for (const Case& c : cases) RunCase(c);
+  const std::vector<std::string> want = {
+      "102/1 a range wider than its bytes",
+      "102/1 button used twice",
+      "102/1 a selector without raw frames",
+      "102/2 handler name used twice",
+      "102/2 no start line",
+      "102/2 a field without its control",
+      "102/2 a field without its missing line",
+      "130/1 a range wider than its bytes",
+  };
+  EXPECT_EQ(CheckCommandRows(bad), want);
 }
 
-// Each row answers the button the window's message map gives its handler to.
-TEST(Commands, RowsMatchTheMessageMap) {
+// ---------------------------------------------------------------------------------
+// The main window's rows.
+
+TEST(Commands, MainRowsAreWellFormedAndMatchTheMessageMap) {
+  EXPECT_EQ(CheckCommandRows(MainCommandRows()), std::vector<std::string>{});
   for (const CommandRow& row : MainCommandRows()) {
+    EXPECT_EQ(row.dialog, kMainDlg);
     EXPECT_EQ(FindMainHandler(MainEvent::Clicked, row.button), row.handler) << row.button;
     EXPECT_EQ(std::string(row.startLine).front(), '\n') << row.button;
   }
+}
+
+TEST(Commands, BasicSettings) {
+  const std::string rangeStart = "\n开始设置扫描范围\n";
+  const void* protocol = &g_nDataProtocol;
+  const void* interval = &g_nUploadInterval;
+  RunMain({
+      {"version", 1160, {}, kSendOk, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88", {"\n开始读取软件版本号\n"}},
+      {"protocol switches the decoders", 1405, {{}, {{1376, 2}}}, kSendOk,
+       "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88", {"\n开始设置协议类型\n"}, {{protocol, 2}}},
+      {"protocol without a choice", 1405, {}, kSendOk, "", {"\n开始设置协议类型\n", "请首先选择“协议类型”!!\n"}},
+      {"second protocol button leaves the decoders", 1378, {{}, {{1376, 1}}}, kSendOk,
+       "AA 88 88 AA A1 01 00 00 00 10 01 B1 88 AA AA 88", {"\n开始设置协议类型\n"}},
+      {"transfer mode without a choice", 1379, {}, kSendOk, "", {"\n开始设置传输模式\n", "请首先选择“传输模式”!!\n"}},
+      {"interval", 1381, {{{1380, "100"}}}, kSendOk, "AA 88 88 AA A1 03 00 00 00 13 00 00 00 64 D5 88 AA AA 88",
+       {"\n开始设置激光传感器主动模式下的上传间隔\n"}, {{interval, 100}}},
+      {"interval at the top of its range", 1381, {{{1380, "2147483647"}}}, kSendOk,
+       "AA 88 88 AA A1 03 00 00 00 13 7F FF FF FF 31 88 AA AA 88", {"\n开始设置激光传感器主动模式下的上传间隔\n"},
+       {{interval, 2147483647}}},
+      {"negative interval is sent as typed", 1381, {{{1380, "-5"}}}, kSendOk,
+       "AA 88 88 AA A1 03 00 00 00 13 FF FF FF FB B5 88 AA AA 88", {"\n开始设置激光传感器主动模式下的上传间隔\n"},
+       {{interval, -5}}},
+      {"interval at the bottom of its range", 1381, {{{1380, "-2147483648"}}}, kSendOk,
+       "AA 88 88 AA A1 03 00 00 00 13 80 00 00 00 31 88 AA AA 88", {"\n开始设置激光传感器主动模式下的上传间隔\n"},
+       {{interval, -2147483648LL}}},
+      {"negative interval that would wrap", 1381, {{{1380, "-2147483649"}}}, kSendOk, "",
+       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"empty interval", 1381, {}, kSendOk, "", {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"interval that would wrap", 1381, {{{1380, "4294967396"}}}, kSendOk, "",
+       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"interval with trailing text", 1381, {{{1380, "100ms"}}}, kSendOk, "",
+       {"\n开始设置激光传感器主动模式下的上传间隔\n", "请输入上传间隔上传间隔\n"}},
+      {"scan range at both bounds", 1387, {{{1385, "-45"}, {1386, "225"}}}, kSendOk,
+       "AA 88 88 AA A1 04 00 00 00 13 EE 6C 57 E4 87 88 AA AA 88", {rangeStart}},
+      {"scan range decimals read exactly", 1387, {{{1385, "12.345"}, {1386, "0.29"}}}, kSendOk,
+       "AA 88 88 AA A1 04 00 00 00 13 04 D2 00 1D 7D 88 AA AA 88", {rangeStart}},
+      {"start below -45", 1387, {{{1385, "-45.5"}, {1386, "225"}}}, kSendOk, "",
+       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}},
+      {"start not a number", 1387, {{{1385, "abc"}, {1386, "225"}}}, kSendOk, "",
+       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}},
+      {"start nan", 1387, {{{1385, "nan"}, {1386, "225"}}}, kSendOk, "",
+       {rangeStart, "输入的扫描起始数值异常，重新输入!!\n"}},
+      {"end inf", 1387, {{{1385, "0"}, {1386, "inf"}}}, kSendOk, "", {rangeStart, "输入的扫描截止数值异常，重新输入!!\n"}},
+      {"end just above 225", 1387, {{{1385, "0"}, {1386, "225.001"}}}, kSendOk, "",
+       {rangeStart, "输入的扫描截止数值异常，重新输入!!\n"}},
+      {"empty start checked first", 1387, {}, kSendOk, "", {rangeStart, "请首先输入“扫描起始”!!\n"}},
+      {"empty end", 1387, {{{1385, "10"}}}, kSendOk, "", {rangeStart, "请首先输入“扫描截止”!!\n"}},
+      {"timestamp", 1384, {{}, {{1382, 1}}}, kSendOk,
+       "AA 88 88 AA A1 05 00 00 00 17 01 07 E5 05 06 0E 03 09 57 88 AA AA 88", {"\n开始设置时间戳使能状态\n"}},
+      {"timestamp without a choice", 1384, {}, kSendOk, "",
+       {"\n开始设置时间戳使能状态\n", "请首先选择“时间戳使能状态”!!\n"}},
+      {"upload way query carries the index", 1456, {{}, {{1454, 2}}}, kSendOk,
+       "AA 88 88 AA A2 06 00 00 00 10 02 B6 88 AA AA 88", {"\n开始设置激光数据上传方式\n"}},
+      {"upload way query without a choice", 1456, {}, kSendOk, "",
+       {"\n开始设置激光数据上传方式\n", "请首先选择“激光数据上传方式”!!\n"}},
+      {"function mode query", 1433, {}, kSendOk, "AA 88 88 AA A2 F9 00 00 00 0F 54 88 AA AA 88",
+       {"\n开始查询功能模式\n"}},
+      {"zero test echoes the frame", 1284, {}, kSendOk, "AA 88 88 AA A1 0F 00 00 00 10 01 BF 88 AA AA 88",
+       {"\n开始发送临时测试指令\n", "发送数据:aa 88 88 aa a1 0f 00 00 00 10 01 bf 88 aa aa 88 \n"}},
+  });
+}
+
+TEST(Commands, SendFailures) {
+  const void* protocol = &g_nDataProtocol;
+  RunMain({
+      {"version has its own caption", 1160, {}, kSendNotOpen, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88",
+       {"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}},
+      {"protocol stays switched after a failed send", 1405, {{}, {{1376, 2}}}, kSendNoResponse,
+       "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88", {"\n开始设置协议类型\n", "发送失败\n:设备无响应\n"},
+       {{protocol, 2}}},
+      {"report channel reports its failure too", 1482, {{}, {{1481, 0}}}, kSendDeviceBusy,
+       "AA 88 88 AA A1 06 00 00 00 10 00 B7 88 AA AA 88", {"\n开始设置数据上报通道\n", "发送失败\n:设备被占用\n"}},
+      {"no echo after a failed send", 1284, {}, kSendNotOpen, "AA 88 88 AA A1 0F 00 00 00 10 01 BF 88 AA AA 88",
+       {"\n开始发送临时测试指令\n", "发送失败\n:设备未打开\n"}},
+  });
 }
 
 }  // namespace

@@ -54,6 +54,21 @@ TEST(InputParse, Hex) {
   for (const Row& r : rows) EXPECT_EQ(ParseHex(r.text, r.max), r.want) << "'" << r.text << "'";
 }
 
+// A MAC edit holds one byte: one or two hex digits, nothing else.
+TEST(InputParse, HexByte) {
+  struct Row {
+    const char* text;
+    std::optional<uint8_t> want;
+  };
+  const Row rows[] = {
+      {"a0", 0xA0}, {"B1", 0xB1}, {"2", 0x02}, {" ff ", 0xFF}, {"00", 0},
+      {"100", std::nullopt},  // three digits: over-long, not cut to 0x10
+      {"0x7", std::nullopt},  {"0x", std::nullopt}, {"g", std::nullopt}, {"1g", std::nullopt},
+      {"-1", std::nullopt},   {"", std::nullopt},   {"  ", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ParseHexByte(r.text), r.want) << "'" << r.text << "'";
+}
+
 TEST(InputParse, ScaledDecimalIsExact) {
   struct Row {
     const char* text;

@@ -12,6 +12,7 @@
 #include "link/NetLink.h"
 #include "link/SendPath.h"
 #include "protocol/DeviceSettings.h"
+#include "platform/ui/UiLog.h"
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
 #include "tests/sensor/Recorders.h"
@@ -182,4 +183,63 @@ TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
   EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}));
   EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 1; }));
   g_ReplyQueue.Clear();
+}
+
+namespace {
+
+// A child dialog's own rows: an edit, a button and the dialog's log pane.
+DialogTemplate ChildTemplate(int dialog, int pane) {
+  DialogTemplate t;
+  t.id = dialog;
+  t.width = 200;
+  t.height = 100;
+  t.controls = {{10, ControlKind::Edit, "", {}, {0, 0, 50, 12}},
+                {11, ControlKind::Button, "设置", {}, {60, 0, 40, 12}},
+                {pane, ControlKind::RichEdit, "", {}, {0, 20, 200, 80}}};
+  return t;
+}
+
+const std::vector<CommandRow>& ChildRows() {
+  static const std::vector<CommandRow> rows = {
+      {.button = 11, .handler = "OnMainSet", .startLine = "\n主窗口\n", .cmd = 0x11, .sub = 1, .dialog = kMainDlg},
+      {.button = 11, .handler = "OnChildSet", .startLine = "\n开始设置\n", .cmd = 0x11, .sub = 2,
+       .fields = {Decimal(10, 1, 0, 255, "请输入数值\n")}, .echo = true, .dialog = kParamDlg},
+  };
+  return rows;
+}
+
+}  // namespace
+
+// Rows name their dialog: a child dialog's rows read its inputs and write its own log
+// pane, and rows of other dialogs are not bound to it.
+TEST(CommandButtons, ChildDialogRowsUseTheirDialogsInputsAndPane) {
+  test::MainWindowKit main;  // the main pane, which must stay untouched
+  SetAppLog(&UiLog());
+  Dialog child(ChildTemplate(kParamDlg, kParamLogPane));
+  child.Create();
+  std::vector<Bytes> sent;
+  CommandHooks hooks;
+  hooks.send = [&](const uint8_t* p, uint32_t n) {
+    sent.emplace_back(p, p + n);
+    return 0;
+  };
+  HandlerTable table;
+  BindCommandRows(table, child, ChildRows(), hooks);
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table.contains("OnChildSet"));
+  MapCommandRows(child, ChildRows(), hooks);
+
+  const std::string mainBefore = main.dlg.Text(kMainLogPane);
+  child.SetText(10, "256");  // would wrap in one byte
+  ASSERT_TRUE(child.Send(Event::Clicked, 11));
+  child.SetText(10, "7");
+  ASSERT_TRUE(child.Send(Event::Clicked, 11));
+  UiLog().Flush();
+  EXPECT_EQ(child.Text(kParamLogPane),
+            "\n开始设置\n请输入数值\n\n开始设置\n发送数据:aa 88 88 aa 11 02 00 00 00 10 07 04 88 aa aa 88 \n");
+  EXPECT_EQ(main.dlg.Text(kMainLogPane), mainBefore);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(test::ToHex(sent[0]), "AA 88 88 AA 11 02 00 00 00 10 07 04 88 AA AA 88");
+  child.EndDialog(kIdCancel);
+  SetAppLog(&main.log);
 }
