@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,7 +43,6 @@ class Discovery {
     int destinationPort = 7000;
     std::chrono::milliseconds firstWait{100};  // before the broadcaster's first look
     std::chrono::milliseconds period{200};     // between broadcasts
-    std::chrono::milliseconds replyWait{20};   // the receiver's wait for a datagram
     int broadcasts = 20;
     std::size_t maxDevices = 256;
   };
@@ -61,7 +61,9 @@ class Discovery {
   };
   // Opens the UDP socket (broadcast on, bound to a local port) and starts both threads.
   StartResult Start();
-  // Starts a discovery: the list of devices is emptied and the broadcasts begin.
+  // Starts a discovery: the list of devices is emptied, answers that came before it
+  // are thrown away, and the broadcasts begin. The reply thread reads the socket only
+  // while a discovery runs; otherwise it sleeps until one begins.
   void Begin();
   bool Active() const;
   std::vector<DiscoveredDevice> Devices() const;
@@ -83,6 +85,7 @@ class Discovery {
   ControlSink* controls_;
   Options options_;
   mutable std::mutex m_;  // the discovery's state
+  std::condition_variable_any begun_;  // a discovery began (under m_)
   bool active_ = false;
   int sends_ = 0;
   std::vector<DiscoveredDevice> devices_;

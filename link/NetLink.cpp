@@ -189,9 +189,12 @@ bool NetLink::Attempt(Port& port, std::stop_token stop) {
   if (ok) {
     Log(port.isData ? kNetDataConnectedText : kNetDebugConnectedText);
     reconnectCount_ = 0;
-    std::lock_guard lock(port.m);
-    port.connected = s;
-    ++port.connection;
+    {
+      std::lock_guard lock(port.m);
+      port.connected = s;
+      ++port.connection;
+    }
+    port.changed.notify_all();
     return true;
   }
   // A failed socket is not connected again: the next attempt gets a new one.
@@ -264,17 +267,18 @@ void NetLink::Closed(Port& port) {
 int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection) {
   int s;
   {
-    std::lock_guard lock(port.m);
+    std::unique_lock lock(port.m);
     s = port.connected;
     *connection = port.connection;
-  }
-  if (s < 0) {
-    if (stop.stop_requested()) {
-      *end = true;  // not connected: no exit line
-    } else {
-      SleepFor(stop, options_.idlePause);
+    if (s < 0) {
+      if (stop.stop_requested()) {
+        *end = true;  // not connected: no exit line
+      } else {
+        // Until the connection thread connects the port, or the link stops.
+        port.changed.wait(lock, stop, [&] { return port.connected >= 0; });
+      }
+      return -1;
     }
-    return -1;
   }
   if (stop.stop_requested()) {
     Log(port.isData ? kNetDataExitText : kNetDebugExitText);
@@ -298,8 +302,12 @@ void NetLink::DebugLoop(std::stop_token stop) {
       assembler_.Clear();
       seen = connection;
     }
-    PollFd(s, POLLIN, int(options_.debugWait.count()), &wake_);
+    // Blocks until the sensor sends or the link stops; while a frame is open the wait
+    // is timed, so a frame that stops arriving goes stale.
+    const bool open = assembler_.State() == FrameAssembler::kOpen;
+    const short ready = PollFd(s, POLLIN, open ? int(options_.debugWait.count()) : -1, &wake_);
     assembler_.Tick();
+    if (ready == 0) continue;  // timed out or woken: the next cycle looks at the stop
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize, MSG_DONTWAIT);
     if (n > 0) {
       if (d_.updateTap->load() != 0) {
@@ -312,9 +320,7 @@ void NetLink::DebugLoop(std::stop_token stop) {
       continue;
     } else if (!Retry(errno)) {
       Log(kNetDebugRecvFailedText);
-      continue;
     }
-    SleepFor(stop, options_.recvPause);
   }
 }
 
@@ -329,15 +335,16 @@ void NetLink::DataLoop(std::stop_token stop) {
       d_.chunks->MarkBreak();  // the scan thread starts its assembler afresh
       seen = connection;
     }
+    // Blocks until the sensor sends or the link stops.
+    if (PollFd(s, POLLIN, -1, &wake_) == 0) continue;
     // At most one byte less than a slot: a full slot's receive is never thrown away.
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
     if (n > 0) {
       d_.chunks->Put(buf.get(), std::size_t(n));
+      SleepFor(stop, options_.recvPause);  // what follows a first segment joins the next chunk whole
     } else if (n == 0 || ConnectionLost(errno)) {
       Closed(data_);
-      continue;
     }
-    SleepFor(stop, options_.recvPause);
   }
 }
 

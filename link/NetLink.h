@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,9 +68,13 @@ class NetLink {
     std::chrono::microseconds connectWait{2'000'500};  // per attempt; a refused attempt waits it out too
     std::chrono::milliseconds upPause{200};            // a port that is up
     std::chrono::milliseconds cyclePause{20};          // after each connection cycle
-    std::chrono::milliseconds debugWait{100};          // the debug receiver's wait for data
-    std::chrono::milliseconds idlePause{20};           // a receiver without a connection
-    std::chrono::milliseconds recvPause{5};            // after each receive cycle
+    // The receivers block on their socket and the link's wake-up; a receiver without a
+    // connection waits for the connection thread to make one. The debug receiver's wait
+    // is timed only while a frame is open (staleCycles of them drop it); the data
+    // receiver pauses after each receive so that what follows a first segment comes
+    // in the same chunk.
+    std::chrono::milliseconds debugWait{100};
+    std::chrono::milliseconds recvPause{5};
     // How long a send waits for the socket to take a whole frame (and for another
     // sender's frame to go first): on a worker thread, and on the window's thread.
     std::chrono::milliseconds sendWait{2000};
@@ -123,6 +128,7 @@ class NetLink {
     bool used = false;
     int number = 0;
     mutable std::mutex m;  // guards both sockets; held only for a moment
+    std::condition_variable_any changed;  // a connection was made (under m)
     std::timed_mutex sending;  // one frame at a time on the socket
     int connecting = -1;
     int connected = -1;
@@ -131,8 +137,8 @@ class NetLink {
   int NewSocket(const Port& port) const;
   bool Attempt(Port& port, std::stop_token stop);
   void ConnectLoop(std::stop_token stop);
-  // A receiver's start of a cycle: the connected socket, or -1 after idling. On a stop
-  // the connection is closed with the exit line and *end is set.
+  // A receiver's start of a cycle: the connected socket, or -1 after waiting for a
+  // connection. On a stop the connection is closed with the exit line and *end is set.
   // *connection tells which connection the socket belongs to.
   int CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection);
   void DebugLoop(std::stop_token stop);

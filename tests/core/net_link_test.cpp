@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "link/NetLink.h"
@@ -61,7 +62,6 @@ struct NetRig {
     o.upPause = 2ms;
     o.cyclePause = 2ms;
     o.debugWait = 5ms;
-    o.idlePause = 2ms;
     o.recvPause = 1ms;
     o.sendWait = 200ms;
     o.windowSendWait = 200ms;
@@ -198,7 +198,7 @@ TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
     o.windowSendWait = 50ms;
   });
   ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
-  ASSERT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+  ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected(); }));
   rig.sensor.PauseReading(Channel::Debug, true);
   const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
   ASSERT_TRUE(FillUntilStuck([&] { return rig.link.SendDebug(big.data(), big.size()); }));
@@ -218,6 +218,61 @@ TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
   worker.join();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
   EXPECT_EQ(workerResult.load(), kSendNotOpen);
+}
+
+// The receivers wait on their sockets, not on a timer: every byte the sensor sends
+// still arrives, in order, on both ports.
+TEST(NetLink, ReceiversSeeEveryByteInOrder) {
+  NetRig rig;
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  // Data port: pieces of many sizes, each waited for as one chunk.
+  Bytes sent, got;
+  auto chunk = std::make_unique<uint8_t[]>(kFrameBufSize);
+  for (std::size_t i = 0; i < 40; ++i) {
+    Bytes piece(1 + (i * 397) % 4000);
+    for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = uint8_t(i * 31 + k);
+    sent.insert(sent.end(), piece.begin(), piece.end());
+    rig.sensor.Send(Channel::Data, piece);
+    std::size_t len = 0;
+    ASSERT_TRUE(Eventually([&] { return rig.chunks.TakeNewest(chunk.get(), &len); })) << i;
+    got.insert(got.end(), chunk.get(), chunk.get() + len);
+    ASSERT_EQ(got.size(), sent.size()) << i;
+  }
+  EXPECT_EQ(got, sent);
+  // Debug port: one burst through the update tap, byte for byte.
+  rig.tap = 1;
+  Bytes burst(10000);
+  for (std::size_t k = 0; k < burst.size(); ++k) burst[k] = uint8_t(k * 7);
+  rig.sensor.Send(Channel::Debug, burst);
+  ASSERT_TRUE(Eventually([&] { return rig.ring.Size() == burst.size(); }));
+  Bytes tapped;
+  for (uint8_t b; rig.ring.Take(&b);) tapped.push_back(b);
+  EXPECT_EQ(tapped, burst);
+  rig.link.Disconnect();
+}
+
+// Every wait of the link is cut short by a disconnect: the connection thread between
+// its cycles, the debug receiver waiting on a half frame, the data receiver pausing
+// after a receive. None of these waits ends on its own within the test.
+TEST(NetLink, DisconnectEndsEveryWaitAtOnce) {
+  NetRig rig([](NetLink::Options& o) {
+    o.upPause = 30s;
+    o.cyclePause = 30s;
+    o.debugWait = 30s;
+    o.recvPause = 30s;
+  });
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  rig.sensor.Send(Channel::Debug, Bytes(kVersionQuery.begin(), kVersionQuery.begin() + 12));
+  rig.sensor.Send(Channel::Data, Bytes(100, 0x11));
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() == 1; }));
+  const auto started = std::chrono::steady_clock::now();
+  rig.link.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_FALSE(rig.link.Running());
+  EXPECT_EQ(Count(rig.log, kNetDebugExitText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDataExitText), 1u);
 }
 
 TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {

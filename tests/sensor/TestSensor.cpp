@@ -225,7 +225,16 @@ void TestSensor::Send(Channel channel, const Bytes& bytes) {
 }
 
 void TestSensor::PauseReading(Channel channel, bool paused) {
-  Run([&] { ConnOf(channel)->paused = paused; });
+  Run([&] {
+    Conn* c = ConnOf(channel);
+    c->paused = paused;
+    // A small receive buffer: the window closes soon and stays closed, so the host's
+    // socket fills and stays full.
+    if (paused && c->fd >= 0 && c != &pty_) {
+      const int small = 4096;
+      ::setsockopt(c->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+  });
 }
 
 void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points) {

@@ -151,6 +151,7 @@ TEST(ConnectionPanel, ChangingTheTypeWhileConnectedNeverStartsASecondLink) {
   f.Click(kNetConnectButton);
   EXPECT_EQ(Count(f.log, kDebugExit), 1u);  // the old receiver closed its connection
   ASSERT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Debug) == 2; }));
+  ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));  // the host's side too
   f.Click(kNetDisconnectButton);
   EXPECT_EQ(Count(f.log, kDebugExit), 2u);
 }
