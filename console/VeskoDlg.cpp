@@ -41,11 +41,6 @@ std::shared_ptr<ManualResetEvent> g_hEvtUpdateSoft;
 std::shared_ptr<ManualResetEvent> g_hEvtStrobeUpdateState;
 std::shared_ptr<ManualResetEvent> g_hEvtUpdateSuccess;
 
-std::atomic<int> g_bNewWaveFile{0};
-std::atomic<int> g_nPlayIndex{-1};
-std::atomic<int> g_nPlayCount{0};
-std::atomic<int> g_bAutoPlay{0};
-
 std::atomic<int> g_nExcelRefDistance{0};
 std::atomic<int> g_byExcelState{0};
 std::atomic<int> g_bExcelSaveClear{0};
@@ -59,6 +54,8 @@ namespace ctl {
 enum : int {
   kChartControl = 1082,
   kRadioReceiveOne = 1115,
+  kBtnStartCapture = 1094,
+  kBtnStopCapture = 1095,
   kEditRefDistance = 1118,
   kBtnStartStore = 1119,
   kBtnStopStore = 1120,
@@ -90,9 +87,6 @@ constexpr uint32_t kDefaultDeviceIp = (192u << 24) | (168u << 16) | (0u << 8) | 
 constexpr std::string_view kPending[] = {
     // Painting: the desktop draws the window, its colours and its minimised icon.
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
-    // Waveform capture and recorded-file playback.
-    "OnBtnStartCapture", "OnBtnStopCapture", "OnBtnSelectPlayFiles", "OnButtonNextPacket",
-    "OnButtonPrevPacket", "OnButtonPrevFile", "OnButtonNextFile", "OnButtonPlayStart", "OnButtonPlayStop",
     // The child dialogs.
     "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
     "OnBtnZoneEditor",
@@ -233,6 +227,16 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnRadioXy"] = [&chart] { ApplyXyView(chart); };
   t["OnRadioPolar"] = [&chart] { ApplyPolarView(chart); };
   t["OnRadio3d"] = [&chart] { Apply3dView(chart); };
+  // Waveform capture and recorded-file playback.
+  t["OnBtnStartCapture"] = [this] { OnBtnStartCapture(); };
+  t["OnBtnStopCapture"] = [this] { OnBtnStopCapture(); };
+  t["OnBtnSelectPlayFiles"] = [this] { player_.OnBtnSelectPlayFiles(fileFilter_); };
+  t["OnButtonNextFile"] = [this] { player_.OnButtonNextFile(); };
+  t["OnButtonPrevFile"] = [this] { player_.OnButtonPrevFile(); };
+  t["OnButtonNextPacket"] = [this] { player_.OnButtonNextPacket(); };
+  t["OnButtonPrevPacket"] = [this] { player_.OnButtonPrevPacket(); };
+  t["OnButtonPlayStart"] = [this] { OnButtonPlayStart(); };
+  t["OnButtonPlayStop"] = [this] { OnButtonPlayStop(); };
   // Playback mode.
   t["OnRadioAutoPlay"] = [this] { UpdatePlayControls(); };
   t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
@@ -289,6 +293,7 @@ bool CVeskoDlg::OnInitDialog() {
   QtUi().Resume();
   SetAppLog(&UiLog());
   SetAppControls(&UiControls());
+  SetAppFileDialogs(&UiFileDialogs());
   SetPaneLimits(kMainLogPane, PaneLimits{});
   if (!chartPlaced_) {
     chartPlaced_ = SetCustomWidget(ctl::kChartControl, chart_);
@@ -445,6 +450,37 @@ void CVeskoDlg::UpdatePlayControls() {
   if (!automatic) g_bAutoPlay.store(0);
 }
 
+void CVeskoDlg::OnBtnStartCapture() {
+  if (g_bCmdThreadRun.load() == 0) {
+    AppendLog("请先打开串口\n");
+    return;
+  }
+  AppWaveCapture().Start();
+  Enable(ctl::kBtnStopCapture, true);
+  Enable(ctl::kBtnStartCapture, false);
+}
+
+void CVeskoDlg::OnBtnStopCapture() {
+  AppWaveCapture().Stop();
+  Enable(ctl::kBtnStopCapture, false);
+  Enable(ctl::kBtnStartCapture, true);
+}
+
+void CVeskoDlg::OnButtonPlayStart() {
+  g_bAutoPlay.store(1);
+  g_bResetDisplay.store(0);
+  Enable(ctl::kBtnPlayStop, true);
+  Enable(ctl::kBtnPlayStart, false);
+}
+
+void CVeskoDlg::OnButtonPlayStop() {
+  if (g_bAutoPlay.load() != 1) return;
+  g_bAutoPlay.store(0);
+  g_bResetDisplay.store(1);
+  Enable(ctl::kBtnPlayStop, false);
+  Enable(ctl::kBtnPlayStart, true);
+}
+
 void CVeskoDlg::OnScanData() {
   if (!mailbox_.Take(*taken_)) return;
   plotter_->OnScanData(*taken_);
@@ -491,9 +527,12 @@ void CVeskoDlg::Shutdown() {
   Scans().SetSink(nullptr);
   Disc().Shutdown();
   g_FrameRing.Reset();
+  // A recording still open is closed whole: the receivers have stopped.
+  if (g_bSaveWave.load() == 1) AppWaveCapture().Stop();
   UiLog().Flush();  // the threads' last lines
   SetAppLog(nullptr);
   SetAppControls(nullptr);
+  SetAppFileDialogs(nullptr);
   EndDialog(kIdCancel);
 }
 

@@ -18,6 +18,8 @@
 #include "console/HandlerTable.h"
 #include "console/MainMessageMap.h"
 #include "console/ScanPlot.h"
+#include "files/Playback.h"
+#include "files/WaveCapture.h"
 #include "link/PortList.h"
 #include "platform/Event.h"
 #include "platform/ui/Dialog.h"
@@ -44,12 +46,6 @@ extern std::shared_ptr<ManualResetEvent> g_hEvtFactoryTest;
 extern std::shared_ptr<ManualResetEvent> g_hEvtUpdateSoft;
 extern std::shared_ptr<ManualResetEvent> g_hEvtStrobeUpdateState;
 extern std::shared_ptr<ManualResetEvent> g_hEvtUpdateSuccess;
-
-// Playback and capture state the start-up resets.
-extern std::atomic<int> g_bNewWaveFile;  // the next captured packet opens a new file
-extern std::atomic<int> g_nPlayIndex;    // the file being played, -1 for none
-extern std::atomic<int> g_nPlayCount;    // files chosen for playback
-extern std::atomic<int> g_bAutoPlay;     // automatic playback runs
 
 // The laser-head test record's storing controls (hidden and disabled in the window).
 extern std::atomic<int> g_nExcelRefDistance;  // reference distance of the rows
@@ -138,6 +134,10 @@ class CVeskoDlg : public Dialog {
   void WorkerFailed(const char* text);
   void FillSerialPortCombo();
   void UpdatePlayControls();
+  void OnBtnStartCapture();
+  void OnBtnStopCapture();
+  void OnButtonPlayStart();
+  void OnButtonPlayStop();
   void OnScanData();
   void OnClearLog();
   void OnBtnClearLog();
@@ -161,6 +161,7 @@ class CVeskoDlg : public Dialog {
   std::vector<std::string> unbound_;
   SerialPortList ports_;
   std::string fileFilter_;
+  RecordPlayer player_;  // the recordings chosen for playback
   std::unique_ptr<ReplyContext> replyContext_;
   std::unique_ptr<CommandReplyThread> commandThread_;
   std::unique_ptr<CLaserParamDealDlg> m_dlgLaserParam;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/WaveCapture.h"
 #include "platform/Controls.h"
 #include "platform/Event.h"
 #include "protocol/Shared.h"
@@ -92,7 +93,12 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
 }
 
 FrameDispatcher& MainDispatcher() {
-  static FrameDispatcher dispatcher;
+  // Scan frames go to the process's waveform capture while it is on.
+  static FrameDispatcher dispatcher = [] {
+    FrameDispatcher d;
+    d.SetHooks(DispatchHooks{[](const uint8_t* f, std::size_t n) { AppWaveCapture().SaveWaveformPacket(f, n); }, {}, {}});
+    return d;
+  }();
   return dispatcher;
 }
 

@@ -52,7 +52,8 @@ class FrameDispatcher {
   DispatchHooks hooks_;
 };
 
-// The dispatcher every receiver of the process uses.
+// The dispatcher every receiver of the process uses. Its saveWaveform hook is the
+// waveform capture (files/WaveCapture.h); whoever sets its other hooks keeps that one.
 FrameDispatcher& MainDispatcher();
 
 }  // namespace vesko

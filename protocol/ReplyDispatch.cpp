@@ -26,6 +26,10 @@ ReplyDecoder FindReplyDecoder(uint8_t cmd) {
     case 0xDB: return DecodeCalibSetReply;
     case 0xDC: return DecodeVoltageBoardReply;
     case 0xDD: return DecodeFaultLogReply;
+    case 0xF1: return DecodeFactoryReply;
+    case 0xF2: return DecodeSelfCheckReply;
+    case 0xF3: return DecodeZoneSetReply;
+    case 0xF4: return DecodeZoneQueryReply;
     default:
       return nullptr;
   }

@@ -30,6 +30,12 @@ void DecodeCalibValueReply(const Reply& reply, ReplyContext& ctx);     // 0xD9
 void DecodeVoltageBoardReply(const Reply& reply, ReplyContext& ctx);   // 0xDC (not 1, 2)
 void DecodeFaultLogReply(const Reply& reply, ReplyContext& ctx);       // 0xDD
 
+// Factory test and zones.
+void DecodeFactoryReply(const Reply& reply, ReplyContext& ctx);     // 0xF1
+void DecodeSelfCheckReply(const Reply& reply, ReplyContext& ctx);   // 0xF2
+void DecodeZoneSetReply(const Reply& reply, ReplyContext& ctx);     // 0xF3
+void DecodeZoneQueryReply(const Reply& reply, ReplyContext& ctx);   // 0xF4
+
 // The fault log shows at most this many entries.
 inline constexpr int kMaxFaultEntries = 30;
 

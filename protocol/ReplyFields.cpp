@@ -39,6 +39,7 @@ constexpr ComboSize kCombos[] = {
     {kMainDlg, 1454, 3},  // "网络", "串口", "CAN"
     {kMainDlg, 1431, 2},  // "导航", "区域检测"
     {kMainDlg, 1460, 4},  // "125KB", "250KB", "500KB", "1000KB"
+    {kMainDlg, 1451, 4},  // "不上传", "串口", "网口", "CAN"
     // Parameter dialog.
     {kParamDlg, param::kComboMotorReport, 2},   // "禁止", "使能"
     {kParamDlg, param::kComboPwmOutput, 2},   // "不使能", "使能"
@@ -50,6 +51,8 @@ constexpr ComboSize kCombos[] = {
     {kParamDlg, param::kComboSignalSource, 2},   // "真实", "模拟"
     {kParamDlg, param::kComboSimSignal, 2},   // "禁止", "使能"
     {kParamDlg, param::kComboAbnormalIrq, 2},   // "禁止", "使能"
+    // Factory-test dialog.
+    {kFactoryDlg, 1356, 2},  // "禁止", "使能"
     // Error-calibration dialog.
     {kCalibDlg, 1291, 2},  // "不使能", "使能"
     {kCalibDlg, 1293, 2},  // "不使能", "使能"

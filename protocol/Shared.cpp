@@ -14,5 +14,6 @@ std::atomic<int> g_bSaveWave{0};
 
 std::atomic<int> g_bCmdThreadRun{0};
 std::atomic<int> g_bWaveThreadRun{0};
+std::atomic<int> g_bOneKeyRequest{0};
 
 }  // namespace vesko

@@ -21,5 +21,6 @@ extern std::atomic<int> g_bSaveWave;           // waveform capture on
 
 extern std::atomic<int> g_bCmdThreadRun;   // command-reply thread runs; also "a device is connected"
 extern std::atomic<int> g_bWaveThreadRun;  // scan thread runs
+extern std::atomic<int> g_bOneKeyRequest;  // 1 while a one-key factory test is requested or running
 
 }  // namespace vesko

@@ -183,7 +183,7 @@ std::vector<ScriptedUi::Question> ScriptedUi::Asked() const {
 
 MsgResult ScriptedUi::ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon) {
   std::lock_guard lock(mutex_);
-  asked_.push_back(Question{"message", text, caption, buttons});
+  asked_.push_back(Question{"message", text, caption, buttons, {}});
   if (answers_.empty()) return DefaultAnswer(buttons);
   MsgResult answer = answers_.front();
   answers_.pop_front();
@@ -192,7 +192,7 @@ MsgResult ScriptedUi::ShowMessageBox(const std::string& text, const std::string&
 
 std::string ScriptedUi::NextPath(const char* kind, const FileRequest& request) {
   std::lock_guard lock(mutex_);
-  asked_.push_back(Question{kind, request.title, request.filter, MsgButtons::Ok});
+  asked_.push_back(Question{kind, request.title, request.filter, MsgButtons::Ok, request.folder});
   if (paths_.empty()) return {};
   std::string path = std::move(paths_.front());
   paths_.pop_front();
@@ -205,7 +205,7 @@ std::string ScriptedUi::BrowseFolder(const std::string& title) { return NextPath
 
 std::vector<std::string> ScriptedUi::OpenFiles(const FileRequest& request) {
   std::lock_guard lock(mutex_);
-  asked_.push_back(Question{"openMany", request.title, request.filter, MsgButtons::Ok});
+  asked_.push_back(Question{"openMany", request.title, request.filter, MsgButtons::Ok, request.folder});
   if (pathLists_.empty()) return {};
   std::vector<std::string> paths = std::move(pathLists_.front());
   pathLists_.pop_front();
@@ -229,5 +229,16 @@ UiServices& AppUi() {
 }
 
 void SetAppUi(UiServices* services) { g_appUi.store(services); }
+
+FileDialogs& UiFileDialogs() {
+  struct Forward : FileDialogs {
+    std::string OpenFile(const FileRequest& r) override { return AppUi().OpenFile(r); }
+    std::vector<std::string> OpenFiles(const FileRequest& r) override { return AppUi().OpenFiles(r); }
+    std::string SaveFile(const FileRequest& r) override { return AppUi().SaveFile(r); }
+    std::string BrowseFolder(const std::string& title) override { return AppUi().BrowseFolder(title); }
+  };
+  static Forward dialogs;
+  return dialogs;
+}
 
 }  // namespace vesko

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDialogs.h"
+
 class QWidget;
 
 namespace vesko {
@@ -22,30 +24,14 @@ enum class MsgIcon { None, Information, Warning, Error, Question };
 // The numbers the desktop gives the answers (IDOK ...).
 enum class MsgResult { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
-// A file dialog's request. The filter is written the desktop's way, pairs of
-// description and patterns separated by '|': "All Files(*.*)|*.*|(*.kpt)|*.kpt||";
-// empty means every file.
-struct FileRequest {
-  std::string filter;
-  std::string title;
-  std::string folder;       // where it opens; empty: the current folder
-  std::string defaultName;  // file name filled in
-};
-
-class UiServices {
+// The file dialogs' requests and calls are those of platform/FileDialogs.h.
+class UiServices : public FileDialogs {
  public:
-  virtual ~UiServices() = default;
   // An empty caption means the program's name.
   MsgResult MessageBox(const std::string& text, const std::string& caption = {}, MsgButtons buttons = MsgButtons::Ok,
                        MsgIcon icon = MsgIcon::None) {
     return ShowMessageBox(text, caption, buttons, icon);
   }
-  // Full paths; "" or an empty list when cancelled.
-  virtual std::string OpenFile(const FileRequest& request) = 0;
-  virtual std::vector<std::string> OpenFiles(const FileRequest& request) = 0;
-  virtual std::string SaveFile(const FileRequest& request) = 0;  // asks before overwriting
-  // A folder, ending in '/'; "" when cancelled.
-  virtual std::string BrowseFolder(const std::string& title) = 0;
 
  protected:
   virtual MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
@@ -90,6 +76,7 @@ class ScriptedUi : public UiServices {
     std::string text;  // message text, or the request's title
     std::string caption;  // message caption, or the request's filter
     MsgButtons buttons = MsgButtons::Ok;
+    std::string folder;  // where a file dialog opens
   };
   void QueueAnswer(MsgResult answer);
   void QueuePath(std::string path);                // for OpenFile, SaveFile, BrowseFolder
@@ -118,5 +105,8 @@ class ScriptedUi : public UiServices {
 UiServices& AppUi();
 void SetAppUi(UiServices* services);  // null: back to the Qt one
 QtUiServices& QtUi();
+// File dialogs that ask whatever AppUi() is at the time of the call; the main window
+// installs them as AppFileDialogs() for the Qt-free code.
+FileDialogs& UiFileDialogs();
 
 }  // namespace vesko

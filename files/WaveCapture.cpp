@@ -1,0 +1,104 @@
+#include "files/WaveCapture.h"
+
+#include <cstdio>
+
+#include "protocol/Shared.h"
+
+namespace vesko {
+
+std::atomic<int> g_bNewWaveFile{0};
+
+namespace {
+constexpr const char* kCaptureStopped = "\n接收波形结束!\n";
+constexpr const char* kReceivingWave = "正在接收波形：";
+}  // namespace
+
+std::string WaveFileName(std::time_t when, const std::function<bool(const std::string&)>& exists) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char time[64];
+  std::strftime(time, sizeof time, "%Y_%m_%d_%H_%M_%S", &local);
+  const std::string stem = std::string(g_strLmsV1) + time;
+  const int sequence = 1;
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "_%03d.kpt", sequence);
+  std::string name = stem + tail;
+  for (int k = 1; exists(name); ++k) {
+    std::snprintf(tail, sizeof tail, "_%03d_%03d.kpt", sequence, k);
+    name = stem + tail;
+  }
+  return name;
+}
+
+WaveCapture::WaveCapture(Options options) : o_(std::move(options)) {
+  if (!o_.saveWave) o_.saveWave = &g_bSaveWave;
+  if (!o_.newWaveFile) o_.newWaveFile = &g_bNewWaveFile;
+}
+
+LogSink& WaveCapture::Log() const { return o_.log ? *o_.log : AppLog(); }
+
+void WaveCapture::Start() {
+  std::lock_guard lock(mutex_);
+  o_.saveWave->store(1);
+  o_.newWaveFile->store(1);
+  written_ = 0;
+}
+
+bool WaveCapture::Stop() {
+  std::lock_guard lock(mutex_);
+  o_.saveWave->store(0);
+  o_.newWaveFile->store(0);
+  if (!m_pWaveFile) return false;
+  if (!m_pWaveFile->CloseArchive() && !failed_) Log().Write(LogTarget::Main, "\n波形文件关闭失败：" + path_ + "\n");
+  Log().Write(LogTarget::Main, kCaptureStopped);
+  return true;
+}
+
+void WaveCapture::NewFile() {
+  o_.newWaveFile->store(0);
+  m_pWaveFile.reset();  // closes the last recording
+  const std::string root = o_.dataDir ? o_.dataDir() : FileUtils::GetDataDir();
+  m_pWaveFile = std::make_unique<FileUtils>(root);
+  const std::string folder = std::string(g_strDataDir) + kRawWaveDir;
+  const std::string name = WaveFileName(o_.now ? o_.now() : std::time(nullptr),
+                                        [&](const std::string& n) { return m_pWaveFile->FileExists(folder + n, true); });
+  path_ = m_pWaveFile->GetAppDir() + folder + name;
+  written_ = 0;
+  Log().Write(LogTarget::Main, kReceivingWave + name);
+  failed_ = !m_pWaveFile->OpenArchiveForWrite(folder + name, true, false);
+  if (failed_) Log().Write(LogTarget::Main, "\n波形文件打开失败，不记录波形：" + path_ + "\n");
+}
+
+void WaveCapture::SaveWaveformPacket(const uint8_t* frame, std::size_t len) {
+  if (frame == nullptr || len == 0) return;
+  if (len > kFrameBufSize) len = kFrameBufSize;
+  std::lock_guard lock(mutex_);
+  // Capture may have stopped since the dispatcher looked: then the frame is not taken.
+  if (o_.saveWave->load() != 1) return;
+  if (o_.newWaveFile->load() == 1) NewFile();
+  if (!m_pWaveFile || failed_) return;
+  if (!m_pWaveFile->WriteArchive(frame, len)) {
+    failed_ = true;
+    Log().Write(LogTarget::Main, "\n波形文件写入失败，之后的波形不再记录：" + path_ + "\n");
+    return;
+  }
+  ++written_;
+}
+
+std::string WaveCapture::Path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+uint64_t WaveCapture::FramesWritten() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+WaveCapture& AppWaveCapture() {
+  // Never destroyed: a receive thread may still dispatch while the process ends.
+  static auto* capture = new WaveCapture;
+  return *capture;
+}
+
+}  // namespace vesko

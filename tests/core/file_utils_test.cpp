@@ -1,0 +1,326 @@
+// The file toolbox on real files in a temporary folder: folder creation, path helpers,
+// opening and writing with failures reported, profile keys, the data folder and the
+// file dialogs through the platform's seam.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/FileUtils.h"
+#include "platform/FileDialogs.h"
+#include "tests/core/TempDir.h"
+
+namespace vesko {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::TempDir;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(FileUtils, KnowsItsExecutableAndFolder) {
+  FileUtils f;
+  EXPECT_EQ(f.GetExePath(), fs::read_symlink("/proc/self/exe").string());
+  const std::string dir = f.GetAppDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(dir + fs::path(f.GetExePath()).filename().string(), f.GetExePath());
+}
+
+TEST(FileUtils, CreateDirs) {
+  struct Case {
+    const char* path;
+    bool result;
+    std::vector<const char*> made;  // below the program's folder
+    std::vector<const char*> notMade;
+  } cases[] = {
+      {"data\\原始\\LMS_V1_x_001.kpt", true, {"data", "data/原始"}, {}},
+      {"data/原始/x.kpt", true, {"data/原始"}, {}},
+      // A folder with a dot in its name is left out, the ones after it go right below.
+      {"a.b\\c\\f.txt", true, {"c"}, {"a.b"}},
+      {"f.txt", false, {}, {"f.txt"}},
+      {"", false, {}, {}},
+      {"\\\\x\\\\y\\f.ini", true, {"x", "x/y"}, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    FileUtils f(tmp.Dir());
+    EXPECT_EQ(f.CreateDirs(c.path), c.result) << c.path;
+    for (const char* d : c.made) EXPECT_TRUE(fs::is_directory(tmp / d)) << c.path << ": " << d;
+    for (const char* d : c.notMade) EXPECT_FALSE(fs::exists(tmp / d)) << c.path << ": " << d;
+  }
+  // An absolute name gets its own parents, not copies below the program's folder.
+  TempDir app, elsewhere;
+  FileUtils f(app.Dir());
+  EXPECT_TRUE(f.CreateDirs(elsewhere.Dir() + "p.q/r/file.kpt"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "p.q/r"));
+  EXPECT_TRUE(fs::is_empty(app.Dir()));
+  EXPECT_FALSE(f.CreateDirs("/file.kpt"));
+}
+
+TEST(FileUtils, GetFileNameAndExt) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"data\\原始\\LMS_V1_001.kpt", "LMS_V1_001.kpt", ".kpt"},
+      {"/home/u/rec.tar.gz", "rec.tar.gz", ".gz"},
+      {"rec.kpt", "", ".kpt"},           // no folder part
+      {"\\rec.kpt", "", ".kpt"},         // the only backslash is the first character
+      {"/rec", "", ""},
+      {".hidden", "", ""},               // the only dot is the first character
+      {"folder.d\\file", "file", ".d\\file"},  // a dot in a folder counts when the name has none
+      {"", "", ""},
+      {"a/b/", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileUtils::GetFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(FileUtils::GetFileExt(c.path), c.ext) << c.path;
+  }
+}
+
+TEST(FileUtils, SplitString) {
+  struct Case {
+    const char* text;
+    const char* seps;
+    const char* excluded;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"data\\原始\\x.kpt", "\\", ".", {"data", "原始"}},
+      {"\\\\a\\\\b\\", "\\", ".", {"a", "b"}},
+      {"a,b;c", ",;", "", {"a", "b", "c"}},
+      {"one two", ",", "", {"one two"}},
+      {"key=1;skip=2;k=3", ";", "skip", {"key=1", "k=3"}},
+      {"", ",", "", {}},
+      {",,,", ",", "", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> list{"stale"};
+    FileUtils::SplitString(c.text, list, c.seps, c.excluded);
+    EXPECT_EQ(list, c.parts) << c.text;
+  }
+}
+
+TEST(FileUtils, WritingAppendsOrEmptiesAndEveryByteReachesTheFileAtOnce) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  // Append on a missing file makes it, with its folders.
+  ASSERT_TRUE(f.OpenArchiveForWrite("data/log.bin", true, true));
+  ASSERT_TRUE(f.WriteArchive("abc", 3));
+  EXPECT_EQ(ReadAll(tmp / "data/log.bin"), "abc");  // before any close
+  EXPECT_TRUE(f.CloseArchive());
+  ASSERT_TRUE(f.OpenArchiveForWrite("data\\log.bin", true, true));
+  ASSERT_TRUE(f.WriteArchive("de", 2));
+  EXPECT_EQ(f.GetFileLength(), 5);
+  f.CloseArchive();
+  EXPECT_EQ(ReadAll(tmp / "data/log.bin"), "abcde");
+  // Without append an existing file is emptied; the raw file writes straight through.
+  ASSERT_TRUE(f.OpenFileForWrite(tmp.Dir() + "data/log.bin", false, false));
+  EXPECT_EQ(f.GetFileLength(), 0);
+  EXPECT_TRUE(f.WriteToFile("xy", 2));
+  EXPECT_FALSE(f.WriteArchive("no", 2));  // no archive over a raw file
+  EXPECT_TRUE(f.CloseFile());
+  EXPECT_EQ(ReadAll(tmp / "data/log.bin"), "xy");
+  EXPECT_FALSE(f.WriteToFile("late", 4));
+  EXPECT_EQ(f.GetFileLength(), -1);
+}
+
+TEST(FileUtils, AnUnopenablePathFailsAndLaterWritesAreRefused) {
+  TempDir tmp;
+  std::ofstream(tmp / "plain") << "a file, not a folder";
+  for (bool archive : {true, false}) {
+    FileUtils f(tmp.Dir());
+    const bool opened = archive ? f.OpenArchiveForWrite("plain/inside/x.kpt", true, false)
+                                : f.OpenFileForWrite(tmp.Dir() + "plain/x.kpt", false, true);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(f.WriteArchive("x", 1));
+    EXPECT_FALSE(f.WriteToFile("x", 1));
+    EXPECT_EQ(f.GetFileLength(), -1);
+    EXPECT_EQ(f.SeekFile(0, SEEK_SET), -1);
+  }
+  // A file opened earlier is closed by the failed open, not written on.
+  FileUtils f(tmp.Dir());
+  ASSERT_TRUE(f.OpenArchiveForWrite("ok.bin", true, false));
+  EXPECT_FALSE(f.OpenArchiveForWrite("plain/x.kpt", true, false));
+  EXPECT_FALSE(f.WriteArchive("x", 1));
+  EXPECT_EQ(ReadAll(tmp / "ok.bin"), "");
+}
+
+TEST(FileUtils, AFullDiskFailsTheWrite) {
+  FileUtils f("/");
+  ASSERT_TRUE(f.OpenArchiveForWrite("/dev/full", false, false));
+  EXPECT_FALSE(f.WriteArchive("frame", 5));
+  ASSERT_TRUE(f.OpenFileForWrite("/dev/full", false, false));
+  EXPECT_FALSE(f.WriteToFile("frame", 5));
+}
+
+TEST(FileUtils, OpeningAgainClosesWhatIsOpen) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  ASSERT_TRUE(f.OpenArchiveForWrite("a.bin", true, false));
+  const int before = OpenDescriptors();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(f.OpenFileForWrite("b.bin", true, false));
+    ASSERT_TRUE(f.OpenArchiveForRead("c.bin", true));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  // The destructor closes a raw file as well as an archive.
+  {
+    FileUtils g(tmp.Dir());
+    ASSERT_TRUE(g.OpenFileForWrite("d.bin", true, false));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(FileUtils, ReadingMakesAMissingFileAndSeekingGivesBackTheReadAhead) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  ASSERT_TRUE(f.OpenArchiveForRead("new.bin", true));
+  EXPECT_TRUE(fs::exists(tmp / "new.bin"));
+  char buf[16];
+  EXPECT_EQ(f.ReadArchive(buf, sizeof buf), 0u);
+  EXPECT_FALSE(f.OpenArchiveForRead("missing/new.bin", true));  // no folders made
+  EXPECT_FALSE(fs::exists(tmp / "missing"));
+
+  std::ofstream(tmp / "digits.txt") << "0123456789";
+  ASSERT_TRUE(f.OpenArchiveForRead("digits.txt", true));
+  ASSERT_EQ(f.ReadArchive(buf, 3), 3u);  // the archive has read all ten ahead
+  EXPECT_EQ(std::string(buf, 3), "012");
+  ASSERT_EQ(f.SeekFile(2, SEEK_CUR), 0);  // from where the caller is: 3 + 2
+  ASSERT_EQ(f.ReadArchive(buf, 16), 5u);
+  EXPECT_EQ(std::string(buf, 5), "56789");
+  ASSERT_EQ(f.SeekFile(-2, SEEK_END), 0);
+  ASSERT_EQ(f.ReadArchive(buf, 16), 2u);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_FALSE(f.WriteArchive("x", 1));  // a loading archive takes no writes
+}
+
+TEST(FileUtils, ExistsRemoveAndCopy) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  std::ofstream(tmp / "src.kpt") << "frames";
+  fs::create_directory(tmp / "folder");
+  EXPECT_TRUE(f.FileExists("src.kpt", true));
+  EXPECT_TRUE(f.FileExists("folder", true));
+  EXPECT_FALSE(f.FileExists("none.kpt", true));
+  EXPECT_TRUE(FileUtils::DirExists(tmp.Dir() + "folder"));
+  EXPECT_FALSE(FileUtils::DirExists(tmp.Dir() + "src.kpt"));
+
+  EXPECT_FALSE(f.CopyFileTo("none.kpt", "copy/none.kpt", false, true));
+  EXPECT_FALSE(fs::exists(tmp / "copy"));
+  EXPECT_TRUE(f.CopyFileTo("src.kpt", "copy\\x\\dst.kpt", false, true));
+  EXPECT_EQ(ReadAll(tmp / "copy/x/dst.kpt"), "frames");
+  EXPECT_FALSE(f.CopyFileTo("src.kpt", "copy/x/dst.kpt", true, true));  // fail if it exists
+  TempDir other;
+  EXPECT_TRUE(f.CopyFileTo(tmp.Dir() + "src.kpt", other.Dir() + "deep/dst.kpt", true, false));
+  EXPECT_EQ(ReadAll(other / "deep/dst.kpt"), "frames");
+
+  EXPECT_FALSE(f.RemoveFile("none.kpt", true));
+  EXPECT_FALSE(f.RemoveFile("folder", true));
+  EXPECT_TRUE(f.RemoveFile("src.kpt", true));
+  EXPECT_FALSE(fs::exists(tmp / "src.kpt"));
+}
+
+TEST(FileUtils, ProfileKeys) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  // The int writer makes the file's folder; the string writer does not.
+  EXPECT_FALSE(f.WriteProfileString("net", "ip", "192.168.0.111", "cfg/b.ini"));
+  EXPECT_FALSE(fs::exists(tmp / "cfg"));
+  ASSERT_TRUE(f.WriteProfileInt("net", "port", 4001, "cfg\\a.ini"));
+  ASSERT_TRUE(f.WriteProfileString("net", "ip", "192.168.0.111", "cfg/a.ini"));
+  ASSERT_TRUE(f.WriteProfileInt("serial", "baud", 115200, "cfg/a.ini"));
+  ASSERT_TRUE(f.WriteProfileInt("NET", "Port", -4002, "cfg/a.ini"));  // same key, other case
+  EXPECT_EQ(ReadAll(tmp / "cfg/a.ini"), "[net]\nPort=-4002\nip=192.168.0.111\n[serial]\nbaud=115200\n");
+  EXPECT_EQ(f.GetProfileInt("net", "port", 7, "cfg/a.ini"), -4002);
+  EXPECT_EQ(f.GetProfileInt("net", "none", 7, "cfg/a.ini"), 7);
+  EXPECT_EQ(f.GetProfileInt("none", "port", 7, "cfg/none.ini"), 7);
+  EXPECT_EQ(f.GetProfileString("Net", "IP", "x", "cfg/a.ini"), "192.168.0.111");
+  EXPECT_EQ(f.GetProfileString("serial", "ip", "none ", "cfg/a.ini"), "none");
+
+  // Hand-written files: comments, blanks, quotes and carriage returns.
+  std::ofstream(tmp / "h.ini") << "; comment\r\n[ dev ]\r\n  name = \"laser 1\"  \r\n\r\nmode=fast\r\n[other]\r\nname=2\r\n";
+  EXPECT_EQ(f.GetProfileString("dev", "name", "", "h.ini"), "laser 1");
+  ASSERT_TRUE(f.WriteProfileString("dev", "gain", "3", "h.ini"));
+  EXPECT_EQ(ReadAll(tmp / "h.ini"), "; comment\n[ dev ]\n  name = \"laser 1\"  \n\nmode=fast\ngain=3\n[other]\nname=2\n");
+}
+
+TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
+  TempDir tmp;
+  EXPECT_EQ(FileUtils::DataDirFor(tmp.Dir()), tmp.Dir());
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+  EXPECT_EQ(FileUtils::DataDirFor("/proc/"), (tmp / "xdg").string() + "/vesko/");
+  EXPECT_EQ(FileUtils::DataDirFor(tmp.Dir() + "missing/"), (tmp / "xdg").string() + "/vesko/");
+  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(FileUtils::DataDirFor("/proc/"), home && *home ? std::string(home) + "/.local/share/vesko/" : "/tmp/vesko/");
+  if (old) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// File dialogs answered from a list, recording what they were asked.
+struct ListedDialogs : NullFileDialogs {
+  std::vector<std::vector<std::string>> answers;
+  std::string folderAnswer;
+  std::vector<FileRequest> asked;
+  std::vector<std::string> OpenFiles(const FileRequest& r) override {
+    asked.push_back(r);
+    if (answers.empty()) return {};
+    auto a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  std::string BrowseFolder(const std::string&) override { return folderAnswer; }
+};
+
+TEST(FileUtils, DialogsGoThroughThePlatformsSeam) {
+  ListedDialogs dialogs;
+  SetAppFileDialogs(&dialogs);
+  dialogs.answers = {{"/rec/a.kpt", "", "/rec/b.kpt", "/rec/c"}};
+  std::vector<std::string> list{"old"};
+  FileUtils::SelectFiles(list, nullptr, "回放", "d:\\rec");
+  EXPECT_EQ(list, (std::vector<std::string>{"/rec/a.kpt", "/rec/b.kpt", "/rec/c"}));
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].filter, "所有文件 (*.*)|*.*||");
+  EXPECT_EQ(dialogs.asked[0].title, "回放");
+  EXPECT_EQ(dialogs.asked[0].folder, "d:/rec");
+  FileUtils::SelectFiles(list, "(*.kpt)|*.kpt||", "", "");  // cancelled
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(dialogs.asked[1].filter, "(*.kpt)|*.kpt||");
+
+  for (auto [chosen, returned] : {std::pair{"/", "/"}, {"/media/rec", "/media/rec/"}, {"", ""}}) {
+    dialogs.folderAnswer = chosen;
+    EXPECT_EQ(FileUtils::BrowseForFolder("目录"), returned) << chosen;
+  }
+  SetAppFileDialogs(nullptr);
+  EXPECT_EQ(FileUtils::SelectFile(true, nullptr, "", "", ""), "");
+}
+
+}  // namespace
+}  // namespace vesko

@@ -1,0 +1,211 @@
+// Waveform capture through the dispatcher's scan-frame route into real files: what is
+// recorded, how recordings are named, failures that are logged instead of lost, and a
+// stop that meets a writing receive thread.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "files/WaveCapture.h"
+#include "platform/Event.h"
+#include "protocol/FrameDispatcher.h"
+#include "tests/core/RecordingSinks.h"
+#include "tests/core/TempDir.h"
+#include "tests/core/TestHex.h"
+
+namespace vesko {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// 2015-06-30 14:05:09 local time.
+std::time_t FixedTime() {
+  std::tm t{};
+  t.tm_year = 115;
+  t.tm_mon = 5;
+  t.tm_mday = 30;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+// A capture over a folder of its own, fed by a dispatcher over buffers of its own.
+// The recordings' folder below the data folder.
+fs::path Raw(const test::TempDir& dir) { return dir / "data/原始"; }
+
+struct Rig {
+  test::TempDir dir;
+  test::RecordingLog log;
+  std::atomic<int> saveWave{0}, newWaveFile{0};
+  WaveCapture capture{WaveCapture::Options{[this] { return root; }, [] { return FixedTime(); }, &log, &saveWave,
+                                           &newWaveFile}};
+  std::string root = dir.Dir();
+
+  ReplyQueue replies{std::make_shared<ManualResetEvent>()};
+  FrameRing ring;
+  FrameCopy status, diag;
+  std::atomic<uint8_t> update{0};
+  std::atomic<int> protocol{0}, paramOpen{0};
+  FrameDispatcher dispatcher{
+      DispatchTargets{&replies, &ring, &status, &diag, &update, &protocol, &saveWave, &paramOpen}};
+  Rig() {
+    dispatcher.SetHooks(DispatchHooks{
+        [this](const uint8_t* f, std::size_t n) { capture.SaveWaveformPacket(f, n); }, {}, {}});
+  }
+  void Send(const std::vector<uint8_t>& f) { dispatcher.DispatchFrame(f.data(), f.size(), FrameKind::Own); }
+};
+
+// A D5 frame of the given total length.
+std::vector<uint8_t> ScanFrame(uint8_t sub, std::size_t total, uint8_t fill = 0x11) {
+  return test::BuildTestFrame(0xD5, sub, std::vector<uint8_t>(total - kFrameOverhead, fill));
+}
+
+TEST(WaveCapture, RecordsScanFramesWholeAndInOrderIntoANamedFile) {
+  Rig r;
+  r.Send(ScanFrame(1, 100));  // capture not on yet
+  r.capture.Start();
+  r.Send(ScanFrame(1, 100, 0x01));
+  r.Send(ScanFrame(2, 80));  // diagnostics are never recorded
+  r.Send(ScanFrame(3, 120, 0x03));
+  r.Send(test::BuildTestFrame(0xD1, 0, {1}));  // a reply neither
+  r.Send(ScanFrame(1, 100, 0x05));
+  EXPECT_EQ(r.ring.Size(), 4u);  // the frames are still queued for display
+
+  const fs::path file = Raw(r.dir) / "LMS_V1_2015_06_30_14_05_09_001.kpt";
+  EXPECT_EQ(r.capture.Path(), file.string());
+  const auto bytes = ReadAll(file);  // every frame is in the file before the stop
+  ASSERT_EQ(bytes.size(), 320u);
+  EXPECT_EQ(test::ToHex(bytes.data(), 4), "AA 88 88 AA");
+  EXPECT_EQ(bytes[10], 0x01);
+  EXPECT_EQ(bytes[110], 0x03);
+  EXPECT_EQ(bytes[230], 0x05);
+  EXPECT_EQ(r.capture.FramesWritten(), 3u);
+
+  EXPECT_TRUE(r.capture.Stop());
+  r.Send(ScanFrame(1, 100));
+  EXPECT_EQ(ReadAll(file).size(), 320u);
+  EXPECT_EQ(r.saveWave.load(), 0);
+  EXPECT_EQ(r.log.Texts(), (std::vector<std::string>{"正在接收波形：LMS_V1_2015_06_30_14_05_09_001.kpt",
+                                                     "\n接收波形结束!\n"}));
+}
+
+TEST(WaveCapture, CapturesInTheSameSecondGetTheNextFreeName) {
+  Rig r;
+  for (int i = 0; i < 3; ++i) {
+    r.capture.Start();
+    r.Send(ScanFrame(1, 20));
+    r.capture.Stop();
+  }
+  for (const char* name : {"LMS_V1_2015_06_30_14_05_09_001.kpt", "LMS_V1_2015_06_30_14_05_09_001_001.kpt",
+                           "LMS_V1_2015_06_30_14_05_09_001_002.kpt"})
+    EXPECT_EQ(ReadAll(Raw(r.dir) / name).size(), 20u) << name;
+  // The name alone, from what exists.
+  const std::time_t t = FixedTime();
+  EXPECT_EQ(WaveFileName(t, [](const std::string&) { return false; }), "LMS_V1_2015_06_30_14_05_09_001.kpt");
+  int asked = 0;
+  EXPECT_EQ(WaveFileName(t, [&](const std::string&) { return ++asked <= 12; }),
+            "LMS_V1_2015_06_30_14_05_09_001_012.kpt");
+}
+
+TEST(WaveCapture, ARecordingThatCannotBeOpenedIsLoggedAndTakesNothing) {
+  Rig r;
+  std::ofstream(r.dir.Dir() + "data") << "a file where the folder should be";
+  r.capture.Start();
+  r.Send(ScanFrame(1, 100));
+  r.Send(ScanFrame(1, 100));
+  EXPECT_EQ(r.capture.FramesWritten(), 0u);
+  const auto texts = r.log.Texts();
+  ASSERT_EQ(texts.size(), 2u);  // one line for the failure, not one per frame
+  EXPECT_EQ(texts[1], "\n波形文件打开失败，不记录波形：" + r.capture.Path() + "\n");
+  // A new start tries again, here with the way cleared.
+  fs::remove(r.dir.Dir() + "data");
+  r.capture.Stop();
+  r.capture.Start();
+  r.Send(ScanFrame(1, 100));
+  EXPECT_EQ(r.capture.FramesWritten(), 1u);
+}
+
+// Files may grow to 150 bytes here, as if the disk were full after that.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+TEST(WaveCapture, AFailedWriteIsLoggedOnceAndTheRestIsNotTaken) {
+  Rig r;
+  r.capture.Start();
+  {
+    FileSizeLimit full(150);
+    for (int i = 0; i < 3; ++i) r.Send(ScanFrame(1, 100));
+  }
+  EXPECT_EQ(r.capture.FramesWritten(), 1u);
+  EXPECT_EQ(r.log.Texts(), (std::vector<std::string>{"正在接收波形：LMS_V1_2015_06_30_14_05_09_001.kpt",
+                                                     "\n波形文件写入失败，之后的波形不再记录：" + r.capture.Path() + "\n"}));
+  r.Send(ScanFrame(1, 100));
+  EXPECT_EQ(ReadAll(r.capture.Path()).size(), 150u);
+}
+
+// A receive thread writes frames while the window's thread starts and stops capture
+// over and over: each recording holds whole frames only, every one the writer counted.
+TEST(WaveCapture, StoppingWhileAReceiverWritesLeavesWholeFrames) {
+  Rig r;
+  const auto frame = ScanFrame(1, 1099);
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> written{0};
+  std::thread receiver([&] {
+    while (!done.load()) {
+      r.dispatcher.DispatchFrame(frame.data(), frame.size(), FrameKind::Own);
+      if (r.ring.Size() > 100) r.ring.Reset();
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    r.capture.Start();
+    while (r.capture.FramesWritten() < 5) std::this_thread::yield();
+    r.capture.Stop();
+    written += r.capture.FramesWritten();
+  }
+  done = true;
+  receiver.join();
+  uint64_t bytes = 0;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(Raw(r.dir))) {
+    const auto content = ReadAll(e.path());
+    EXPECT_EQ(content.size() % frame.size(), 0u) << e.path();
+    EXPECT_EQ(test::ToHex(content.data(), 4), "AA 88 88 AA");
+    bytes += content.size();
+    ++files;
+  }
+  EXPECT_EQ(files, 30);
+  EXPECT_EQ(bytes, written.load() * frame.size());
+}
+
+}  // namespace
+}  // namespace vesko

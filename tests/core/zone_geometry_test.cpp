@@ -1,0 +1,178 @@
+// Zone geometry: angles and the half-degree grid, the canvas mapping, the typed shapes
+// and the sketched profiles, with the worked values of the editor's shapes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "zones/ZoneGeometry.h"
+#include "zones/ZoneRules.h"
+
+namespace vesko::zones {
+namespace {
+
+TEST(ZoneGeometry, AnglesOfPoints) {
+  struct Case {
+    double x, y, angle;
+  } cases[] = {{-1, -1, -45}, {1, -1, 225}, {0, -5, 90}, {0, 5, 90}, {-1000, 0, 0}, {1000, 0, 180}, {-1, 1, 45}};
+  for (const Case& c : cases) EXPECT_NEAR(AngleOfPoint(c.x, c.y), c.angle, 1e-6) << c.x << "," << c.y;
+  EXPECT_EQ(AngleOfPoint(-1000, 0), 0.0);  // exactly
+}
+
+TEST(ZoneGeometry, TolerantRoundingToTheHalfDegreeGrid) {
+  EXPECT_EQ(CeilTol(89.99999994), 90);
+  EXPECT_EQ(CeilTol(90.00005), 90);  // within 0.0001 of the grid: that half degree
+  EXPECT_EQ(CeilTol(90.2), 91);
+  EXPECT_EQ(FloorTol(89.99995), 90);
+  EXPECT_EQ(FloorTol(89.8), 89);
+  EXPECT_EQ(FloorTol(-89.99999994), -90);
+}
+
+TEST(ZoneGeometry, SingleSectors) {
+  struct Case {
+    const char* name;
+    CmPoint p1, p2;
+    int rule;
+    float start, end;
+    int radius;
+    float scale;
+    bool hintHidden;
+  } cases[] = {
+      {"default sector", {-1000, -1000}, {1000, -1000}, 0, -45, 225, 1414, 8.484f, true},
+      {"widened outwards", {-100, 10}, {100, 10}, 0, 5.5f, 174.5f, 100, 0.6f, true},
+      {"finest scale", {-10, 10}, {10, 10}, 0, 45, 135, 14, 0.125f, true},
+      {"start on the -x axis, end straight up", {-1000, 0}, {0, 500}, 0, 0, 90, 1000, 6.0f, false},
+      {"third quadrant P1", {-100, -150}, {1000, 0}, 15, 0, 0, 180, 0, false},
+      {"x = 0 counts as third quadrant", {0, -150}, {1000, 0}, 15, 0, 0, 150, 0, false},
+      {"radius first", {-2200, -2100}, {2200, -2100}, 12, 0, 0, 3041, 0, false},
+      {"reversed rays", {1000, 10}, {-1000, 10}, 30, 0, 0, 1000, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SingleSector s = ComputeSingleSector(c.p1, c.p2);
+    EXPECT_EQ(s.rule, c.rule);
+    EXPECT_EQ(s.radius, c.radius);
+    if (c.rule) continue;
+    EXPECT_EQ(s.angles.start, c.start);
+    EXPECT_EQ(s.angles.end, c.end);
+    EXPECT_FLOAT_EQ(SectorScale(s.radius), c.scale);
+    EXPECT_EQ(s.hintHidden, c.hintHidden);
+  }
+}
+
+TEST(ZoneGeometry, OverlappingSectors) {
+  const OverlapSector d = ComputeOverlapSector({-600, -600}, {600, -600}, {-1000, -1000});
+  EXPECT_EQ(d.rule, 0);
+  EXPECT_EQ(d.radius1, 848);
+  EXPECT_EQ(d.radius2, 1414);
+  EXPECT_EQ(d.outerStart, (CmPoint{-1000, -1000}));
+  EXPECT_TRUE(d.hintHidden);
+
+  const OverlapSector moved = ComputeOverlapSector({-600, -600}, {600, -600}, {-1000, -900});
+  EXPECT_EQ(moved.outerStart, (CmPoint{-900, -900}));
+  EXPECT_EQ(moved.radius2, 1272);
+  EXPECT_FALSE(moved.hintHidden);
+
+  EXPECT_EQ(ComputeOverlapSector({-600, -600}, {600, -600}, {-2500, -2500}).rule, 31);  // outer radius
+  EXPECT_EQ(ComputeOverlapSector({-2200, -2100}, {2200, -2100}, {-2300, -2200}).rule, 31);  // inner radius
+}
+
+TEST(ZoneGeometry, RectangleProfile) {
+  const RectProfile r = ComputeRectProfile({-100, 100}, {100, 100}, {0, 200});
+  ASSERT_EQ(r.rule, 0);
+  EXPECT_EQ(r.start100, 4500);
+  EXPECT_EQ(r.end100, 13500);
+  ASSERT_EQ(r.steps.size(), 181u);
+  EXPECT_EQ(r.steps[90], (NearFar{100, 200}));  // straight up
+  EXPECT_EQ(r.rmax, 223);
+  EXPECT_FLOAT_EQ(RectScale(r.rmax), 1.338f);
+
+  // So far and small that no whole half-degree ray meets it.
+  const RectProfile tiny = ComputeRectProfile({-2000, 1150}, {-1999, 1150}, {0, 1151});
+  EXPECT_EQ(tiny.rule, 0);
+  EXPECT_TRUE(tiny.steps.empty());
+  EXPECT_EQ(tiny.start100, 3000);
+  EXPECT_EQ(tiny.end100, 2950);
+}
+
+// Near 0.5 degrees the crossing with the bottom edge lies at x = 63598, beyond 16 bits:
+// kept in 16 bits it wrapped into the rectangle and gave a far distance of 2017.
+TEST(ZoneGeometry, RayCrossingsDoNotWrapIn16Bits) {
+  NearFar nf;
+  const float k = float(-std::tan(0.5 * kDegToRad));
+  ASSERT_TRUE(RayRectNearFar({-2000, -555}, {-1000, -555}, 100, k, nf));
+  EXPECT_EQ(nf, (NearFar{1000, 2000}));
+
+  const RectProfile r = ComputeRectProfile({-2000, -555}, {-1000, -555}, {0, 100});
+  ASSERT_EQ(r.rule, 0);
+  EXPECT_EQ(r.start100, -2900);
+  ASSERT_GT(r.steps.size(), 59u);
+  EXPECT_EQ(r.steps[59], (NearFar{1000, 2000}));  // the ray at 0.5 degrees
+}
+
+TEST(ZoneGeometry, CanvasMapping) {
+  EXPECT_EQ(PolarToCanvas(90, 100, 5), (Pixel{350, 330}));  // single precision: sin reaches 1
+  EXPECT_EQ(PolarToCanvas(0, 100, 5), (Pixel{330, 350}));
+  EXPECT_EQ(PolarToCanvas(180, 100, 5), (Pixel{370, 350}));
+  EXPECT_EQ(PolarPoint(30, 1000), (CmPoint{-866, 499}));  // double: sin 30 is 0.49999996
+  EXPECT_EQ(PolarPoint(60, 1000), (CmPoint{-500, 866}));
+}
+
+TEST(ZoneGeometry, CanvasLimit) {
+  EXPECT_TRUE(IsInCanvasLimit(650, 350, 5));
+  EXPECT_FALSE(IsInCanvasLimit(651, 350, 5));
+  for (int zoom = 1; zoom <= 20; ++zoom) EXPECT_TRUE(IsInCanvasLimit(350, 352, 10.0f / zoom)) << zoom;
+  EXPECT_FALSE(IsInCanvasLimit(350, 370, 10));
+  // Pixels are turned into cm by multiplying with the scale: divided, this click 9
+  // pixels into the blind wedge came out as (0, 0) cm and passed.
+  EXPECT_FALSE(IsInCanvasLimit(355, 359, 10));
+
+  EXPECT_TRUE(IsEdgeInCanvasLimit({200, 380}, {500, 380}, 10));  // through the blind wedge
+  EXPECT_FALSE(IsEdgeInCanvasLimit({300, 300}, {400, 300}, 10));
+  EXPECT_FALSE(IsEdgeInCanvasLimit({360, 100}, {360, 600}, 10));  // vertical: never reported
+}
+
+TEST(ZoneGeometry, CircleProfiles) {
+  struct Case {
+    const char* name;
+    Pixel click;
+    float start, end;
+    std::size_t words;
+    std::vector<std::pair<std::size_t, int>> at;
+  } cases[] = {
+      {"straight up", {350, 250}, 0, 180, 361, {{0, 0}, {90, 707}, {180, 999}, {360, 0}}},
+      {"to the right", {450, 350}, 90, 225, 271, {{0, 0}, {270, 707}}},
+      // The diameter at 45 degrees: the start is cut at the field's edge, -45.
+      {"at 45 degrees", {300, 300}, -45, 135, 361, {}},
+      // A click next to the origin at -72 degrees: cut at both edges, no wrap past 225.
+      {"below the origin", {349, 353}, -45, 18, 127, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Profile p = BuildCircleProfile(c.click, 10);
+    EXPECT_EQ(p.start, c.start);
+    EXPECT_EQ(p.end, c.end);
+    ASSERT_EQ(p.words.size(), c.words);
+    for (auto [i, v] : c.at) EXPECT_EQ(p.words[i], v) << i;
+    for (int16_t w : p.words) EXPECT_GE(w, 0);
+  }
+}
+
+TEST(ZoneGeometry, PolygonProfileHasOneWordPerRay) {
+  // Vertices on the rays 0, 45, 135 and 180 degrees end one edge and start the next:
+  // written twice, every later word stood half a degree off its ray.
+  const Profile square = BuildPolygonProfile({{250, 350}, {250, 250}, {450, 250}, {450, 350}, {351, 351}}, 10);
+  EXPECT_EQ(square.start, 0);
+  EXPECT_EQ(square.end, 180);
+  ASSERT_EQ(square.words.size(), 361u);
+  EXPECT_EQ(square.words[0], 1000);
+  EXPECT_EQ(square.words[90], 1414);   // the corner at 45 degrees
+  EXPECT_EQ(square.words[180], 1000);  // straight up: the top edge at 100 pixels
+  EXPECT_EQ(square.words[270], 1414);
+  EXPECT_EQ(square.words[360], 1000);
+
+  const Profile off = BuildPolygonProfile({{247, 343}, {301, 241}, {421, 262}, {461, 353}, {350, 350}}, 10);
+  EXPECT_EQ(off.words.size(), std::size_t((off.end - off.start) * 2 + 1));
+}
+
+}  // namespace
+}  // namespace vesko::zones

@@ -1,0 +1,115 @@
+// The 40 zone rules: one row per rule, in checking order, and the orderings that matter.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "zones/ZoneGeometry.h"
+#include "zones/ZoneRules.h"
+
+namespace vesko::zones {
+namespace {
+
+SetForm Form(int shape, int zone, int sensitivity, std::array<std::string, 6> texts) {
+  SetForm f;
+  f.shape = shape;
+  f.zone = zone;
+  f.sensitivity = sensitivity;
+  f.texts = texts;
+  f.p1 = {ParseCoordinate(texts[0]), ParseCoordinate(texts[1])};
+  f.p2 = {ParseCoordinate(texts[2]), ParseCoordinate(texts[3])};
+  f.p3 = {ParseCoordinate(texts[4]), ParseCoordinate(texts[5])};
+  return f;
+}
+
+const std::array<std::string, 6> kFull = {"-600", "-600", "600", "-600", "-1000", "-1000"};
+
+TEST(ZoneRules, OneRowPerRule) {
+  struct Case {
+    int rule;
+    std::function<int()> check;
+  };
+  const Case cases[] = {
+      {1, [] { return CheckSetForm(Form(-1, 0, 0, kFull)); }},
+      {2, [] { return CheckSetForm(Form(0, -1, 0, kFull)); }},
+      {3, [] { return CheckSetForm(Form(0, 8, -1, kFull)); }},  // the zone rules come first
+      {4, [] { return CheckSetForm(Form(0, 0, -1, kFull)); }},
+      {5, [] { return CheckSetForm(Form(1, 0, 0, {"-600", "-600", "600", "", "", ""})); }},
+      {6, [] { return CheckSetForm(Form(2, 0, 0, {"-600", "-600", "600", "-600", "", ""})); }},
+      {7, [] { return CheckSetForm(Form(2, 0, 0, {"-600", "-600", "600", "-600", "2", "-2"})); }},
+      {8, [] { return CheckSetForm(Form(1, 0, 0, {"1", "1", "600", "-600", "", ""})); }},
+      {9, [] { return CheckSketchDone(3, 1, 0, false); }},
+      {10, [] { return CheckSketchDone(4, 0, 0, false); }},
+      {11, [] { return CheckSketchDone(5, 0, 0, false); }},
+      {12, [] { return ComputeSingleSector({-2200, -2100}, {2200, -2100}).rule; }},
+      {13, [] { return ComputeSingleSector({-1000, 0}, {0, 0}).rule; }},
+      {14, [] { return ComputeSingleSector({0, 0}, {1000, 0}).rule; }},
+      {15, [] { return ComputeSingleSector({-100, -150}, {1000, 0}).rule; }},
+      {16, [] { return ComputeSingleSector({-1000, 0}, {-100, -150}).rule; }},
+      {17, [] { return ComputeSingleSector({100, -150}, {1000, 0}).rule; }},
+      {18, [] { return ComputeSingleSector({-1000, 0}, {100, -150}).rule; }},
+      {19, [] { return ComputeOverlapSector({-600, -600}, {0, 0}, {-1000, -1000}).rule; }},
+      {20, [] { return ComputeOverlapSector({0, 0}, {600, -600}, {-1000, -1000}).rule; }},
+      {21, [] { return ComputeOverlapSector({-600, -600}, {600, -600}, {0, 0}).rule; }},
+      {22, [] { return ComputeOverlapSector({-100, -150}, {600, -600}, {-1000, -1000}).rule; }},
+      {23, [] { return ComputeOverlapSector({-600, -600}, {-100, -150}, {-1000, -1000}).rule; }},
+      {24, [] { return ComputeOverlapSector({100, -150}, {600, -600}, {-1000, -1000}).rule; }},
+      {25, [] { return ComputeOverlapSector({-600, -600}, {100, -150}, {-1000, -1000}).rule; }},
+      {26, [] { return ComputeOverlapSector({-600, -600}, {600, -600}, {-1000, -500}).rule; }},
+      {27, [] { return ComputeOverlapSector({-600, 600}, {600, 600}, {-1000, -1000}).rule; }},
+      {28, [] { return ComputeOverlapSector({-600, 0}, {600, 0}, {-1000, -10}).rule; }},
+      {29, [] { return ComputeOverlapSector({-600, 0}, {600, 0}, {-500, 0}).rule; }},
+      {30, [] { return ComputeOverlapSector({600, -600}, {-600, -600}, {1000, -1000}).rule; }},
+      {31, [] { return ComputeOverlapSector({-600, -600}, {600, -600}, {-2500, -2500}).rule; }},
+      {32, [] { return ComputeRectProfile({-100, 100}, {100, 101}, {0, 200}).rule; }},
+      {33, [] { return ComputeRectProfile({200, 100}, {100, 100}, {0, 200}).rule; }},
+      {34, [] { return ComputeRectProfile({-100, 300}, {100, 300}, {0, 200}).rule; }},
+      {35, [] { return ComputeRectProfile({-100, -50}, {100, -50}, {0, -20}).rule; }},
+      {36, [] { return ComputeRectProfile({-300, -100}, {-50, -100}, {0, 100}).rule; }},
+      {37, [] { return ComputeRectProfile({50, -100}, {300, -100}, {0, 100}).rule; }},
+      {38, [] { return ComputeRectProfile({-100, -50}, {100, -50}, {0, 50}).rule; }},
+      {39, [] { return ComputeRectProfile({-2200, 2100}, {2200, 2100}, {0, 2200}).rule; }},
+      {40, [] { return CheckPolygonOrder(10, 5); }},
+  };
+  ASSERT_EQ(std::size(cases), std::size_t(kRuleCount));
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.check(), c.rule) << "rule " << c.rule;
+    EXPECT_STRNE(RuleMessage(c.rule), "") << c.rule;
+  }
+}
+
+TEST(ZoneRules, PassesAndOrder) {
+  // The single sector needs no P3; the overlapping sectors do.
+  EXPECT_EQ(CheckSetForm(Form(1, 0, 0, {"-1000", "-1000", "1000", "-1000", "", ""})), 0);
+  // The rectangle has no near-origin rule: a corner at the origin is accepted.
+  EXPECT_EQ(CheckSetForm(Form(0, 0, 0, {"0", "0", "100", "0", "0", "100"})), 0);
+  // A text of blanks is not empty and reads as 0.
+  EXPECT_EQ(CheckSetForm(Form(0, 0, 0, {" ", "100", "100", "100", "0", "200"})), 0);
+  EXPECT_EQ(CheckSketchDone(5, 0, 0, true), 0);
+  EXPECT_EQ(CheckPolygonOrder(5, 5), 0);
+  // Zero width and height pass.
+  EXPECT_EQ(CheckRect({100, 100}, {100, 100}, {0, 100}), 0);
+}
+
+TEST(ZoneRules, MessagesAndFlags) {
+  EXPECT_STREQ(RuleMessage(1), "请选择区域形状");
+  EXPECT_STREQ(RuleMessage(30), "P1与原点连接所成夹角应小于P2与原点连接所成夹角");
+  EXPECT_STREQ(RuleMessage(39), "矩形顶点与原点距离超过30m，请重新输入!");
+  EXPECT_STREQ(RuleMessage(40), "多边形的起始边角度必须大于终止边角度,请重绘");
+  EXPECT_STREQ(RuleMessage(0), "");
+  EXPECT_STREQ(RuleMessage(41), "");
+  for (int rule = 1; rule <= kRuleCount; ++rule) {
+    const bool marks = rule == 5 || rule == 6 || (rule >= 12 && rule <= 39);
+    EXPECT_EQ(RuleMarksInputError(rule), marks) << rule;
+  }
+}
+
+TEST(ZoneRules, CoordinatesKeepTheirLow16Bits) {
+  const std::pair<const char*, int> cases[] = {{"", 0},      {"  -120", -120}, {"+45cm", 45},
+                                               {"abc", 0},   {"32768", -32768}, {"65636", 100},
+                                               {" ", 0}};
+  for (auto [text, value] : cases) EXPECT_EQ(ParseCoordinate(text), value) << text;
+}
+
+}  // namespace
+}  // namespace vesko::zones

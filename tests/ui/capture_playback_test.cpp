@@ -1,0 +1,200 @@
+// Waveform capture and playback in the main window: scans streamed by the test sensor
+// are recorded through the real receive path, and the recording, chosen through the
+// file dialog, is played back frame by frame into the chart. Every recorded frame is
+// drawn once, in order.
+//
+// VESKO_RECORD_SECONDS sets how long the sensor streams (a second by default; a minute
+// for the long check).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "console/ConnectionPanel.h"
+#include "console/VeskoDlg.h"
+#include "files/Playback.h"
+#include "files/WaveCapture.h"
+#include "link/LinkActions.h"
+#include "link/LinkState.h"
+#include "platform/ui/ChartWidget.h"
+#include "platform/ui/UiLog.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/UiTestUtil.h"
+#include "tests/ui/FastWindow.h"
+
+namespace vesko {
+namespace {
+
+namespace fs = std::filesystem;
+
+CVeskoDlg::Options Fast() { return test::FastWindow(); }
+
+// The window's way out stops the Qt boxes for workers; the tests after these get them back.
+struct Scripted : test::ScriptedBoxes {
+  ~Scripted() { QtUi().Resume(); }
+};
+
+// The scan frames in a recording, counted without the player: they follow one another
+// from the first byte, each as long as its length field says.
+std::vector<std::vector<uint8_t>> FramesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::vector<uint8_t>> frames;
+  for (std::size_t at = 0; at + 10 <= bytes.size();) {
+    const uint32_t len = ReadBe32(bytes.data() + at + 6);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at) + 4),
+              std::vector<uint8_t>(kHead88, kHead88 + 4));
+    if (len < kFrameOverhead || at + len > bytes.size()) break;
+    frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + len));
+    at += len;
+  }
+  return frames;
+}
+
+int RecordSeconds() {
+  const char* s = std::getenv("VESKO_RECORD_SECONDS");
+  return s && std::atoi(s) > 0 ? std::atoi(s) : 1;
+}
+
+// Chooses the recording and plays it, one "单包↓" at a time, each drawn before the next,
+// until the end of the file. The frames drawn.
+std::size_t PlayWhole(CVeskoDlg& dlg, ScriptedUi& ui, const std::string& path) {
+  // The scan thread has nothing of the link left.
+  EXPECT_TRUE(test::ProcessUntil(
+      [] { return g_FrameRing.Size() == 0 && g_RawChunkRing.ReadIndex() == g_RawChunkRing.WriteIndex(); }));
+  test::ProcessPending();
+  const uint64_t drawnBefore = dlg.ScansDrawn();
+  ui.QueuePaths({path});
+  EXPECT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
+  EXPECT_EQ(g_nPlayCount.load(), 1);
+  const auto asked = ui.Asked();
+  EXPECT_TRUE(!asked.empty() && asked.back().caption == "All Files(*.*)|*.*|(*.kpt)|*.kpt||");
+  // The dialog opens where the recordings are, once there are any.
+  const std::string recordings = FileUtils::GetDataDir() + "data/原始/";
+  if (FileUtils::DirExists(recordings)) {
+    EXPECT_TRUE(!asked.empty() && asked.back().folder == recordings);
+  }
+  std::size_t played = 0;
+  for (;;) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    EXPECT_TRUE(dlg.Send(Event::Clicked, 1148));
+    if (g_nPlayIndex.load() == 0) break;  // "当前文件已经读取完毕": nothing was queued
+    if (!test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) {
+      ADD_FAILURE() << "frame " << played + 1 << " not drawn\n" << dlg.LogText();
+      break;
+    }
+    ++played;
+  }
+  EXPECT_NE(dlg.LogText().find("当前文件已经读取完毕\n"), std::string::npos);
+  EXPECT_EQ(dlg.ScansDrawn() - drawnBefore, played);
+  return played;
+}
+
+TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
+  Scripted scripted;
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.Enabled(1094));
+  EXPECT_FALSE(dlg.Enabled(1095));
+
+  // Connect and record.
+  g_nDebugPort.store(sensor.DebugPort());
+  dlg.SetText(1415, "127.0.0.1");
+  dlg.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形"
+  EXPECT_FALSE(dlg.Enabled(1094));
+  EXPECT_TRUE(dlg.Enabled(1095));
+  const int seconds = RecordSeconds();
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 25, 541);
+  ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() >= uint64_t(25 * seconds); }, 2000 * seconds + 3000));
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
+  const std::string path = AppWaveCapture().Path();
+  const uint64_t written = AppWaveCapture().FramesWritten();
+  EXPECT_TRUE(dlg.Enabled(1094));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  test::ProcessPending();
+  const std::string log = dlg.LogText();
+  EXPECT_NE(log.find("正在接收波形：" + FileUtils::GetFileName(path)), std::string::npos);
+  EXPECT_NE(log.find("\n接收波形结束!\n"), std::string::npos);
+
+  const auto recorded = FramesOf(path);
+  EXPECT_EQ(recorded.size(), written);
+  EXPECT_GE(recorded.size(), std::size_t(10 * seconds));  // most of what was streamed
+
+  EXPECT_EQ(PlayWhole(dlg, scripted.ui, path), recorded.size());
+  EXPECT_EQ(dlg.Chart().Model().Series0().Count(), 541u);
+
+  // Three steps on and one back: four scans drawn, the last from the file's second frame.
+  scripted.ui.QueuePaths({path});
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));
+  for (int id : {1148, 1148, 1148, 1149}) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    ASSERT_TRUE(dlg.Send(Event::Clicked, id));
+    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) << id;
+  }
+
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  fs::remove(path);
+}
+
+// A recording made elsewhere (by the program against test_sensor_app, say), named by
+// VESKO_PLAY_FILE: played whole, every frame in it drawn.
+TEST(CapturePlayback, PlaysAGivenRecordingWhole) {
+  const char* given = std::getenv("VESKO_PLAY_FILE");
+  if (!given || !*given) GTEST_SKIP() << "VESKO_PLAY_FILE names no recording";
+  const auto recorded = FramesOf(given);
+  Scripted scripted;
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  const std::size_t played = PlayWhole(dlg, scripted.ui, given);
+  std::printf("%s: %zu frames recorded, %zu played\n", given, recorded.size(), played);
+  EXPECT_EQ(played, recorded.size());
+  dlg.Shutdown();
+}
+
+TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
+  Scripted scripted;
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  g_nLinkState.store(kLinkUp);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));
+  EXPECT_TRUE(scripted.ui.Asked().empty());  // no dialog
+  g_nLinkState.store(kLinkStart);
+  g_bCmdThreadRun.store(0);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));
+  g_bCmdThreadRun.store(1);
+  EXPECT_EQ(g_bSaveWave.load(), 0);
+  EXPECT_TRUE(dlg.Enabled(1094));
+  // Automatic playback's start and stop.
+  dlg.SetCheck(1150, true);
+  dlg.SetCheck(1151, false);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1150));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1154));
+  EXPECT_EQ(g_bAutoPlay.load(), 1);
+  EXPECT_TRUE(dlg.Enabled(1155));
+  EXPECT_FALSE(dlg.Enabled(1154));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1155));
+  EXPECT_EQ(g_bAutoPlay.load(), 0);
+  EXPECT_FALSE(dlg.Enabled(1155));
+  EXPECT_TRUE(dlg.Enabled(1154));
+  test::ProcessPending();
+  EXPECT_TRUE(dlg.LogText().ends_with("请先关闭网络或者串口，防止互相干扰\n请先打开串口\n")) << dlg.LogText();
+  dlg.Shutdown();
+}
+
+}  // namespace
+}  // namespace vesko
