@@ -129,7 +129,7 @@ class NetLink {
     int number = 0;
     mutable std::mutex m;  // guards both sockets; held only for a moment
     std::condition_variable_any changed;  // a connection was made (under m)
-    std::timed_mutex sending;  // one frame at a time on the socket
+    LineLock sending;  // one frame at a time on the socket
     int connecting = -1;
     int connected = -1;
     uint64_t connection = 0;  // counts the connections made: each starts a new stream

@@ -96,7 +96,7 @@ class SerialPort {
   std::unique_ptr<uint8_t[]> rxBuf_;  // the listener's pass buffer
   mutable std::mutex controlMutex_;  // Open, Close, listener start and stop
   mutable std::mutex fdMutex_;       // fd_; held only for a moment
-  std::timed_mutex writeMutex_;      // one writer at a time; a closing takes it too
+  LineLock writeMutex_;              // one writer at a time; a closing takes it too
   WakeEvent closing_;                // wakes a writer waiting for the line
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
