@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           qt6-base-dev libgl1-mesa-dev fonts-wqy-microhei
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth
+          libxlsxwriter-dev libminizip-dev libpugixml-dev python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

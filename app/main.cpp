@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, screenshot] {
       QWidget* top = QApplication::activeModalWidget();
       if (!top || top == &dlg) top = QApplication::activeWindow();
+      // A modeless child dialog need not be the active window (no window manager).
+      if (!top || top == &dlg)
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w != &dlg && w->isVisible() && qobject_cast<vesko::Dialog*>(w)) top = w;
       if (!top) top = &dlg;
       const bool saved = top->grab().save(QString::fromStdString(screenshot), "PNG");
       // Child dialogs close first, each by its own way out, so their loops end.

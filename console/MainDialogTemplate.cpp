@@ -12,13 +12,7 @@ using Entries = std::vector<std::string>;
 
 // A control the operator sees.
 ControlTemplate Shown(int id, K kind, std::string caption, DluRect rect, Entries entries = {}) {
-  ControlTemplate c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.rect = rect;
-  c.entries = std::move(entries);
-  return c;
+  return MakeControl(id, kind, std::move(caption), rect, std::move(entries));
 }
 
 // The size a parked control gets; only its place is fixed by the window's layout.

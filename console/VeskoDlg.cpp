@@ -18,6 +18,9 @@
 #include "console/ConnectionPanel.h"
 #include "console/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
+#include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "files/ExcelRecord.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
 #include "link/Discovery.h"
@@ -88,7 +91,7 @@ constexpr std::string_view kPending[] = {
     // Painting: the desktop draws the window, its colours and its minimised icon.
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
     // The child dialogs.
-    "OnBtnCalibration", "OnBtnSoftUpdate", "OnBtnFactoryTest", "OnBtnWirelessConfig",
+    "OnBtnSoftUpdate", "OnBtnFactoryTest",
     "OnBtnZoneEditor",
     // Communication settings (with the hidden socket preparation), scan-data requests
     // and device-board commands.
@@ -242,6 +245,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnRadioManualPlay"] = [this] { UpdatePlayControls(); };
   // The child dialogs.
   t["OnBtnLaserParam"] = [this] { OnBtnLaserParam(); };
+  t["OnBtnCalibration"] = [this] { OnBtnCalibration(); };
+  t["OnBtnWirelessConfig"] = [this] { OnBtnWirelessConfig(); };
 }
 
 void CVeskoDlg::BindMessageMap() {
@@ -502,11 +507,38 @@ void CVeskoDlg::OnBtnStopStore() {
   Enable(ctl::kBtnStopStore, false);
 }
 
+// The child dialogs open only while a device thread runs.
+bool CVeskoDlg::DeviceConnected() {
+  if (g_bCmdThreadRun.load() != 0) return true;
+  AppUi().MessageBox("请首先连接设备\n");
+  return false;
+}
+
+void CVeskoDlg::OnBtnCalibration() {
+  if (!DeviceConnected()) return;
+  if (!calibDlg_) calibDlg_ = std::make_unique<CAccuracyCalibrateDlg>(this);
+  calibDlg_->DoModal();
+}
+
+void CVeskoDlg::OnBtnWirelessConfig() {
+  if (!DeviceConnected()) return;
+  // One dialog for the life of the window, shown again when it is open already.
+  if (!wireDlg_) wireDlg_ = std::make_unique<CDealWireConfig>(options_.wireDialog);
+  wireDlg_->Open();
+  wireDlg_->activateWindow();
+}
+
+int CVeskoDlg::ExcelRecOpenWorkbook() {
+  return vesko::ExcelRecOpenWorkbook(Checked(ctl::kRadioPulseTest) ? ExcelRecordKind::PulseWidth
+                                                                  : ExcelRecordKind::Temperature);
+}
+
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
+  if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);
   g_bSerialListen.store(0);
   g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);
@@ -546,11 +578,7 @@ void CVeskoDlg::OnClearLog() { ClearLogPane(Id(), kMainLogPane); }
 void CVeskoDlg::OnBtnClearLog() { ClearLogPane(Id(), kMainLogPane, kLogBanner); }
 
 void CVeskoDlg::OnBtnLaserParam() {
-  // The console's test that a device is connected.
-  if (g_bCmdThreadRun.load() == 0) {
-    AppUi().MessageBox("请首先连接设备\n");
-    return;
-  }
+  if (!DeviceConnected()) return;
   m_dlgLaserParam->Open();
 }
 

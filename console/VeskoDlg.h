@@ -18,6 +18,7 @@
 #include "console/HandlerTable.h"
 #include "console/MainMessageMap.h"
 #include "console/ScanPlot.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
 #include "files/Playback.h"
 #include "files/WaveCapture.h"
 #include "link/PortList.h"
@@ -31,6 +32,8 @@ class QContextMenuEvent;
 
 namespace vesko {
 
+class CAccuracyCalibrateDlg;
+class CDealWireConfig;
 class ChartWidget;
 class CLaserParamDealDlg;
 class Discovery;
@@ -75,6 +78,8 @@ class CVeskoDlg : public Dialog {
     ScanThread* scanThread = nullptr;             // null: AppScanThread()
     // Ends the process after a worker could not be started.
     std::function<void(int code)> exitProcess;
+    // The wireless dialog's timers and sends (tests shorten and record them).
+    CDealWireConfig::Options wireDialog;
   };
 
   CVeskoDlg();
@@ -95,6 +100,9 @@ class CVeskoDlg : public Dialog {
   static int AbandonedThreadsRunning();
 
   ChartWidget& Chart() { return *chart_; }
+  // The child dialogs the window keeps (null until first opened).
+  CAccuracyCalibrateDlg* CalibDialog() { return calibDlg_.get(); }
+  CDealWireConfig* WireConfigDialog() { return wireDlg_.get(); }
   const ScanPlotter& Plotter() const { return *plotter_; }
   const ScanMailbox& Mailbox() const { return mailbox_; }
   // Scans drawn since the dialog was built.
@@ -106,6 +114,9 @@ class CVeskoDlg : public Dialog {
   // a complete program.
   const std::vector<std::string>& UnboundHandlers() const { return unbound_; }
   bool CommandThreadRunning() const;
+  // Opens the laser-head test record of the kind radio 1300 / 1301 picks (nothing calls
+  // it yet): 0 when it is open and laid out, 1 after a failure.
+  int ExcelRecOpenWorkbook();
   // The parameter dialog, built with the window and shown again by each press of 1142.
   CLaserParamDealDlg& LaserParamDlg() { return *m_dlgLaserParam; }
   // "ALARMING" messages the window has received.
@@ -143,6 +154,9 @@ class CVeskoDlg : public Dialog {
   void OnBtnClearLog();
   void OnBtnStartStore();
   void OnBtnStopStore();
+  bool DeviceConnected();
+  void OnBtnCalibration();
+  void OnBtnWirelessConfig();
   void OnBtnLaserParam();
   Discovery& Disc();
   ScanThread& Scans();
@@ -164,6 +178,8 @@ class CVeskoDlg : public Dialog {
   RecordPlayer player_;  // the recordings chosen for playback
   std::unique_ptr<ReplyContext> replyContext_;
   std::unique_ptr<CommandReplyThread> commandThread_;
+  std::unique_ptr<CAccuracyCalibrateDlg> calibDlg_;
+  std::unique_ptr<CDealWireConfig> wireDlg_;
   std::unique_ptr<CLaserParamDealDlg> m_dlgLaserParam;
   uint64_t alarms_ = 0;
   bool shutDown_ = false;

@@ -327,7 +327,7 @@ bool FileUtils::CreateDirs(const std::string& path) const {
   std::vector<std::string> parts;
   SplitString(n, parts, "/", ".");
   if (parts.empty()) return false;
-  std::string dir = appDir_.empty() ? std::string() : appDir_.substr(0, appDir_.size() - 1);
+  std::string dir = appDir_.empty() ? std::string(".") : appDir_.substr(0, appDir_.size() - 1);
   for (const std::string& part : parts) {
     dir += "/" + part;
     if (!DirExists(dir)) fs::create_directory(dir, ec);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesko {
@@ -39,6 +40,18 @@ struct ControlTemplate {
   bool multiLine = false;  // edits
   bool startsGroup = false;  // radios: first of an exclusive group
 };
+
+// A control of a template, visible and enabled.
+inline ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect,
+                                   std::vector<std::string> entries = {}) {
+  ControlTemplate c;
+  c.id = id;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.rect = rect;
+  c.entries = std::move(entries);
+  return c;
+}
 
 struct DialogTemplate {
   int id = 0;

@@ -49,6 +49,7 @@ std::atomic<int64_t> g_sentTargetSpeed{kNoSpeedSent};
 }  // namespace
 
 void NoteSentTargetSpeed(int32_t speed) { g_sentTargetSpeed.store(speed); }
+std::atomic<int64_t>& SentTargetSpeedValue() { return g_sentTargetSpeed; }
 
 std::optional<int32_t> SentTargetSpeed() {
   const int64_t v = g_sentTargetSpeed.load();

@@ -58,6 +58,8 @@ extern std::atomic<uint8_t> g_byReceiveEnable;   // receive interrupt: 0 off, 1 
 // target-speed set can refresh the period of one revolution.
 void NoteSentTargetSpeed(int32_t speed);
 std::optional<int32_t> SentTargetSpeed();
+// The variable behind both, for the target-speed command to store into.
+std::atomic<int64_t>& SentTargetSpeedValue();
 
 // Calibration values.
 extern std::atomic<int32_t> g_nInherentDist[4];   // cm

@@ -30,6 +30,8 @@ ReplyDecoder FindReplyDecoder(uint8_t cmd) {
     case 0xF2: return DecodeSelfCheckReply;
     case 0xF3: return DecodeZoneSetReply;
     case 0xF4: return DecodeZoneQueryReply;
+    case 0xF7: return DecodeWireLinkReply;
+    case 0xF8: return DecodeWireQueryReply;
     default:
       return nullptr;
   }

@@ -30,6 +30,10 @@ void DecodeCalibValueReply(const Reply& reply, ReplyContext& ctx);     // 0xD9
 void DecodeVoltageBoardReply(const Reply& reply, ReplyContext& ctx);   // 0xDC (not 1, 2)
 void DecodeFaultLogReply(const Reply& reply, ReplyContext& ctx);       // 0xDD
 
+// Wireless module.
+void DecodeWireLinkReply(const Reply& reply, ReplyContext& ctx);   // 0xF7
+void DecodeWireQueryReply(const Reply& reply, ReplyContext& ctx);  // 0xF8
+
 // Factory test and zones.
 void DecodeFactoryReply(const Reply& reply, ReplyContext& ctx);     // 0xF1
 void DecodeSelfCheckReply(const Reply& reply, ReplyContext& ctx);   // 0xF2

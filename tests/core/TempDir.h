@@ -1,21 +1,29 @@
-// A fresh folder below the system's temporary folder, removed with everything in it.
+// A fresh folder below the system's temporary folder, removed with everything in it;
+// optionally the current directory while it lives.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace vesko::test {
 
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(bool enter = false) {
     std::string t = (std::filesystem::temp_directory_path() / "vesko-test-XXXXXX").string();
     path_ = ::mkdtemp(t.data());
+    if (enter) {
+      previous_ = std::filesystem::current_path();
+      std::filesystem::current_path(path_);
+    }
   }
   ~TempDir() {
     std::error_code ec;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
   }
@@ -28,6 +36,16 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path previous_;
 };
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 }  // namespace vesko::test

@@ -1,5 +1,7 @@
 #include "tests/sensor/TestSensor.h"
 
+#include "tests/sensor/ParamAnswers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -53,6 +55,7 @@ TestSensor::TestSensor() {
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // The canned answers every sensor gives; tests and later features add rows.
   SetReply(0xA2, 0x10, {'V', '1', '.', '0', '.', '3', 0, 0});
+  InstallParamAnswers(*this);
   worker_.Start([this](std::stop_token stop) { Loop(stop); });
 }
 

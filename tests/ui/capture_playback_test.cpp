@@ -134,7 +134,9 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   EXPECT_EQ(recorded.size(), written);
   EXPECT_GE(recorded.size(), std::size_t(10 * seconds));  // most of what was streamed
 
-  EXPECT_EQ(PlayWhole(dlg, scripted.ui, path), recorded.size());
+  const std::size_t played = PlayWhole(dlg, scripted.ui, path);
+  std::printf("%d s streamed: %zu frames recorded, %zu played\n", seconds, recorded.size(), played);
+  EXPECT_EQ(played, recorded.size());
   EXPECT_EQ(dlg.Chart().Model().Series0().Count(), 541u);
 
   // Three steps on and one back: four scans drawn, the last from the file's second frame.

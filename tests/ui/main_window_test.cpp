@@ -189,6 +189,11 @@ TEST_F(MainWindow, EveryMessageMapRowDispatches) {
         if (Dialog* about = Dialog::Find(kAboutDlg)) about->ControlAs<QPushButton>(kIdOk)->click();
       });
     }
+    if (row.handler == "OnBtnCalibration") {  // modal: closed from its own loop
+      QTimer::singleShot(0, [] {
+        if (Dialog* calib = Dialog::Find(kCalibDlg)) calib->EndDialog(kIdCancel);
+      });
+    }
     EXPECT_TRUE(dlg.DispatchRow(row)) << row.handler;
     EXPECT_FALSE(dlg.IsShutDown()) << row.handler;
   }

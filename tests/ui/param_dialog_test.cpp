@@ -17,6 +17,7 @@
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
+#include "tests/sensor/ParamAnswers.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
@@ -239,6 +240,70 @@ TEST_F(LinkedParamDialog, RepliesFillTheOpenDialogAndLogIntoItsPane) {
   EXPECT_EQ(ui::Selected(kParamDlg, kComboSignalSource), 1);
   EXPECT_NE(Param().LogText().find("目标沿数-下降沿：100,目标沿数-上升沿：200\n"), std::string::npos);
   EXPECT_EQ(dlg.LogText().find("目标沿数"), std::string::npos);
+}
+
+// The buttons send over the link; the sensor's answers come back into the dialog.
+TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialog) {
+  Launch();
+  CLaserParamDealDlg& p = Param();
+  p.SetText(kEditScanStart, "-45");
+  p.SetText(kEditScanEnd, "225");
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetScanRange));
+  p.Select(kComboProtocol, 2);
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetProtocol));
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetPort));  // empty: refused, nothing sent
+  p.SetText(kEditDutyCycle, "12.3456");
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetDutyCycle));
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnQueryAllScan));
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnQueryPid));
+  ASSERT_TRUE(p.Send(Event::Clicked, kBtnQueryEncoder));
+
+  const std::vector<std::string> frames = {
+      "AA 88 88 AA C3 01 00 00 00 13 EE 6C 57 E4 E0 88 AA AA 88",
+      "AA 88 88 AA A1 01 00 00 00 10 02 B2 88 AA AA 88",
+      "AA 88 88 AA C1 05 00 00 00 13 00 00 30 39 DE 88 AA AA 88",
+      "AA 88 88 AA C4 00 00 00 00 0F CB 88 AA AA 88",
+      "AA 88 88 AA C2 01 00 00 00 0F CC 88 AA AA 88",
+      "AA 88 88 AA C7 01 00 00 00 0F C9 88 AA AA 88",
+  };
+  ASSERT_TRUE(sensor.WaitForFrames(frames.size(), std::chrono::seconds(5)));
+  const auto received = sensor.Received();
+  ASSERT_EQ(received.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(test::ToHex(received[i]), frames[i]) << i;
+  EXPECT_EQ(g_nDataProtocol.load(), 2);
+  g_nDataProtocol = 0;
+
+  // The answers: every scan parameter, the controller and the disc settings.
+  using R = sensor::ParamReport;
+  ASSERT_TRUE(Shows(kParamDlg, kEditRisingEdges, std::to_string(R::kRisingEdges)));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditBaseAngle), std::to_string(R::kBaseAngle));
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboPulseWidth), R::kPulseWidth - 1);
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboTriggerMode), R::kTriggerMode - 1);
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboReceiveSource), R::kReceiveSource);
+  EXPECT_EQ(ui::Text(kParamDlg, kEditTargetSpeed), std::to_string(R::kTargetSpeed));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditI), std::to_string(R::kI));
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboMotorReport), R::kMotorReport);
+  EXPECT_EQ(ui::Selected(kParamDlg, kComboSignalSource), R::kSignalSource);
+
+  // The pane: each start line, its refusal or echo, and the set results in order.
+  const std::string log = p.LogText();
+  const std::vector<std::string> inOrder = {
+      kLaserParamBanner,
+      "\n开始设置扫描范围\n",
+      "发送数据:aa 88 88 aa c3 01 00 00 00 13 ee 6c 57 e4 e0 88 aa aa 88 \n",
+      "\n开始设置激光传感器端口号\n设置失败，请输入端口号\n",
+      "\n开始设置占空比\n",
+      "\n开始一键查询\n",
+      "目标沿数-下降沿：100,目标沿数-上升沿：200\n",
+  };
+  std::size_t at = 0;
+  for (const std::string& piece : inOrder) {
+    const std::size_t found = log.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << piece << "\n---\n" << log;
+    at = found + piece.size();
+  }
+  EXPECT_NE(log.find("设置成功\n"), std::string::npos);
+  EXPECT_EQ(dlg.LogText().find("开始设置扫描范围"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include "console/CommandButtons.h"
+#include "dialogs/param/LaserParamCommands.h"
 #include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "platform/LogSink.h"
@@ -25,6 +27,8 @@ CLaserParamDealDlg::CLaserParamDealDlg(StatusDisplay& statistics, QWidget* paren
       {Event::Clicked, kBtnClearLog, &CLaserParamDealDlg::OnBnClickedClearLog},
       {Event::Clicked, kBtnExit, &CLaserParamDealDlg::OnBnClickedExit},
   });
+  // Every command button: its row reads this dialog and logs into its pane.
+  MapCommandRows(*this, LaserParamCommandRows());
   // The row "间隔(ms)" has no function.
   Map(Event::Clicked, kBtnButton1, [] {});
   Map(Event::Clicked, kBtnButton2, [] {});

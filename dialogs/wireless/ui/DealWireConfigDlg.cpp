@@ -1,0 +1,99 @@
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+
+#include <QTreeWidget>
+
+#include "link/SendPath.h"
+#include "platform/Controls.h"
+#include "platform/ui/Gui.h"
+#include "platform/ui/UiServices.h"
+
+namespace vesko {
+
+namespace {
+
+// Posts each change to the GUI thread, where the open dialog is looked up by its id; a
+// change that arrives after it closed finds nothing and is dropped.
+class UiWireDialogSink : public WireDialogSink {
+ public:
+  void ShowLinkUp(bool linkUp) override {
+    PostToGui([linkUp] {
+      if (auto* dlg = dynamic_cast<CDealWireConfig*>(Dialog::Find(kWireDlg))) dlg->ShowLinkUp(linkUp);
+    });
+  }
+  void DevicesChanged() override {
+    PostToGui([] {
+      if (auto* dlg = dynamic_cast<CDealWireConfig*>(Dialog::Find(kWireDlg))) dlg->ListDevices();
+    });
+  }
+};
+
+}  // namespace
+
+void InstallWireDialogSink() {
+  static UiWireDialogSink sink;
+  SetWireDialog(&sink);
+}
+
+CDealWireConfig::CDealWireConfig() : CDealWireConfig(Options{}) {}
+
+CDealWireConfig::CDealWireConfig(Options options)
+    : Dialog(WireConfigTemplate()),
+      options_(std::move(options)),
+      commands_(AppLog(), options_.send ? options_.send : WireCommands::Send(SendCommand)) {
+  // Its own taskbar entry, as a window of its own.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  MapRows<CDealWireConfig>(this, {
+                                     {Event::Clicked, wire::kBtnConnect, &CDealWireConfig::OnBnClickedConnect},
+                                     {Event::Clicked, wire::kBtnDisconnect, &CDealWireConfig::OnBnClickedDisconnect},
+                                     {Event::Click, wire::kListDevices, &CDealWireConfig::OnClickDeviceList},
+                                 });
+}
+
+bool CDealWireConfig::OnInitDialog() {
+  InstallWireDialogSink();
+  if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);  // full-row select
+  }
+  const int width = ControlRect(wire::kListDevices).width() - 4;  // inside the border
+  SetColumns(wire::kListDevices, {{"序号", width / 4}, {"区域内设备ID", width - width / 4}});
+  if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {
+    list->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+    list->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  }
+  ListDevices();
+  SetTimer(kWireLinkedTimer, options_.timerMs);
+  SetTimer(kWireScanTimer, options_.timerMs);
+  commands_.QueryLinkState();
+  return true;
+}
+
+void CDealWireConfig::OnTimer(int id) {
+  if (id == kWireLinkedTimer) commands_.QueryLinkedDevice();
+  if (id == kWireScanTimer) commands_.ScanDevices();
+}
+
+void CDealWireConfig::ShowLinkUp(bool linkUp) {
+  Enable(wire::kBtnConnect, !linkUp);
+  Enable(wire::kBtnDisconnect, linkUp);
+}
+
+void CDealWireConfig::ListDevices() {
+  const int selected = Selected(wire::kListDevices);
+  listed_ = g_WireDevices.Snapshot();
+  SetRows(wire::kListDevices, WireDeviceRows(listed_));
+  if (selected >= 0 && selected < static_cast<int>(listed_.size())) Select(wire::kListDevices, selected);
+}
+
+void CDealWireConfig::OnBnClickedConnect() {
+  commands_.Connect(Text(wire::kEditDeviceId), [](const char* text) { AppUi().MessageBox(text); });
+}
+
+void CDealWireConfig::OnBnClickedDisconnect() { commands_.Disconnect(); }
+
+void CDealWireConfig::OnClickDeviceList() {
+  const std::string id = WirePickedId(listed_, Selected(wire::kListDevices));
+  if (!id.empty()) SetText(wire::kEditDeviceId, id);
+}
+
+}  // namespace vesko

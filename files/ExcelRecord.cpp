@@ -1,0 +1,127 @@
+#include "files/ExcelRecord.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "files/MeExcel.h"
+#include "platform/Controls.h"
+#include "platform/LogSink.h"
+
+namespace vesko {
+namespace fs = std::filesystem;
+
+std::atomic<int> g_nExcelRow{0};
+std::atomic<int> g_bExcelRecOpen{0};
+std::atomic<int> g_bExcelNewFile{0};
+std::string g_szExcelRecDir;
+
+namespace {
+
+constexpr int kEditRecordRows = 1121;  // main window: rows in use
+constexpr const char* kOpenFailed = "打开excel文件失败，存储线程启动失败\n";
+constexpr const char* kNewFileStarted = "启动存储新的excel文件!!!!\n";
+
+const char* Title(ExcelRecordKind kind) {
+  return kind == ExcelRecordKind::PulseWidth ? "激光头距离脉宽测试记录" : "激光头温度特性测试记录";
+}
+
+fs::path Folder() {
+  std::error_code ec;
+  return g_szExcelRecDir.empty() ? fs::current_path(ec) : fs::path(g_szExcelRecDir);
+}
+
+void Log(const std::string& text) { AppLog().Write(LogTarget::Main, text); }
+
+// "<title>_<yyyymmdd_hhmmss>.xlsx" beside the record, not yet taken.
+fs::path BackupName(ExcelRecordKind kind) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
+  std::string stem = std::string(Title(kind)) + "_" + stamp;
+  fs::path name = Folder() / (stem + ".xlsx");
+  std::error_code ec;
+  for (int n = 2; fs::exists(name, ec); ++n) name = Folder() / (stem + "_" + std::to_string(n) + ".xlsx");
+  return name;
+}
+
+// A new, empty record file in place of the old one, which a requested new start keeps
+// as a dated backup.
+bool CreateRecord(ExcelRecordKind kind, const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec)) {
+    fs::rename(file, BackupName(kind), ec);
+    if (ec) return false;
+  }
+  if (!g_Excel.Open()) return false;
+  bool saved = g_Excel.SaveAs(file.string());
+  g_Excel.Close();
+  return saved;
+}
+
+}  // namespace
+
+std::string ExcelRecordFileName(ExcelRecordKind kind) { return std::string(Title(kind)) + ".xlsx"; }
+
+const std::vector<std::string>& ExcelRecordHeaders(ExcelRecordKind kind) {
+  static const std::vector<std::string> pulse = {"实际距离", "当前角度", "测试距离", "接收脉冲",
+                                                 "创建时间"};
+  static const std::vector<std::string> temperature = {"APD电压",  "PLD电压",  "片内温度",
+                                                       "APD温度",  "当前角度", "测试距离",
+                                                       "接收脉冲", "创建时间"};
+  return kind == ExcelRecordKind::PulseWidth ? pulse : temperature;
+}
+
+int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
+  const fs::path file = Folder() / ExcelRecordFileName(kind);
+  std::error_code ec;
+  const bool exists = fs::exists(file, ec) && !fs::is_directory(file, ec);
+  if (!exists || g_bExcelNewFile.load() == 1) {
+    if (g_bExcelRecOpen.load() != 0) {
+      // The open workbook would be left behind with the old file: close it first.
+      g_Excel.Close();
+      g_bExcelRecOpen.store(0);
+    }
+    if (!CreateRecord(kind, file)) {
+      Log(kOpenFailed);
+      return 1;
+    }
+    Log(kNewFileStarted);
+  }
+  g_bExcelNewFile.store(0);
+
+  if (g_bExcelRecOpen.load() == 0) {
+    if (!g_Excel.Open(file.c_str())) {
+      Log(kOpenFailed);
+      return 1;
+    }
+  }
+  g_bExcelRecOpen.store(1);
+
+  g_Excel.SelectSheetByIndex(1);
+  g_Excel.SetAlignment(0, 0, 1);
+  const auto& headers = ExcelRecordHeaders(kind);
+  for (int c = static_cast<int>(headers.size()); c >= 2; --c) g_Excel.SetColumnWidth(c, 20);
+  g_Excel.SetColumnWidth(1, 15);
+
+  int row = g_Excel.GetRowCount();
+  if (row == 1) {
+    for (std::size_t c = 0; c < headers.size(); ++c)
+      g_Excel.SetCellString(1, static_cast<int>(c) + 1, headers[c]);
+  }
+  g_nExcelRow.store(row + 1);
+  AppControls().SetText(kMainDlg, kEditRecordRows, std::to_string(row));
+  return 0;
+}
+
+bool ExcelRecCloseWorkbook() {
+  if (g_bExcelRecOpen.load() == 0) return true;
+  bool ok = g_Excel.Close();
+  g_bExcelRecOpen.store(0);
+  if (!ok) Log("保存excel文件失败: " + g_Excel.LastError() + "\n");
+  return ok;
+}
+
+}  // namespace vesko

@@ -1,0 +1,37 @@
+// The laser-head test record: a workbook of one sheet with a header row and one data row
+// per measurement, either of the distance and pulse-width test or of the temperature
+// characteristic test. Opening it finds or creates the file, lays the sheet out and
+// moves the row counter to the first free row.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vesko {
+
+enum class ExcelRecordKind { PulseWidth, Temperature };
+
+// The row the next data row goes into.
+extern std::atomic<int> g_nExcelRow;
+// The record workbook is open in g_Excel.
+extern std::atomic<int> g_bExcelRecOpen;
+// Start a new record file even when one exists (the old one is kept as a dated backup);
+// cleared by every ExcelRecOpenWorkbook.
+extern std::atomic<int> g_bExcelNewFile;
+// The folder the record files are looked up, created and opened in; empty: the current
+// directory. Set by the caller before the first opening.
+extern std::string g_szExcelRecDir;
+
+// The record file's name ("激光头距离脉宽测试记录.xlsx" ...), its title without the
+// extension, and its header texts, column 1 first.
+std::string ExcelRecordFileName(ExcelRecordKind kind);
+const std::vector<std::string>& ExcelRecordHeaders(ExcelRecordKind kind);
+
+// 0 when the record workbook is open and laid out, 1 after a failure (logged in the main
+// log). Shows the rows in use in the main window's edit 1121.
+int ExcelRecOpenWorkbook(ExcelRecordKind kind);
+// Saves and closes the record workbook when it is open; false when the save failed (logged).
+bool ExcelRecCloseWorkbook();
+
+}  // namespace vesko

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "files/ExcelRecord.h"
+#include "files/MeExcel.h"
+#include "tests/core/RecordingSinks.h"
+#include "tests/core/TempDir.h"
+
+namespace vesko {
+namespace {
+
+using test::ControlWrite;
+using test::RecordingControls;
+using test::RecordingLog;
+using test::TempDir;
+
+constexpr const char* kNewFile = "启动存储新的excel文件!!!!\n";
+constexpr const char* kFailed = "打开excel文件失败，存储线程启动失败\n";
+
+class ExcelRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAppLog(&log);
+    SetAppControls(&controls);
+    g_szExcelRecDir = dir.Path().string();
+    g_bExcelNewFile = 0;
+    g_bExcelRecOpen = 0;
+  }
+  void TearDown() override {
+    ExcelRecCloseWorkbook();
+    g_Excel.Close();
+    g_szExcelRecDir.clear();
+    SetAppLog(nullptr);
+    SetAppControls(nullptr);
+  }
+  std::string Shown() {
+    std::string shown = "(nothing)";
+    for (const auto& w : controls.Writes())
+      if (w.dialog == kMainDlg && w.id == 1121) shown = w.text;
+    return shown;
+  }
+  // A record file of the kind with a header and the given number of data rows.
+  void MakeRecord(ExcelRecordKind kind, int dataRows) {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    x.SelectSheetByIndex(1);
+    const auto& headers = ExcelRecordHeaders(kind);
+    for (std::size_t c = 0; c < headers.size(); ++c) x.SetCellString(1, int(c) + 1, headers[c]);
+    for (int r = 2; r < 2 + dataRows; ++r) x.SetCellInt(r, 1, 1000 + r);
+    ASSERT_TRUE(x.SaveAs(dir / ExcelRecordFileName(kind)));
+    x.Close();
+  }
+  std::vector<std::string> Row1(const std::string& file, int columns) {
+    MeExcel x;
+    std::vector<std::string> row;
+    if (!x.Open(file.c_str())) return {"(cannot open) " + x.LastError()};
+    x.SelectSheetByIndex(1);
+    for (int c = 1; c <= columns; ++c) row.push_back(x.GetCellString(1, c));
+    x.Close();
+    return row;
+  }
+
+  TempDir dir;
+  RecordingLog log;
+  RecordingControls controls;
+};
+
+TEST_F(ExcelRecordTest, NewRecordIsCreatedHeadedAndLaidOut) {
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kNewFile});
+  EXPECT_EQ(g_nExcelRow.load(), 2);
+  EXPECT_EQ(g_bExcelRecOpen.load(), 1);
+  EXPECT_EQ(Shown(), "1");
+  ASSERT_TRUE(ExcelRecCloseWorkbook());
+  EXPECT_EQ(g_bExcelRecOpen.load(), 0);
+  const std::string file = dir / "激光头距离脉宽测试记录.xlsx";
+  EXPECT_EQ(Row1(file, 6),
+            (std::vector<std::string>{"实际距离", "当前角度", "测试距离", "接收脉冲", "创建时间", ""}));
+
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::Temperature), 0);
+  ExcelRecCloseWorkbook();
+  EXPECT_EQ(Row1(dir / "激光头温度特性测试记录.xlsx", 8),
+            (std::vector<std::string>{"APD电压", "PLD电压", "片内温度", "APD温度", "当前角度",
+                                      "测试距离", "接收脉冲", "创建时间"}));
+}
+
+TEST_F(ExcelRecordTest, ExistingRecordsContinueAfterTheirRows) {
+  struct Row {
+    int dataRows;
+    int nextRow;
+    std::string shown;
+  } rows[] = {{10, 12, "11"}, {0, 2, "1"}};
+  for (const auto& r : rows) {
+    MakeRecord(ExcelRecordKind::PulseWidth, r.dataRows);
+    log.Clear();
+    controls.Clear();
+    ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+    EXPECT_TRUE(log.Texts().empty());
+    EXPECT_EQ(g_nExcelRow.load(), r.nextRow);
+    EXPECT_EQ(Shown(), r.shown);
+    // A further call while it is open lays it out again and finds the same rows.
+    ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+    EXPECT_EQ(g_nExcelRow.load(), r.nextRow);
+    ExcelRecCloseWorkbook();
+  }
+}
+
+// A new record file keeps the old one as a dated backup beside it.
+TEST_F(ExcelRecordTest, NewFileRequestKeepsTheOldRecord) {
+  MakeRecord(ExcelRecordKind::PulseWidth, 3);
+  g_bExcelNewFile = 1;
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(g_bExcelNewFile.load(), 0);
+  EXPECT_EQ(g_nExcelRow.load(), 2);
+  ExcelRecCloseWorkbook();
+  std::vector<std::string> backups;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("激光头距离脉宽测试记录_", 0) == 0) backups.push_back(e.path().string());
+  }
+  ASSERT_EQ(backups.size(), 1u);
+  MeExcel x;
+  ASSERT_TRUE(x.Open(backups[0].c_str()));
+  x.SelectSheetByIndex(1);
+  EXPECT_EQ(x.GetRowCount(), 4);
+  EXPECT_EQ(x.GetCellInt(4, 1), 1004);
+  x.Close();
+}
+
+// The record is looked up, created and opened in the record folder only.
+TEST_F(ExcelRecordTest, LookedUpAndCreatedInOneFolder) {
+  TempDir cwd(true);
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    x.SelectSheetByIndex(1);
+    x.SetCellString(1, 1, "elsewhere");
+    ASSERT_TRUE(x.SaveAs("激光头距离脉宽测试记录.xlsx"));
+    x.Close();
+  }
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kNewFile});
+  ExcelRecCloseWorkbook();
+  EXPECT_EQ(Row1(dir / "激光头距离脉宽测试记录.xlsx", 1), std::vector<std::string>{"实际距离"});
+  EXPECT_EQ(Row1(cwd / "激光头距离脉宽测试记录.xlsx", 1), std::vector<std::string>{"elsewhere"});
+}
+
+TEST_F(ExcelRecordTest, FailuresAreLoggedAndLeaveItClosed) {
+  g_szExcelRecDir = (dir.Path() / "missing" / "folder").string();
+  EXPECT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 1);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kFailed});
+  EXPECT_EQ(g_bExcelRecOpen.load(), 0);
+  // A record file that is no workbook.
+  g_szExcelRecDir = dir.Path().string();
+  test::WriteBytes(dir / "激光头温度特性测试记录.xlsx", "garbage");
+  log.Clear();
+  EXPECT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::Temperature), 1);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kFailed});
+  EXPECT_EQ(g_bExcelRecOpen.load(), 0);
+}
+
+}  // namespace
+}  // namespace vesko

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "files/IniFile.h"
+#include "tests/core/TempDir.h"
+
+namespace vesko {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+const std::string kNetFile =
+    "[net]\n"
+    "# the sensor's data port\n"
+    "port = 4001\n"
+    "  hosts = 192.168.0.111, +\n"
+    "          192.168.0.112\n"
+    "\n"
+    "[serial]\n"
+    "baud=115200\n";
+
+TEST(IniRead, KeysSectionsAndFailures) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  WriteBytes(file, kNetFile);
+  struct Row {
+    std::string section, key;
+    int result;
+    std::string value;
+  } rows[] = {
+      {"net", "port", kIniOk, "4001"},
+      {"net", "hosts", kIniOk, "192.168.0.111, 192.168.0.112"},  // continued entry
+      {"serial", "baud", kIniOk, "115200"},
+      {"net", "baud", kIniNoKey, ""},  // the next section ends the search
+      {"net", "missing", kIniNoKey, ""},
+      {"can", "port", kIniNoSection, ""},
+      {"NET", "port", kIniNoSection, ""},  // names compare byte for byte
+  };
+  for (const auto& r : rows) {
+    std::string value;
+    EXPECT_EQ(IniReadKey(file, r.section, r.key, value), r.result) << r.section << "/" << r.key;
+    if (r.result == kIniOk) {
+      EXPECT_EQ(value, r.value) << r.key;
+    }
+    EXPECT_EQ(IniReadKeyOk(file, r.section, r.key, value), r.result == kIniOk ? 1 : 0);
+  }
+  std::string value;
+  ASSERT_EQ(IniReadKey(file, "net", "hosts", value), kIniOk);
+  EXPECT_EQ(g_nIniSectionLine, 1);
+  EXPECT_EQ(g_nIniKeyLine, 4);
+  EXPECT_EQ(g_nIniEntryLines, 2);
+  EXPECT_EQ(IniReadKey(dir / "none.ini", "net", "port", value), kIniCannotRead);
+}
+
+TEST(IniRead, MalformedLinesAndLongEntries) {
+  TempDir dir;
+  const std::string file = dir / "bad.ini";
+  std::string value;
+  // A header without its "]" before the wanted section.
+  WriteBytes(file, "[abc\n[net]\nport=1\n");
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniMalformed);
+  // An entry without "=" or with an empty key.
+  WriteBytes(file, "[net]\nport 1\n");
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniMalformed);
+  WriteBytes(file, "[net]\n = 1\n");
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniMalformed);
+  // Headers of one and two characters have an empty name and are read safely.
+  WriteBytes(file, "[\n[]\n[net]\nport=2\n");
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniOk);
+  EXPECT_EQ(value, "2");
+  EXPECT_EQ(IniReadKey(file, "", "port", value), kIniNoKey);
+  // A continued entry may not grow past 512 characters.
+  std::string part(300, 'x');
+  WriteBytes(file, "[net]\nk=" + part + "+\n" + part + "\n");
+  EXPECT_EQ(IniReadKey(file, "net", "k", value), kIniEntryTooLong);
+}
+
+TEST(IniWrite, ReplacesAnEntryWholeAndKeepsEveryOtherByte) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  // Carriage returns and a comment longer than one 512-character read stay as they are.
+  const std::string longComment = "# " + std::string(700, 'c');
+  const std::string head = longComment + "\r\n[net]\r\n";
+  const std::string tail = "mask = 255.255.255.0\r\n[serial]\r\nbaud=9600";
+  WriteBytes(file, head + "hosts = a, +\r\n   b, +\r\n   c\r\n" + tail);
+  ASSERT_EQ(IniWriteKey(file, "net", "hosts", "d"), kIniOk);
+  EXPECT_EQ(ReadBytes(file), head + "hosts=d\n" + tail);
+  std::string value;
+  ASSERT_EQ(IniReadKey(file, "net", "hosts", value), kIniOk);
+  EXPECT_EQ(value, "d");
+  EXPECT_EQ(IniReadKey(file, "net", "mask", value), kIniOk);
+  EXPECT_EQ(value, "255.255.255.0");
+}
+
+TEST(IniWrite, AddsMissingKeysAndSections) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  // A missing file is made.
+  ASSERT_EQ(IniWriteKey(file, "net", "port", "4001"), kIniOk);
+  EXPECT_EQ(ReadBytes(file), "[net]\nport=4001\n");
+  // A missing key goes right after its section's header.
+  ASSERT_EQ(IniWriteKey(file, "net", "ip", "192.168.0.111"), kIniOk);
+  EXPECT_EQ(ReadBytes(file), "[net]\nip=192.168.0.111\nport=4001\n");
+  // A missing section is appended; a file without a final line feed gets one first.
+  WriteBytes(file, "[net]\nport=4001");
+  ASSERT_EQ(IniWriteKey(file, "serial", "baud", "115200"), kIniOk);
+  EXPECT_EQ(ReadBytes(file), "[net]\nport=4001\n[serial]\nbaud=115200\n");
+  // A header that is the file's last line, without a line feed.
+  WriteBytes(file, "[net]");
+  ASSERT_EQ(IniWriteKey(file, "net", "port", "1"), kIniOk);
+  EXPECT_EQ(ReadBytes(file), "[net]\nport=1\n");
+  EXPECT_EQ(IniWriteKeyOk(file, "net", "port", "2"), 1);
+  // Malformed files are left alone.
+  WriteBytes(file, "[abc\n[net]\nport=1\n");
+  EXPECT_EQ(IniWriteKey(file, "net", "port", "2"), kIniMalformed);
+  EXPECT_EQ(ReadBytes(file), "[abc\n[net]\nport=1\n");
+}
+
+// A write that fails half-way (here: the file-size limit) leaves the old file whole and
+// no temporary file behind.
+TEST(IniWrite, FailedRewriteLeavesTheFileIntact) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  const std::string content = "[net]\nport=4001\n# " + std::string(4000, 'x') + "\n";
+  WriteBytes(file, content);
+  auto* old = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  int r = IniWriteKey(file, "net", "port", "4002");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old);
+  EXPECT_EQ(r, kIniWriteError);
+  EXPECT_EQ(ReadBytes(file), content);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(IniList, SectionsAndKeys) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  WriteBytes(file, kNetFile);
+  std::vector<std::string> names;
+  EXPECT_EQ(IniListSections(file, names), 2);
+  EXPECT_EQ(names, (std::vector<std::string>{"net", "serial"}));
+  EXPECT_EQ(IniListKeys(file, "net", names), 2);
+  EXPECT_EQ(names, (std::vector<std::string>{"port", "hosts"}));
+  EXPECT_EQ(IniListKeys(file, "can", names), kIniNoSection);
+  WriteBytes(file, "[a]\n[bc\n");
+  EXPECT_EQ(IniListSections(file, names), kIniMalformed);
+  EXPECT_EQ(IniListSections(dir / "none", names), kIniCannotRead);
+}
+
+TEST(IniLines, ReadConfigLineRules) {
+  struct Row {
+    std::string input;
+    std::vector<int> results;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"ab\r\ncd", {2, 2, -1}, {"ab", "cd"}},
+      {std::string("a\0b\n", 4), {1, 1, -1}, {"a", "b"}},
+      {"a\fb\x1a", {2, 2, -1}, {"a\f", "b\x1a"}},  // form feed and Ctrl-Z are kept
+      {"\n\n", {0, 0, -1}, {"", ""}},
+      {"", {-1}, {}},
+      {std::string(5, 'x') + "\n", {4, 1, -1}, {"xxxx", "x"}},  // cut at the maximum
+  };
+  for (const auto& r : rows) {
+    std::string data = r.input;
+    std::FILE* f = data.empty() ? std::tmpfile() : ::fmemopen(data.data(), data.size(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<int> results;
+    std::vector<std::string> lines;
+    for (;;) {
+      std::string line;
+      int n = ReadConfigLine(f, line, 4);
+      results.push_back(n);
+      if (n < 0) break;
+      lines.push_back(line);
+    }
+    std::fclose(f);
+    EXPECT_EQ(results, r.results) << r.input;
+    EXPECT_EQ(lines, r.lines) << r.input;
+  }
+}
+
+TEST(IniLines, SplitJoinAndTrim) {
+  struct Row {
+    std::string line;
+    int result;
+    std::string key, value;
+  } rows[] = {
+      {"  port  =  \t 4001 ", 1, "port", "4001"},
+      {"a=", 1, "a", ""},
+      {"a=b=c", 1, "a", "b=c"},
+      {"   ", 0, "", ""},
+      {"=x", -1, "", ""},
+      {"novalue", -2, "", ""},
+  };
+  for (const auto& r : rows) {
+    std::string key, value;
+    EXPECT_EQ(SplitKeyValue(r.line, key, value), r.result) << r.line;
+    if (r.result == 1) {
+      EXPECT_EQ(key, r.key);
+      EXPECT_EQ(value, r.value);
+    }
+  }
+  std::string key, value, joined = "old";
+  EXPECT_EQ(SplitColonPair("ip : 1.2.3.4", key, value), 1);
+  EXPECT_EQ(key + "|" + value, "ip|1.2.3.4");
+  EXPECT_EQ(JoinColonPair(joined, "ip", "1.2.3.4"), 1);
+  EXPECT_EQ(joined, "ip:1.2.3.4");
+  EXPECT_EQ(JoinColonPair(joined, "", "x"), 0);
+  std::string t = "  \ta b\t  ";
+  TrimLeftBlanks(t);
+  EXPECT_EQ(t, "\ta b\t  ");
+  TrimRightBlanks(t);
+  EXPECT_EQ(t, "\ta b\t");
+}
+
+TEST(IniFiles, CopyTextFileIsByteExact) {
+  TempDir dir;
+  const std::string bytes = "a\r\n" + std::string(3000, 'y') + "\n\x1a";
+  WriteBytes(dir / "a", bytes);
+  EXPECT_EQ(CopyTextFile(dir / "a", dir / "b"), kIniOk);
+  EXPECT_EQ(ReadBytes(dir / "b"), bytes);
+  EXPECT_EQ(CopyTextFile(dir / "none", dir / "c"), kIniCannotRead);
+  EXPECT_EQ(CopyTextFile(dir / "a", dir / "no/such/dir"), kIniCannotWrite);
+}
+
+}  // namespace
+}  // namespace vesko

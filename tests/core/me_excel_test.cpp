@@ -1,0 +1,310 @@
+// Workbooks written by MeExcel are read back by our own reader and by an independent one
+// (openpyxl, Debian's python3-openpyxl); workbooks openpyxl writes are read by ours.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "files/MeExcel.h"
+#include "tests/core/TempDir.h"
+
+namespace vesko {
+namespace {
+
+using test::TempDir;
+using test::WriteBytes;
+
+// Runs a Python script with openpyxl on the workbook; its standard output.
+std::string Openpyxl(const TempDir& dir, const std::string& script, const std::string& workbook) {
+  const std::string file = dir / "check.py";
+  WriteBytes(file, "import sys, openpyxl\n" + script);
+  std::string command = "/usr/bin/python3 " + file + " '" + workbook + "' 2>&1";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return "popen failed";
+  std::string out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+  int status = ::pclose(p);
+  if (status != 0) out += "\n[python exit " + std::to_string(status) + "]";
+  return out;
+}
+
+// The values every reader must see.
+void WriteValues(MeExcel& x) {
+  x.SetCellString(1, 1, "实际距离");
+  x.SetCellInt(1, 2, 40000);
+  x.SetCellDouble(1, 3, 1.5);
+  x.SetCellString(1, 4, "gone");
+  x.SetCellString(1, 4, "");  // emptied again
+  x.SetCellInt(1, 5, -70000);
+  x.SetCellString(2, 1, "温度 ℃");
+}
+
+TEST(MeExcel, ValuesReadBackByBothReaders) {
+  TempDir dir;
+  const std::string path = dir / "values.xlsx";
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  WriteValues(x);
+  ASSERT_TRUE(x.SaveAs(path)) << x.LastError();
+  ASSERT_TRUE(x.Close());
+
+  EXPECT_EQ(Openpyxl(dir,
+                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(ws.title)\n"
+                     "for c in ['A1', 'B1', 'C1', 'D1', 'E1', 'A2']:\n"
+                     "    v = ws[c].value\n"
+                     "    print(c, type(v).__name__, v)\n",
+                     path),
+            "Sheet1\n"
+            "A1 str 实际距离\n"
+            "B1 int 40000\n"
+            "C1 float 1.5\n"
+            "D1 NoneType None\n"
+            "E1 int -70000\n"
+            "A2 str 温度 ℃\n");
+
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  EXPECT_EQ(x.GetSheetCount(), 1);
+  EXPECT_EQ(x.GetSheetName(1), "Sheet1");
+  ASSERT_TRUE(x.SelectSheetByName("Sheet1"));
+  EXPECT_EQ(x.GetCellString(1, 1), "实际距离");
+  EXPECT_EQ(x.GetCellInt(1, 2), 40000);
+  EXPECT_EQ(x.GetCellString(1, 2), "40000.000000000");
+  EXPECT_EQ(x.GetCellString(1, 3), "1.500000000");
+  EXPECT_EQ(x.GetCellDouble(1, 3), 1.5);
+  EXPECT_EQ(x.GetCellInt(1, 3), 1);
+  EXPECT_EQ(x.GetCellString(1, 4), "");
+  EXPECT_EQ(x.GetCellDouble(1, 4), 0);
+  EXPECT_EQ(x.GetCellInt(1, 5), -70000);
+  EXPECT_EQ(x.GetCellInt(2, 1), 0);  // a text that is no number
+  EXPECT_EQ(x.GetRowCount(), 2);
+  EXPECT_EQ(x.GetColumnCount(), 5);
+  x.Close();
+}
+
+TEST(MeExcel, RowCountsOfTheUsedRange) {
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  EXPECT_EQ(x.GetRowCount(), 1);  // an empty sheet counts 1
+  EXPECT_EQ(x.GetColumnCount(), 1);
+  x.SetAlignment(0, 0, 1);  // formatting every cell uses none
+  EXPECT_EQ(x.GetRowCount(), 1);
+  x.SetCellString(3, 2, "a");
+  x.SetCellInt(5, 4, 7);
+  EXPECT_EQ(x.GetRowCount(), 3);  // rows 3 to 5
+  EXPECT_EQ(x.GetColumnCount(), 3);
+  x.SetBackColor(9, 1, 0xFF);  // a formatted cell counts
+  EXPECT_EQ(x.GetRowCount(), 7);
+  x.DeleteRow(9);
+  x.DeleteRow(4);  // row 5 moves up to 4
+  EXPECT_EQ(x.GetRowCount(), 2);
+  EXPECT_EQ(x.GetCellInt(4, 4), 7);
+  EXPECT_EQ(x.GetCellInt(5, 4), 0);
+  x.Close();
+}
+
+TEST(MeExcel, AddressesStandForCellsRowsColumnsAndAll) {
+  struct Row {
+    int row, column;
+    ExcelRange::Kind kind;
+  } rows[] = {
+      {3, 2, ExcelRange::Kind::Cell},   {0, 0, ExcelRange::Kind::All},  {-1, 0, ExcelRange::Kind::All},
+      {3, 0, ExcelRange::Kind::Row},    {0, 2, ExcelRange::Kind::Column},
+  };
+  for (const auto& r : rows) EXPECT_EQ(MeExcel::GetRange(r.row, r.column).kind, r.kind) << r.row << "," << r.column;
+}
+
+// Widths, alignment, fonts, fills and merges as openpyxl sees them, and again after our
+// own open and save: nothing drifts.
+TEST(MeExcel, FormattingAndWidthsSurviveOpenSaveOpen) {
+  TempDir dir;
+  const std::string first = dir / "first.xlsx";
+  const std::string second = dir / "second.xlsx";
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  x.SetColumnWidth(0, 12);  // every column
+  for (int c = 5; c >= 2; --c) x.SetColumnWidth(c, 20);
+  x.SetColumnWidth(1, 15);
+  x.SetAlignment(0, 0, 1);
+  x.SetAlignment(1, 1, 6);  // no such code: nothing
+  x.SetCellString(1, 1, "标题");
+  x.SetCellString(2, 1, "merged");
+  x.SetCellString(2, 3, "dropped by the merge");
+  x.MergeCells(2, 1, 2, 5);
+  x.SetFont({1, 1, 0x0000FF, "宋体", 14, 1});
+  x.SetFont({1, 2, 0xFF0000, "", -1, 0});  // colour and boldness only
+  x.SetBackColor(3, 2, 0x00FF00);
+  x.SetAlignment(3, 0, 3);  // row 3 to the top
+  ASSERT_TRUE(x.SaveAs(first)) << x.LastError();
+  x.Close();
+
+  const std::string script =
+      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+      "print(sorted((d.min, d.max, d.width) for d in ws.column_dimensions.values()))\n"
+      "print(sorted(str(r) for r in ws.merged_cells.ranges), ws['A2'].value, ws['C2'].value)\n"
+      "a = ws['A1']\n"
+      "print(a.value, a.alignment.horizontal, a.font.b, a.font.sz, a.font.name, a.font.color.rgb)\n"
+      "b = ws['B1']\n"
+      "print(b.font.b, b.font.color.rgb, b.font.sz)\n"
+      "c = ws['B3']\n"
+      "print(c.fill.fill_type, c.fill.fgColor.rgb, c.alignment.horizontal, c.alignment.vertical)\n";
+  const std::string expected =
+      "[(1, 1, 15.7109375), (2, 5, 20.7109375), (6, 16384, 12.7109375)]\n"
+      "['A2:E2'] merged None\n"
+      "标题 center True 14.0 宋体 FFFF0000\n"
+      "False FF0000FF 11.0\n"
+      "solid FF00FF00 center top\n";
+  EXPECT_EQ(Openpyxl(dir, script, first), expected);
+
+  ASSERT_TRUE(x.Open(first.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SaveAs(second)) << x.LastError();
+  x.Close();
+  EXPECT_EQ(Openpyxl(dir, script, second), expected);
+}
+
+TEST(MeExcel, AutoFitAndMergeRules) {
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  x.SetCellString(1, 1, "激光头距离脉宽测试记录");  // 11 wide characters
+  x.SetCellString(1, 2, "ab");
+  x.AutoFitAll();
+  TempDir dir;
+  const std::string path = dir / "fit.xlsx";
+  ASSERT_TRUE(x.SaveAs(path));
+  EXPECT_EQ(Openpyxl(dir,
+                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(ws.column_dimensions['A'].width > 20, ws.column_dimensions['B'].width < 8)\n",
+                     path),
+            "True True\n");
+  // Overlapping merges join; the first value in reading order stays.
+  x.SetCellString(5, 3, "second");
+  x.MergeCells(5, 3, 6, 4);
+  x.SetCellString(4, 1, "first");
+  x.MergeCells(4, 1, 5, 3);
+  EXPECT_EQ(x.GetCellString(4, 1), "first");
+  EXPECT_EQ(x.GetCellString(5, 3), "");
+  x.MergeCells(7, 7, 7, 7);  // one cell: nothing to merge
+  EXPECT_EQ(x.GetRowCount(), 6);  // rows 1 to 6, the merged area included
+  x.Close();
+}
+
+TEST(MeExcel, FailuresAreReported) {
+  TempDir dir;
+  MeExcel x;
+  EXPECT_TRUE(x.Close());  // nothing open: nothing to do
+  EXPECT_FALSE(x.Open((dir / "missing.xlsx").c_str()));
+  EXPECT_NE(x.LastError(), "");
+  WriteBytes(dir / "junk.xlsx", "not a zip file");
+  EXPECT_FALSE(x.Open((dir / "junk.xlsx").c_str()));
+  EXPECT_FALSE(x.IsOpen());
+
+  ASSERT_TRUE(x.Open());
+  EXPECT_FALSE(x.Open());  // one workbook at a time
+  EXPECT_FALSE(x.Save());  // a new workbook has no file yet
+  EXPECT_FALSE(x.SelectSheetByIndex(2));
+  EXPECT_FALSE(x.SelectSheetByName("Sheet2"));
+  x.SetCellString(1, 1, "no sheet selected");  // ignored
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  EXPECT_EQ(x.GetCellString(1, 1), "");
+  x.SetCellString(1, 1, "v1");
+  const std::string path = dir / "book.xlsx";
+  ASSERT_TRUE(x.SaveAs(path));
+  // A save that cannot be made leaves the saved file as it was, and no temporary file.
+  EXPECT_FALSE(x.SaveAs(dir / "no/such/folder/book.xlsx"));
+  x.SetCellString(1, 1, "v2");
+  std::filesystem::create_directory(dir / "blocked.xlsx");
+  EXPECT_FALSE(x.SaveAs(dir / "blocked.xlsx"));
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
+  EXPECT_EQ(entries, 3);  // junk, book and blocked: no temporary file
+  EXPECT_TRUE(x.Close());  // saves into book.xlsx
+  ASSERT_TRUE(x.Open(path.c_str()));
+  x.SelectSheetByIndex(1);
+  EXPECT_EQ(x.GetCellString(1, 1), "v2");
+  x.Close();
+}
+
+TEST(MeExcel, RelativeNamesFromTheCurrentDirectoryAbsoluteAsGiven) {
+  TempDir elsewhere;
+  const std::string absolute = elsewhere / "abs.xlsx";
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(x.SaveAs(absolute));
+    x.Close();
+  }
+  TempDir here(true);
+  MeExcel x;
+  EXPECT_TRUE(x.Open(absolute.c_str())) << x.LastError();
+  x.Close();
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SaveAs("rel.xlsx"));
+  x.Close();
+  EXPECT_TRUE(std::filesystem::exists(here.Path() / "rel.xlsx"));
+  EXPECT_TRUE(x.Open("rel.xlsx")) << x.LastError();
+  EXPECT_FALSE(std::filesystem::exists(here.Path() / "rel.xlsx.xlsx"));
+  x.Close();
+}
+
+// A workbook another program wrote: several sheets, shared and inline strings, numbers,
+// booleans, merges and widths.
+TEST(MeExcel, ReadsWorkbooksOfOtherWriters) {
+  TempDir dir;
+  const std::string path = dir / "other.xlsx";
+  ASSERT_EQ(Openpyxl(dir,
+                     "wb = openpyxl.Workbook()\n"
+                     "a = wb.active\n"
+                     "a.title = '数据'\n"
+                     "a['A1'] = '名称'\n"
+                     "a['B2'] = 40000\n"
+                     "a['C3'] = 2.25\n"
+                     "a['D4'] = True\n"
+                     "a.merge_cells('A6:C6')\n"
+                     "a.column_dimensions['B'].width = 30\n"
+                     "b = wb.create_sheet('第二')\n"
+                     "b['A1'] = 'x'\n"
+                     "wb.save(sys.argv[1])\n",
+                     path),
+            "");
+  MeExcel x;
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  EXPECT_EQ(x.GetSheetCount(), 2);
+  EXPECT_EQ(x.GetSheetName(1), "数据");
+  EXPECT_EQ(x.GetSheetName(2), "第二");
+  EXPECT_EQ(x.GetSheetName(3), "");
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  EXPECT_EQ(x.GetCellString(1, 1), "名称");
+  EXPECT_EQ(x.GetCellInt(2, 2), 40000);
+  EXPECT_EQ(x.GetCellDouble(3, 3), 2.25);
+  EXPECT_EQ(x.GetCellString(4, 4), "");  // a boolean has no text
+  EXPECT_EQ(x.GetRowCount(), 6);
+  ASSERT_TRUE(x.SelectSheetByName("第二"));
+  EXPECT_EQ(x.GetCellString(1, 1), "x");
+  // Saved by us, it keeps its sheets, values and merge.
+  ASSERT_TRUE(x.Save()) << x.LastError();
+  x.Close();
+  EXPECT_EQ(Openpyxl(dir,
+                     "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                     "a = wb['数据']\n"
+                     "print(wb.sheetnames, a['A1'].value, a['B2'].value, a['C3'].value, a['D4'].value)\n"
+                     "print(sorted(str(r) for r in a.merged_cells.ranges), wb['第二']['A1'].value)\n",
+                     path),
+            "['数据', '第二'] 名称 40000 2.25 True\n"
+            "['A6:C6'] x\n");
+}
+
+TEST(MeExcelWidths, FileWidthsAndBack) {
+  for (double w : {0.5, 1.0, 8.43, 12.0, 15.0, 20.0, 100.0, 255.0})
+    EXPECT_DOUBLE_EQ(xlsx::UserColumnWidth(xlsx::FileColumnWidth(w)), w) << w;
+  EXPECT_DOUBLE_EQ(xlsx::FileColumnWidth(15), 15.7109375);
+  EXPECT_DOUBLE_EQ(xlsx::FileColumnWidth(8.43), 9.140625);
+}
+
+}  // namespace
+}  // namespace vesko

@@ -1,0 +1,235 @@
+// The wireless configuration dialog (modeless) and the error-calibration dialog (modal),
+// opened from the main window, with replies arriving on a thread of their own.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <thread>
+
+#include "console/VeskoDlg.h"
+#include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/ReplyDispatch.h"
+#include "protocol/Shared.h"
+#include "tests/core/ReplyTestKit.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+using test::ProcessUntil;
+
+constexpr int kBtnWireless = 1476;
+constexpr int kBtnCalibration = 1272;
+
+struct Sent {
+  uint8_t cmd, sub;
+  std::vector<uint8_t> payload;
+  bool operator==(const Sent&) const = default;
+};
+
+// A main window whose wireless dialog records what it sends; message boxes scripted.
+class ChildDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAppUi(&boxes);
+    g_WireDevices.Clear();
+    g_bWireLinkUp = 0;
+    CVeskoDlg::Options o;
+    o.replyPause = std::chrono::milliseconds(0);
+    o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
+    o.wireDialog.send = [this](uint8_t cmd, uint8_t sub, const uint8_t* p, uint32_t n) {
+      std::lock_guard lock(mutex);
+      sent.push_back({cmd, sub, std::vector<uint8_t>(p, p + n)});
+      return 0;
+    };
+    dlg = std::make_unique<CVeskoDlg>(std::move(o));
+    ASSERT_TRUE(dlg->Create());
+  }
+  void TearDown() override {
+    dlg->Shutdown();
+    dlg.reset();
+    SetAppUi(nullptr);
+    g_WireDevices.Clear();
+    g_bWireLinkUp = 0;
+  }
+  std::vector<Sent> TakeSent() {
+    std::lock_guard lock(mutex);
+    return std::exchange(sent, {});
+  }
+  // A reply decoded on a thread of its own, as the command-reply thread does.
+  static void Reply(uint8_t cmd, uint8_t sub, const std::string& payload) {
+    std::thread([=] {
+      ReplyContext ctx(AppLog(), AppControls());
+      DecodeReply(test::MakeReply(cmd, sub, payload), ctx);
+    }).join();
+  }
+  std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (const auto& q : boxes.Asked()) out.push_back(q.text);
+    return out;
+  }
+
+  ScriptedUi boxes;
+  std::mutex mutex;
+  std::vector<Sent> sent;
+  std::unique_ptr<CVeskoDlg> dlg;
+};
+
+TEST_F(ChildDialogs, LaunchersRefuseWithoutADevice) {
+  g_bCmdThreadRun = 0;
+  EXPECT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  EXPECT_TRUE(dlg->Send(Event::Clicked, kBtnCalibration));
+  g_bCmdThreadRun = 1;
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"请首先连接设备\n", "请首先连接设备\n"}));
+  EXPECT_EQ(dlg->WireConfigDialog(), nullptr);
+  EXPECT_EQ(dlg->CalibDialog(), nullptr);
+  EXPECT_FALSE(ui::IsDialogOpen(kWireDlg));
+  EXPECT_TRUE(TakeSent().empty());
+  for (std::string_view name : {"OnBtnCalibration", "OnBtnWirelessConfig"})
+    EXPECT_EQ(std::count(PendingMainHandlers().begin(), PendingMainHandlers().end(), name), 0) << name;
+}
+
+TEST_F(ChildDialogs, OneWirelessDialogItsQueriesAndTimers) {
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  CDealWireConfig* wire = dlg->WireConfigDialog();
+  ASSERT_NE(wire, nullptr);
+  EXPECT_TRUE(wire->IsOpen());
+  EXPECT_EQ(g_bWireDlgOpen.load(), 1);
+  EXPECT_EQ(TakeSent(), (std::vector<Sent>{{0xE8, 5, {}}}));  // the link state, at once
+  EXPECT_TRUE(wire->TimerActive(kWireLinkedTimer));
+  EXPECT_TRUE(wire->TimerActive(kWireScanTimer));
+  EXPECT_EQ(ui::Entries(kWireDlg, wire::kListDevices).size(), 0u);
+  EXPECT_EQ(wire->windowTitle(), QString::fromUtf8("无线通讯配置"));
+
+  wire->FireTimer(kWireLinkedTimer);  // no link yet: nothing
+  wire->FireTimer(kWireScanTimer);
+  g_bWireLinkUp = 1;
+  wire->FireTimer(kWireLinkedTimer);
+  EXPECT_EQ(TakeSent(), (std::vector<Sent>{{0xE8, 4, {0x00, 0x03}}, {0xE8, 0, {}}}));
+
+  // A second click shows the same dialog again; nothing new is sent.
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  EXPECT_EQ(dlg->WireConfigDialog(), wire);
+  EXPECT_TRUE(TakeSent().empty());
+
+  // Closed by its close box: timers stop, the flag drops; the next click opens the same
+  // object again, which queries and lists anew.
+  wire->close();
+  EXPECT_FALSE(wire->IsOpen());
+  EXPECT_EQ(g_bWireDlgOpen.load(), 0);
+  EXPECT_FALSE(wire->TimerActive(kWireScanTimer));
+  Reply(0xF8, 2, "00 3A 05 12 34");  // seen while closed: kept in the table
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  EXPECT_EQ(dlg->WireConfigDialog(), wire);
+  EXPECT_TRUE(wire->IsOpen());
+  EXPECT_EQ(TakeSent(), (std::vector<Sent>{{0xE8, 5, {}}}));
+  EXPECT_EQ(ui::Rows(kWireDlg, wire::kListDevices),
+            (std::vector<std::vector<std::string>>{{"0", "00 3a 05 12 34 "}}));
+}
+
+TEST_F(ChildDialogs, RepliesReachTheOpenWirelessDialogOnTheGuiThread) {
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  CDealWireConfig* wire = dlg->WireConfigDialog();
+  ASSERT_NE(wire, nullptr);
+  EXPECT_TRUE(ui::Enabled(kWireDlg, wire::kBtnConnect));
+  EXPECT_TRUE(ui::Enabled(kWireDlg, wire::kBtnDisconnect));
+
+  Reply(0xF8, 2, "00 3A 05 12 34");
+  Reply(0xF8, 2, "00 3A 05 12 35");
+  using Rows = std::vector<std::vector<std::string>>;
+  const Rows two = {{"0", "00 3a 05 12 34 "}, {"1", "00 3a 05 12 35 "}};
+  EXPECT_TRUE(ProcessUntil([&] { return ui::Rows(kWireDlg, wire::kListDevices) == two; }));
+
+  Reply(0xF7, 0, "00 3A 05 12 34 00");  // linked
+  EXPECT_TRUE(ProcessUntil([] { return !ui::Enabled(kWireDlg, wire::kBtnConnect); }));
+  EXPECT_TRUE(ui::Enabled(kWireDlg, wire::kBtnDisconnect));
+  Reply(0xF8, 0, "01 00 3A 05 12 34");
+  EXPECT_TRUE(ProcessUntil([] { return ui::Text(kWireDlg, wire::kEditLinkedAddress) == "00 3a 05 12 34 "; }));
+  Reply(0xF7, 3, "00");  // unlinked
+  EXPECT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnConnect); }));
+  EXPECT_FALSE(ui::Enabled(kWireDlg, wire::kBtnDisconnect));
+
+  // Picking a listed device puts its ID into the edit; "连接" links to it.
+  wire->Select(wire::kListDevices, 1);
+  ASSERT_TRUE(wire->Send(Event::Click, wire::kListDevices));
+  EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "003a051235");
+  TakeSent();
+  ASSERT_TRUE(wire->Send(Event::Clicked, wire::kBtnConnect));
+  EXPECT_EQ(TakeSent(), (std::vector<Sent>{{0xE7, 0, {0x00, 0x3A, 0x05, 0x12, 0x35, 0x01}}}));
+  // With no row marked a click writes nothing.
+  wire->SetText(wire::kEditDeviceId, "3A051234");
+  wire->Select(wire::kListDevices, -1);
+  ASSERT_TRUE(wire->Send(Event::Click, wire::kListDevices));
+  EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "3A051234");
+  // An empty ID is refused in a box; nothing is sent.
+  wire->SetText(wire::kEditDeviceId, "");
+  ASSERT_TRUE(wire->Send(Event::Clicked, wire::kBtnConnect));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"请输入连接设备序列号"});
+  ASSERT_TRUE(wire->Send(Event::Clicked, wire::kBtnDisconnect));
+  EXPECT_EQ(TakeSent(), (std::vector<Sent>{{0xE7, 3, {}}}));
+
+  // After closing, replies change the table only; a change posted before the close
+  // finds no dialog and is dropped.
+  Reply(0xF7, 0, "00 3A 05 12 34 00");
+  wire->close();
+  Reply(0xF8, 2, "00 3A 05 12 36");
+  test::ProcessPending();
+  EXPECT_EQ(g_WireDevices.Count(), 3u);
+  EXPECT_FALSE(ui::IsDialogOpen(kWireDlg));
+}
+
+TEST_F(ChildDialogs, CalibrationDialogPaneAndControls) {
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto* calibDlg = dlg->CalibDialog();
+    ASSERT_NE(calibDlg, nullptr);
+    // Whatever fails below, the dialog closes so its loop ends.
+    struct Closer {
+      Dialog* d;
+      ~Closer() { d->EndDialog(kIdCancel); }
+    } closer{calibDlg};
+    EXPECT_EQ(g_bCalibDlgOpen.load(), 1);
+    auto pane = [&] { return calibDlg->LogPane(calib::kLogPane)->toPlainText().toStdString(); };
+    EXPECT_EQ(pane(), kCalibBanner);
+    // Every set and query button leaves the pane and the link alone.
+    for (int id : CalibInertButtons()) EXPECT_TRUE(calibDlg->Send(Event::Clicked, id)) << id;
+    test::ProcessPending();
+    EXPECT_EQ(pane(), kCalibBanner);
+    // A calibration reply lands in the pane and the control.
+    Reply(0xD9, 2, "FF FF FF F6");
+    EXPECT_TRUE(ProcessUntil([&] { return pane() == std::string(kCalibBanner) + "基础温度：-10 ℃\n"; }));
+    EXPECT_TRUE(ProcessUntil([] { return ui::Text(kCalibDlg, calib::kEditBaseTemp) == "-10"; }));
+    // "清列表框": the banner alone again.
+    EXPECT_TRUE(calibDlg->Send(Event::Clicked, calib::kBtnClearLog));
+    EXPECT_EQ(pane(), kCalibBanner);
+    checked = true;
+    EXPECT_TRUE(calibDlg->Send(Event::Clicked, calib::kBtnExit));
+  });
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnCalibration));  // returns when it closed
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(g_bCalibDlgOpen.load(), 0);
+  EXPECT_TRUE(TakeSent().empty());
+
+  // Closed: the same reply goes to the main pane and writes no control.
+  Reply(0xD9, 2, "FF FF FF F5");
+  EXPECT_TRUE(ProcessUntil([&] { return dlg->LogText().find("基础温度：-11 ℃\n") != std::string::npos; }));
+  EXPECT_EQ(ui::Text(kCalibDlg, calib::kEditBaseTemp), "");
+
+  // Opened again: a fresh pane with the banner once, the values of before gone.
+  QTimer::singleShot(0, [&] {
+    auto* calibDlg = dlg->CalibDialog();
+    if (!calibDlg) return;
+    EXPECT_EQ(calibDlg->LogPane(calib::kLogPane)->toPlainText().toStdString(), kCalibBanner);
+    EXPECT_EQ(ui::Text(kCalibDlg, calib::kEditBaseTemp), "");
+    calibDlg->close();
+  });
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnCalibration));
+  EXPECT_EQ(g_bCalibDlgOpen.load(), 0);
+}
+
+}  // namespace
+}  // namespace vesko
