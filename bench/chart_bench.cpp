@@ -43,6 +43,24 @@ void BM_DrawScanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScanFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame as a paint draws it: the fixed layer copied from its image, then the
+// points.
+void BM_PaintScanFrameCachedLayer(benchmark::State& state) {
+  const Scan scan;
+  vesko::ChartWidget widget;
+  vesko::ChartModel& model = widget.Model();
+  vesko::ApplyPolarView(model);
+  model.Axis(vesko::ChartAxisId::Vertical).SetMinMax(0, 1200);
+  QImage image(980, 263, QImage::Format_RGB32);
+  for (auto _ : state) {
+    model.Series0().AddArray(kPoints, scan.distance.data(), scan.angle.data());
+    QPainter p(&image);
+    widget.PaintFrame(p, image.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PaintScanFrameCachedLayer)->Unit(benchmark::kMicrosecond);
+
 // The same in the x/y view, where both axes follow the data.
 void BM_DrawScanFrameAutoAxes(benchmark::State& state) {
   const Scan scan;

@@ -1,41 +1,72 @@
-// The whole scan path of the program, measured: the test sensor (a child process, so
-// its work is not counted) streams scan frames at 50 Hz on the data port; the program's
-// network link receives them, the scan thread decodes them, the main window takes the
-// newest from its mailbox and the chart draws it (offscreen). For each scan size it
-// reports the program's CPU time as a share of one core, the scans drawn and the time
-// the chart takes to draw one frame.
+// The whole scan path of the program, measured as the operator runs it: the test sensor
+// (a child process, so its work is not counted) streams scan frames at 50 Hz on the data
+// port; the program's network link receives them, the scan thread decodes them, the
+// main window takes the newest from its mailbox and the chart draws it. For 541 and
+// 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
+// no data flowing (idle), it reports the program's CPU time as a share of one core:
+// several runs each, minimum, median and maximum, and the GUI thread's part of it.
 //
-//   scan_path_bench [SECONDS]     (10 by default, per scan size)
+// It measures offscreen and on an X display: for the latter it starts its own Xvfb
+// (when one is installed) and draws into it through the xcb platform.
+//
+//   scan_path_bench [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]
+//     --seconds  measured time of one run of one case (5 by default)
+//     --runs     runs of each case, interleaved (5 by default)
+//     --display  where the window draws (both by default; "x" needs Xvfb)
+//     --case     only the K-th case of the table (from 0), e.g. under a profiler
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "console/ChartViews.h"
 #include "console/VeskoDlg.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
+#include "platform/Controls.h"
 #include "platform/ui/AppFont.h"
 #include "platform/ui/ChartWidget.h"
+#include "platform/ui/UiLog.h"
 #include "tests/sensor/TestSensor.h"
 
 namespace {
 
 constexpr double kRate = 50;
 
+struct Settings {
+  double seconds = 5;
+  int runs = 5;
+  std::string display = "both";
+  int only = -1;  // one case alone (0-4, in the order of the table), for a profiler
+};
+
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// CPU seconds of this thread (the GUI thread, where it is called).
+double ThreadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// ---- children: the test sensors and the X server ----
 
 struct Sensor {
   pid_t pid = -1;
@@ -48,7 +79,8 @@ std::vector<int>& ParentControlFds() {
   return fds;
 }
 
-// The child serves the ports and streams until the parent closes the pipe.
+// The child serves the ports and, for points > 0, streams until the parent closes the
+// pipe; with points 0 it only holds the connections (the idle case).
 Sensor StartSensor(int points) {
   int ports[2], control[2];
   if (pipe(ports) != 0 || pipe(control) != 0) std::exit(1);
@@ -63,7 +95,7 @@ Sensor StartSensor(int points) {
     if (!s.StartTcp()) _exit(1);
     const int p[2] = {s.DebugPort(), s.DataPort()};
     if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) _exit(1);
-    s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points);
+    if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points);
     char c;
     while (read(control[0], &c, 1) > 0) {
     }
@@ -89,6 +121,55 @@ void StopSensor(Sensor& s) {
   waitpid(s.pid, nullptr, 0);
 }
 
+bool XvfbInstalled() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= dirs.size()) {
+    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+    if (access((dirs.substr(from, to - from) + "/Xvfb").c_str(), X_OK) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+// Starts Xvfb on a display number of its own choosing (it writes the number to a
+// pipe); returns its pid and sets DISPLAY, or -1.
+pid_t StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    // It goes with us however we end, and keeps none of our output or the sensors'
+    // control pipes open.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    for (int fd : ParentControlFds()) close(fd);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return pid;
+}
+
+// ---- the measurement ----
+
 // Runs the event loop for the duration, as the program's modal loop would.
 void RunFor(double seconds) {
   QEventLoop loop;
@@ -96,53 +177,153 @@ void RunFor(double seconds) {
   loop.exec();
 }
 
-double DrawMicros(vesko::ChartWidget& chart) {
-  QImage image(chart.size(), QImage::Format_RGB32);
-  constexpr int kFrames = 200;
-  QElapsedTimer t;
-  t.start();
-  for (int i = 0; i < kFrames; ++i) {
-    QPainter p(&image);
-    chart.Render(p, image.size());
+struct Case {
+  const char* name;
+  int sensor;  // index into the sensors
+  bool dump;
+};
+
+struct Sample {
+  double cpuPercent;
+  double guiPercent;  // the GUI thread's part
+  double drawnPerSecond;
+};
+
+template <class T>
+T Pick(std::vector<T> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[std::size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
+  // The sensors are forked before any thread of ours exists.
+  Sensor sensors[] = {StartSensor(541), StartSensor(1081), StartSensor(0)};
+  pid_t xvfb = -1;
+  if (display == "x") {
+    xvfb = StartXvfb();
+    if (xvfb < 0) {
+      std::printf("x: Xvfb did not start\n");
+      std::fflush(stdout);
+      for (Sensor& s : sensors) StopSensor(s);
+      return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  return double(t.nsecsElapsed()) / 1e3 / kFrames;
+  int status = 0;
+  {
+    // Our options are not Qt's ("-display" is one of its own).
+    int qtArgc = 1;
+    char* qtArgv[] = {argv0, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    vesko::ApplyAppFont(app);
+    vesko::CVeskoDlg dlg;
+    dlg.Create();
+    dlg.show();
+    RunFor(0.5);  // mapped and first painted
+
+    const Case cases[] = {
+        {"541 points, dump unticked", 0, false}, {"541 points, dump ticked", 0, true},
+        {"1081 points, dump unticked", 1, false}, {"1081 points, dump ticked", 1, true},
+        {"idle: connected, no data", 2, false},
+    };
+    constexpr int kCases = sizeof cases / sizeof cases[0];
+    std::vector<Sample> samples[kCases];
+    for (int run = 0; run < set.runs; ++run) {
+      for (int k = 0; k < kCases; ++k) {
+        if (set.only >= 0 && k != set.only) continue;
+        const Case& c = cases[k];
+        const Sensor& s = sensors[c.sensor];
+        dlg.SetCheck(vesko::kCheckScanDump, c.dump);
+        vesko::g_nDebugPort.store(s.debugPort);
+        vesko::PanelConnect(0x7F000001, std::to_string(s.dataPort), true, true);
+        RunFor(1.0);  // connected and streaming
+        const uint64_t drawn0 = dlg.ScansDrawn();
+        const double cpu0 = CpuSeconds(), gui0 = ThreadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        RunFor(set.seconds);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = CpuSeconds() - cpu0, gui = ThreadCpuSeconds() - gui0;
+        const uint64_t drawn = dlg.ScansDrawn() - drawn0;
+        vesko::PanelDisconnect();
+        dlg.SetCheck(vesko::kCheckScanDump, false);
+        RunFor(0.3);
+        vesko::ClearLogPane(vesko::kMainDlg, vesko::kMainLogPane);
+        samples[k].push_back({100.0 * cpu / wall, 100.0 * gui / wall, double(drawn) / wall});
+      }
+    }
+
+    std::printf("\n%s (%s), %d runs of %.1f s each, process CPU as %% of one core\n",
+                display == "x" ? "X display" : "offscreen", qPrintable(QGuiApplication::platformName()), set.runs,
+                set.seconds);
+    std::printf("%-28s %8s %8s %8s %12s %14s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)");
+    for (int k = 0; k < kCases; ++k) {
+      if (samples[k].empty()) continue;
+      std::vector<double> cpu, gui, drawn;
+      for (const Sample& s : samples[k]) {
+        cpu.push_back(s.cpuPercent);
+        gui.push_back(s.guiPercent);
+        drawn.push_back(s.drawnPerSecond);
+      }
+      std::printf("%-28s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f\n", cases[k].name, Pick(cpu, 0), Pick(cpu, 0.5),
+                  Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
+    }
+    std::fflush(stdout);
+    dlg.Shutdown();
+  }
+  if (xvfb > 0) {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+  }
+  for (Sensor& s : sensors) StopSensor(s);
+  return status;
+}
+
+// Runs this program again for one display, waiting for it.
+int RunChild(const char* self, const Settings& set, const std::string& display) {
+  const std::string seconds = std::to_string(set.seconds), runs = std::to_string(set.runs);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string only = std::to_string(set.only);
+    execl(self, self, "--seconds", seconds.c_str(), "--runs", runs.c_str(), "--display", display.c_str(), "--case",
+          only.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  // The sensors are forked before any thread of ours exists.
-  Sensor sensors[] = {StartSensor(1081), StartSensor(1621)};
-  const int pointsOf[] = {1081, 1621};
-
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  vesko::ApplyAppFont(app);
-  vesko::CVeskoDlg dlg;
-  dlg.Create();
-  dlg.show();
-
-  std::printf("%-7s %9s %8s %9s %10s %12s\n", "points", "seconds", "drawn", "cpu %", "cpu/scan", "draw frame");
-  for (int k = 0; k < 2; ++k) {
-    Sensor& s = sensors[k];
-    vesko::g_nDebugPort.store(s.debugPort);
-    vesko::PanelConnect(0x7F000001, std::to_string(s.dataPort), true, true);
-    RunFor(1.0);  // connected and streaming
-    const uint64_t drawn0 = dlg.ScansDrawn();
-    const double cpu0 = CpuSeconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    RunFor(seconds);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const double cpu = CpuSeconds() - cpu0;
-    const uint64_t drawn = dlg.ScansDrawn() - drawn0;
-    vesko::PanelDisconnect();
-    const double drawUs = DrawMicros(dlg.Chart());
-    std::printf("%-7d %9.1f %8llu %8.2f%% %8.0f us %9.0f us\n", pointsOf[k], wall, (unsigned long long)drawn,
-                100.0 * cpu / wall, drawn ? 1e6 * cpu / double(drawn) : 0.0, drawUs);
-    std::fflush(stdout);
+  Settings set;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "--seconds")
+      set.seconds = std::max(0.5, std::atof(argv[i + 1]));
+    else if (opt == "--runs")
+      set.runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (opt == "--display")
+      set.display = argv[i + 1];
+    else if (opt == "--case")
+      set.only = std::atoi(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]\n", argv[0]);
+      return 2;
+    }
   }
-  dlg.Shutdown();
-  for (Sensor& s : sensors) StopSensor(s);
-  return 0;
+  if (set.display == "offscreen" || set.display == "x") return RunOnDisplay(set, set.display, argv[0]);
+  if (set.display != "both") {
+    std::fprintf(stderr, "--display: offscreen, x or both\n");
+    return 2;
+  }
+  std::fflush(stdout);
+  int status = RunChild("/proc/self/exe", set, "offscreen");
+  if (XvfbInstalled())
+    status |= RunChild("/proc/self/exe", set, "x");
+  else
+    std::printf("\nX display: Xvfb is not installed, not measured\n");
+  return status;
 }

@@ -34,6 +34,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "zones/ui/DealSecDlg.h"
 
 namespace vesko {
 
@@ -92,16 +93,6 @@ constexpr std::string_view kPending[] = {
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
     // The child dialogs.
     "OnBtnSoftUpdate", "OnBtnFactoryTest",
-    "OnBtnZoneEditor",
-    // Communication settings (with the hidden socket preparation), scan-data requests
-    // and device-board commands.
-    "OnBtnPrepareSockets",
-    "OnBtnStartLinkMonitor", "OnBtnStopLinkMonitor", "OnBtnSetApdVoltage", "OnBtnVoltBoardVersion",
-    "OnBtnVoltBoardParams", "OnBtnSetReportMode", "OnBtnSetApdControlMode", "OnBtnQueryScanRange",
-    "OnBtnSetDeviceMac", "OnBtnSetDeviceIp", "OnBtnQueryNetwork", "OnBtnRequestData", "OnBtnSetDevicePort",
-    "OnBtnSetDebugBaudComm", "OnBtnQueryDebugBaud", "OnBtnSetInterfaceType", "OnBtnQueryInterfaceType",
-    "OnBtnSetDebugBaud", "OnBtnSetCanBaud", "OnBtnSetCanSendId", "OnBtnSetCanRecvId", "OnBtnQueryComm",
-    "OnBtnSetDataBaud", "OnBtnQueryDataBaud", "OnBtnActiveRequest",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -219,6 +210,8 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
   t["OnBtnStartStore"] = [this] { OnBtnStartStore(); };
   t["OnBtnStopStore"] = [this] { OnBtnStopStore(); };
   t["OnBtnSaveAndClear"] = [] { g_bExcelSaveClear.store(1); };
+  // The zone editor; it does not ask for a link.
+  t["OnBtnZoneEditor"] = [] { OpenZoneEditor(); };
   // Chart views.
   ChartModel& chart = chart_->Model();
   t["OnBtnClearChart"] = [&chart] {
@@ -254,7 +247,9 @@ void CVeskoDlg::BindMessageMap() {
   AddOwnHandlers(handlers_);
   HandlerTable panel, commands;
   panel_->AddHandlers(panel);
-  AddCommandHandlers(commands, *this);
+  CommandHooks commandHooks;
+  commandHooks.discovery = &Disc();
+  AddCommandHandlers(commands, *this, commandHooks);
   handlers_.merge(panel);
   handlers_.merge(commands);
   for (std::string_view name : kPending)
@@ -555,6 +550,7 @@ void CVeskoDlg::Shutdown() {
   replyContext_.reset();
   // Sockets, the serial port and their threads; the scan thread and discovery with them.
   ShutdownLinks();
+  AppPreparedSockets().Close();
   Scans().Stop();
   Scans().SetSink(nullptr);
   Disc().Shutdown();

@@ -72,7 +72,8 @@ int SerialPort::Open(std::string_view name) {
   const std::string path = name.front() == '/' ? std::string(name) : "/dev/" + std::string(name);
 
   if (IsOpen()) {
-    EndListener();
+    d_.listenFlag->store(0);
+    listener_.StopAndJoin();
     CloseLocked();
     std::this_thread::sleep_for(options_.reopenPause);
   }
@@ -113,7 +114,8 @@ int SerialPort::SetBaud(int baud) {
   }
   if (fd < 0) return kSendTooLong;
   if (ConfigureSerialLine(fd, baud) != 0) {
-    EndListener();
+    d_.listenFlag->store(0);
+    listener_.StopAndJoin();
     CloseLocked();
     return kSendTooLong;
   }
@@ -175,7 +177,8 @@ void SerialPort::CloseLocked() {
 
 int SerialPort::Close() {
   std::lock_guard control(controlMutex_);
-  EndListener();
+  d_.listenFlag->store(0);
+  listener_.StopAndJoin();
   CloseLocked();
   return kSendOk;
 }
@@ -190,7 +193,10 @@ bool SerialPort::StartListener() {
   d_.listenFlag->store(1);
   if (listener_.Running()) return true;
   try {
-    listener_.Start([this](std::stop_token stop) { Listen(stop); });
+    listener_.Start([this](std::stop_token stop) {
+      while (d_.listenFlag->load() != 0 && SleepFor(stop, options_.pollInterval)) Poll();
+      (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, kSerialListenExitText);
+    });
   } catch (const std::system_error&) {
     d_.listenFlag->store(0);
     return false;
@@ -200,32 +206,8 @@ bool SerialPort::StartListener() {
 
 void SerialPort::StopListener() {
   std::lock_guard control(controlMutex_);
-  EndListener();
-}
-
-void SerialPort::EndListener() {
   d_.listenFlag->store(0);
-  listenWake_.Signal();
   listener_.StopAndJoin();
-  listenWake_.Clear();
-}
-
-void SerialPort::Listen(std::stop_token stop) {
-  using std::chrono::milliseconds;
-  while (d_.listenFlag->load() != 0 && !stop.stop_requested()) {
-    // Blocks until bytes come or the listener is ended. While a frame is open the wait
-    // is one pass, so a frame that stops arriving goes stale after its passes; an idle
-    // wait still ends now and then, for a listen flag cleared from outside.
-    const bool open = assembler_.State() == FrameAssembler::kOpen;
-    const auto wait = open ? std::max(milliseconds(1), std::chrono::ceil<milliseconds>(options_.pollInterval))
-                           : options_.idleWait;
-    const int fd = listenFd_.load();
-    const short ready = fd >= 0 ? PollFd(fd, POLLIN, int(wait.count()), &listenWake_) : 0;
-    // No port, or a line that hangs up (a USB adapter pulled out): wait, do not spin.
-    if ((fd < 0 || (ready & (POLLHUP | POLLERR | POLLNVAL))) && !SleepFor(stop, wait)) break;
-    Poll();
-  }
-  (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, kSerialListenExitText);
 }
 
 void SerialPort::Poll() {

@@ -1,6 +1,6 @@
 // The serial port module: opens and sets up the port (raw 8N1 at g_nSerialBaud), writes
 // frames with up to three re-sends of an unwritten rest, and runs the serial listener,
-// which waits on the port, cuts frames out of the bytes and dispatches them,
+// which polls the port every 2 ms, cuts frames out of the bytes and dispatches them,
 // or feeds every byte to the update ring while the serial update tap is on.
 //
 // Ports are named as Linux names them: "ttyUSB0", "ttyACM0", "ttyS0" (looked up under
@@ -30,11 +30,7 @@ inline constexpr int kSerialOpened = 1;
 class SerialPort {
  public:
   struct Options {
-    // The listener blocks on the port. While a frame is open it waits at most one pass
-    // (stalePasses of them drop the frame); idle, at most idleWait, to notice a listen
-    // flag cleared from outside.
     std::chrono::microseconds pollInterval{std::chrono::milliseconds(2)};
-    std::chrono::milliseconds idleWait{100};
     std::chrono::milliseconds reopenPause{200};  // after closing the previous port
     // Wait for the line to take more bytes before each re-send; 0: the time the rest
     // takes at the baud rate, doubled, and at least 100 ms.
@@ -93,9 +89,6 @@ class SerialPort {
 
  private:
   void CloseLocked();
-  // Clears the listen flag, wakes the listener and joins it.
-  void EndListener();
-  void Listen(std::stop_token stop);
 
   Deps d_;
   Options options_;
@@ -105,7 +98,6 @@ class SerialPort {
   mutable std::mutex fdMutex_;       // fd_; held only for a moment
   LineLock writeMutex_;              // one writer at a time; a closing takes it too
   WakeEvent closing_;                // wakes a writer waiting for the line
-  WakeEvent listenWake_;             // wakes the listener to end it
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
   std::atomic<uint64_t> opened_{0};  // counts the opens: each starts a new stream

@@ -28,6 +28,10 @@ class LogSink {
   // Appends the text as it is: no time stamp, no line break of its own. Safe from any thread;
   // lines written by one thread keep their order.
   virtual void Write(LogTarget target, std::string text) = 0;
+  // Empties the target's pane, in order with the text written before and after it (the
+  // scan dump's periodic clear). A pane that is not there is left alone: the clear never
+  // falls back to another pane. Sinks without panes ignore it.
+  virtual void ClearPane(LogTarget target) {}
 };
 
 // Caption, then each byte as "%2.2x ", then "\n".

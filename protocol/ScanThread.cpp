@@ -112,19 +112,18 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
     if (readOptions_) opt = readOptions_();
     sink = sink_;
   }
+  LogSink& log = d_.log ? *d_.log : AppLog();
+  // The clear goes through the log, in order with the text: the text of this scan,
+  // written next, is never what it empties.
   if (opt.dumpScans && ++dumpCount_ >= kScanDumpsPerPane) {
-    if (d_.clearLogPane) {
-      d_.clearLogPane();
-    } else {
-      controls.SetText(kMainDlg, kMainLogPane, "");
-    }
+    log.ClearPane(LogTarget::Main);
     dumpCount_ = 0;
   }
 
   ScanRecord* record = d_.pool->Acquire();  // none free: decoded for the log, not posted
   std::string text;
   decoder_.Decode(slot_->data(), len, kind, opt, record ? *record : *scratch_, text);
-  if (!text.empty()) (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, std::move(text));
+  if (!text.empty()) log.Write(LogTarget::Main, std::move(text));
   if (record) {
     if (sink) {
       sink->PostScan(record);

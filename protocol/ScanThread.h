@@ -51,8 +51,6 @@ class ScanThread {
     std::atomic<int>* runFlag = nullptr;     // null: g_bWaveThreadRun
     // Reads check boxes 1473 and 1134 at the moment of use; empty reads "not ticked".
     std::function<ScanTextOptions()> readOptions;
-    // Empties the main log pane; empty: an empty text written to pane 1005.
-    std::function<void()> clearLogPane;
   };
 
   explicit ScanThread(Deps deps) : ScanThread(std::move(deps), Options{}) {}

@@ -1,5 +1,6 @@
 #include "dialogs/wireless/DealWireConfig.h"
 
+#include <array>
 #include <cstdio>
 
 #include "link/SendPath.h"
@@ -95,19 +96,39 @@ std::string WirePickedId(const std::vector<WireDeviceTable::Entry>& devices, int
   return id;
 }
 
-WireCommands::WireCommands(LogSink& log, Send send) : log_(log), send_(std::move(send)) {}
-WireCommands::WireCommands(LogSink& log) : WireCommands(log, SendCommand) {}
+std::span<const CommandRow> WireCommandRows() {
+  static const std::vector<CommandRow> kRows = {
+      {.button = wire::kBtnDisconnect,
+       .handler = "OnBnClickedDisconnect",
+       .startLine = "\n正在与无线设备连接对象断开连接\n",
+       .cmd = 0xE7,
+       .sub = 3,
+       .failCaption = "断开连接信息发送失败\n",
+       .dialog = kWireDlg},
+  };
+  return kRows;
+}
 
-int WireCommands::QueryLinkState() { return send_(0xE8, 5, nullptr, 0); }
+WireCommands::WireCommands(LogSink& log, Send send) : log_(log), send_(std::move(send)) {}
+WireCommands::WireCommands(LogSink& log) : WireCommands(log, SendFrame) {}
+
+int WireCommands::SendModule(uint8_t cmd, uint8_t sub, const uint8_t* payload, uint32_t len) {
+  std::array<uint8_t, kFrameOverhead + 8> frame{};
+  uint32_t frameLen = 0;
+  if (len > 8 || BuildFrame(cmd, sub, payload, len, frame.data(), &frameLen) != 0) return -2000;
+  return send_(frame.data(), frameLen);
+}
+
+int WireCommands::QueryLinkState() { return SendModule(0xE8, 5, nullptr, 0); }
 
 int WireCommands::QueryLinkedDevice() {
   if (g_bWireLinkUp.load() == 0) return 0;
-  return send_(0xE8, 0, nullptr, 0);
+  return SendModule(0xE8, 0, nullptr, 0);
 }
 
 int WireCommands::ScanDevices() {
   static constexpr uint8_t kPayload[] = {0x00, 0x03};
-  return send_(0xE8, 4, kPayload, sizeof kPayload);
+  return SendModule(0xE8, 4, kPayload, sizeof kPayload);
 }
 
 bool WireCommands::Connect(const std::string& idText, const std::function<void(const char*)>& emptyIdBox) {
@@ -120,19 +141,9 @@ bool WireCommands::Connect(const std::string& idText, const std::function<void(c
   uint8_t payload[6];
   for (std::size_t i = 0; i < 5; ++i) payload[i] = g_WireConnectId[i];
   payload[5] = 0x01;
-  const int r = send_(0xE7, 0, payload, sizeof payload);
+  const int r = SendModule(0xE7, 0, payload, sizeof payload);
   if (r != 0) {
     log_.Write(LogTarget::Main, std::string("查询信息发送失败\n") + ":" + GetSendResultText(r));
-    return false;
-  }
-  return true;
-}
-
-bool WireCommands::Disconnect() {
-  log_.Write(LogTarget::Main, "\n正在与无线设备连接对象断开连接\n");
-  const int r = send_(0xE7, 3, nullptr, 0);
-  if (r != 0) {
-    log_.Write(LogTarget::Main, std::string("断开连接信息发送失败\n") + ":" + GetSendResultText(r));
     return false;
   }
   return true;

@@ -11,9 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "console/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "platform/LogSink.h"
 #include "protocol/WireDevices.h"
@@ -41,11 +43,15 @@ std::vector<std::vector<std::string>> WireDeviceRows(const std::vector<WireDevic
 // blanks; "" for no row.
 std::string WirePickedId(const std::vector<WireDeviceTable::Entry>& devices, int row);
 
-// The module commands of the dialog. Sends go through `send` (SendCommand unless a test
-// gives its own); lines go to the main pane.
+// The dialog's command buttons as rows of the command table: "断开连接" (0xE7 sub 3).
+std::span<const CommandRow> WireCommandRows();
+
+// The module commands of the dialog that are no plain row: the queries of its opening and
+// its timers, and "连接" with its device-ID checks. Frames go through `send` (SendFrame
+// unless a test gives its own); lines go to the main pane.
 class WireCommands {
  public:
-  using Send = std::function<int(uint8_t cmd, uint8_t sub, const uint8_t* payload, uint32_t len)>;
+  using Send = std::function<int(const uint8_t* frame, uint32_t len)>;
   WireCommands(LogSink& log, Send send);
   explicit WireCommands(LogSink& log);
 
@@ -58,10 +64,10 @@ class WireCommands {
   // "连接": the typed ID (the empty one goes to emptyIdBox and nothing is sent) packed
   // into g_WireConnectId and sent with 0xE7 sub 0. True when sent.
   bool Connect(const std::string& idText, const std::function<void(const char*)>& emptyIdBox);
-  // "断开连接": 0xE7 sub 3. True when sent.
-  bool Disconnect();
 
  private:
+  int SendModule(uint8_t cmd, uint8_t sub, const uint8_t* payload, uint32_t len);
+
   LogSink& log_;
   Send send_;
 };

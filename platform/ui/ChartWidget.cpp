@@ -72,26 +72,90 @@ QImage ChartWidget::RenderImage(const QSize& size) const {
   return image;
 }
 
-void ChartWidget::Render(QPainter& p, const QSize& size) const {
-  p.save();
+void ChartWidget::Prepare(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setFont(font());
-  p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+}
 
+void ChartWidget::Render(QPainter& p, const QSize& size) const {
+  p.save();
+  Prepare(p);
+  const ChartMapping m = MappingFor(size);
+  DrawLayer(p, size, m, false);
+  DrawData(p, size, m);
+  DrawLegend(p);  // last, over everything
+  p.restore();
+}
+
+void ChartWidget::DrawLayer(QPainter& p, const QSize& size, const ChartMapping& m, bool legend) const {
+  p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   p.setPen(Qt::black);
   p.drawText(QRect(6, 4, size.width() - 12, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QString::fromStdString(model_.Title()));
-
   const QRect plot = PlotArea(size);
-  const ChartMapping m = MappingFor(size);
   DrawFrame(p, plot);
   DrawAxes(p, plot, m);
-  if (model_.Series0().Shown()) {
-    DrawPoints(p, plot, m);
-    if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m);
+  if (legend) DrawLegend(p);
+}
+
+void ChartWidget::DrawData(QPainter& p, const QSize& size, const ChartMapping& m) const {
+  if (!model_.Series0().Shown()) return;
+  const QRect plot = PlotArea(size);
+  DrawPoints(p, plot, m);
+  if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m);
+}
+
+bool ChartWidget::LayerKey::operator==(const LayerKey& o) const {
+  auto same = [](const ChartRange& a, const ChartRange& b) { return a.minimum == b.minimum && a.maximum == b.maximum; };
+  const ChartMapping &a = mapping, &b = o.mapping;
+  return size == o.size && pixelRatio == o.pixelRatio && a.left == b.left && a.top == b.top && a.width == b.width &&
+         a.height == b.height && same(a.horizontal, b.horizontal) && same(a.vertical, b.vertical) &&
+         same(depthRange, o.depthRange) && view3D == o.view3D && axisVisible[0] == o.axisVisible[0] &&
+         axisVisible[1] == o.axisVisible[1] && axisVisible[2] == o.axisVisible[2] &&
+         depthLabelsOnAxis == o.depthLabelsOnAxis && depthLabelsAngle == o.depthLabelsAngle && title == o.title &&
+         seriesTitle == o.seriesTitle && seriesColor == o.seriesColor && seriesShown == o.seriesShown &&
+         font == o.font;
+}
+
+ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio, const ChartMapping& m) const {
+  LayerKey k;
+  k.size = size;
+  k.pixelRatio = pixelRatio;
+  k.mapping = m;
+  k.view3D = model_.View3D();
+  const ChartAxis& depth = model_.Axis(ChartAxisId::Depth);
+  if (k.view3D && depth.Visible() && depth.LabelsOnAxis()) k.depthRange = model_.ShownRange(ChartAxisId::Depth);
+  k.axisVisible[0] = model_.Axis(ChartAxisId::Horizontal).Visible();
+  k.axisVisible[1] = model_.Axis(ChartAxisId::Vertical).Visible();
+  k.axisVisible[2] = depth.Visible();
+  k.depthLabelsOnAxis = depth.LabelsOnAxis();
+  k.depthLabelsAngle = depth.LabelsAngle();
+  k.title = model_.Title();
+  k.seriesTitle = model_.Series0().Title();
+  k.seriesColor = model_.Series0().Color();
+  k.seriesShown = model_.Series0().Shown();
+  k.font = font();
+  return k;
+}
+
+void ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio) {
+  const ChartMapping m = MappingFor(size);
+  LayerKey key = KeyFor(size, pixelRatio, m);
+  if (layer_.isNull() || !(key == layerKey_)) {
+    layer_ = QImage(size * pixelRatio, QImage::Format_RGB32);
+    layer_.setDevicePixelRatio(pixelRatio);
+    QPainter lp(&layer_);
+    Prepare(lp);
+    DrawLayer(lp, size, m, true);  // the points never reach the legend: it can go first
+    lp.end();
+    layerKey_ = std::move(key);
+    ++layerRenewals_;
   }
-  DrawLegend(p);
+  p.save();
+  p.drawImage(0, 0, layer_);
+  Prepare(p);
+  DrawData(p, size, m);
   p.restore();
 }
 
@@ -238,7 +302,7 @@ void ChartWidget::DrawLegend(QPainter& p) const {
 void ChartWidget::paintEvent(QPaintEvent*) {
   ++paintCount_;
   QPainter p(this);
-  Render(p, size());
+  PaintFrame(p, size(), devicePixelRatioF());
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,14 +2,22 @@
 // for a repaint, and Qt merges the requests into one paint per event-loop turn, however
 // many points arrive in between. Rendering depends only on the model and the size, so
 // tests render into a QImage and look for the points where the mapping puts them.
+//
+// A scan changes only the points: the fixed layer (background, frame, grid, axis labels,
+// title, legend) is drawn once into an image and renewed when what it shows changes
+// (the size, an axis range, the view, the legend); a paint copies it and draws the
+// points over it. It looks exactly as a whole redraw (Render) does: the points and their
+// marks stay inside the plot area, which the legend never reaches.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
 #include <map>
+#include <string>
 
 #include "platform/ChartModel.h"
 
@@ -29,9 +37,14 @@ class ChartWidget : public QWidget {
   ChartModel& Model() { return model_; }
   const ChartModel& Model() const { return model_; }
 
-  // Draws the whole chart over (0, 0, size).
+  // Draws the whole chart over (0, 0, size), every part anew.
   void Render(QPainter& painter, const QSize& size) const;
   QImage RenderImage(const QSize& size) const;
+  // Draws the chart as a paint does: the fixed layer from its image (renewed first when
+  // it no longer fits), then the points.
+  void PaintFrame(QPainter& painter, const QSize& size, qreal pixelRatio = 1);
+  // How often the fixed layer was drawn anew.
+  int LayerRenewals() const { return layerRenewals_; }
 
   // The plot area of a chart of this size and the data-to-pixel mapping in it.
   QRect PlotArea(const QSize& size) const;
@@ -48,6 +61,26 @@ class ChartWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  // What the fixed layer depends on; the layer is renewed when any of it changes.
+  struct LayerKey {
+    QSize size;
+    qreal pixelRatio = 0;
+    ChartMapping mapping;
+    ChartRange depthRange;
+    bool view3D = false;
+    bool axisVisible[3] = {};
+    bool depthLabelsOnAxis = false;
+    int depthLabelsAngle = 0;
+    std::string title, seriesTitle;
+    ChartColor seriesColor = 0;
+    bool seriesShown = false;
+    QFont font;
+    bool operator==(const LayerKey& o) const;
+  };
+  LayerKey KeyFor(const QSize& size, qreal pixelRatio, const ChartMapping& m) const;
+  void Prepare(QPainter& p) const;
+  void DrawLayer(QPainter& p, const QSize& size, const ChartMapping& m, bool legend) const;
+  void DrawData(QPainter& p, const QSize& size, const ChartMapping& m) const;
   void DrawFrame(QPainter& p, const QRect& plot) const;
   void DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m) const;
   void DrawLegend(QPainter& p) const;
@@ -58,6 +91,9 @@ class ChartWidget : public QWidget {
   ChartModel model_;
   int paintCount_ = 0;
   mutable std::map<ChartColor, QImage> sprites_;
+  QImage layer_;
+  LayerKey layerKey_;
+  int layerRenewals_ = 0;
 };
 
 }  // namespace vesko

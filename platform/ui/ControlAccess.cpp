@@ -1,6 +1,7 @@
 #include "platform/ui/ControlAccess.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -64,25 +65,83 @@ std::optional<ControlValue> ControlStore::Get(int dialog, int id) const {
   return it->second;
 }
 
+bool ControlStore::Read(int dialog, int id, const std::function<void(const ControlValue&)>& fn) const {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  auto it = s.values.find({dialog, id});
+  if (it == s.values.end()) return false;
+  fn(it->second);
+  return true;
+}
+
 namespace ui {
 namespace {
 
 // Reads one field of a stored value, or the default when the control is not there.
 template <typename T>
 T Field(int dialog, int id, T ControlValue::*field, T fallback) {
-  std::optional<ControlValue> v = ControlStore::Instance().Get(dialog, id);
-  return v ? (*v).*field : fallback;
+  // Only the field is copied: option reads happen on every scan.
+  T value = fallback;
+  ControlStore::Instance().Read(dialog, id, [&](const ControlValue& v) { value = v.*field; });
+  return value;
+}
+
+// What a write sets; a later pending write of the same kind to the same control makes
+// an earlier one needless.
+enum class WriteKind { Text, Check, Select, Address, Enable, Show, Range, Position, Entries, Columns, Rows };
+
+// Writes from other threads are posted one by one and keep their place among all work
+// posted to the GUI thread. A write supersedes the control's pending write when that is
+// the newest one pending for the control and of the same kind: the earlier one then
+// does nothing when its turn comes. So only the newest counter value is applied,
+// however many a worker wrote while the window was busy; a write of another kind in
+// between (entries, then a selection) keeps both; writes to different controls all land.
+class PostedWrites {
+ public:
+  void Post(int dialog, int id, WriteKind kind, std::function<void(Dialog&)> apply) {
+    const std::pair<int, int> control{dialog, id};
+    auto write = std::make_shared<Pending>(Pending{kind});
+    {
+      std::lock_guard lock(mutex_);
+      std::shared_ptr<Pending>& newest = newest_[control];
+      if (newest && newest->kind == kind) newest->superseded = true;
+      newest = write;
+    }
+    PostToGui([this, control, write, apply = std::move(apply)] {
+      bool superseded;
+      {
+        std::lock_guard lock(mutex_);
+        superseded = write->superseded;
+        auto it = newest_.find(control);
+        if (it != newest_.end() && it->second == write) newest_.erase(it);
+      }
+      if (!superseded)
+        if (Dialog* d = Dialog::Find(control.first)) apply(*d);
+    });
+  }
+
+ private:
+  struct Pending {
+    WriteKind kind;
+    bool superseded = false;
+  };
+  std::mutex mutex_;
+  // The newest write of each control that has one pending.
+  std::map<std::pair<int, int>, std::shared_ptr<Pending>> newest_;
+};
+
+PostedWrites& Posted() {
+  static PostedWrites* writes = new PostedWrites;  // workers may post until the process ends
+  return *writes;
 }
 
 // Runs fn on the dialog on the GUI thread: now when called there, else posted.
-void OnGui(int dialog, std::function<void(Dialog&)> fn) {
-  auto run = [dialog, fn = std::move(fn)] {
+void OnGui(int dialog, int id, WriteKind kind, std::function<void(Dialog&)> fn) {
+  if (IsGuiThread()) {
     if (Dialog* d = Dialog::Find(dialog)) fn(*d);
-  };
-  if (IsGuiThread())
-    run();
-  else
-    PostToGui(std::move(run));
+  } else {
+    Posted().Post(dialog, id, kind, std::move(fn));
+  }
 }
 
 }  // namespace
@@ -105,40 +164,40 @@ std::vector<std::vector<std::string>> Rows(int dialog, int id) {
 bool IsDialogOpen(int dialog) { return ControlStore::Instance().IsOpen(dialog); }
 
 void SetText(int dialog, int id, std::string text) {
-  OnGui(dialog, [id, text = std::move(text)](Dialog& d) { d.SetText(id, text); });
+  OnGui(dialog, id, WriteKind::Text, [id, text = std::move(text)](Dialog& d) { d.SetText(id, text); });
 }
 void SetCheck(int dialog, int id, bool checked) {
-  OnGui(dialog, [id, checked](Dialog& d) { d.SetCheck(id, checked); });
+  OnGui(dialog, id, WriteKind::Check, [id, checked](Dialog& d) { d.SetCheck(id, checked); });
 }
 void Select(int dialog, int id, int index) {
-  OnGui(dialog, [id, index](Dialog& d) { d.Select(id, index); });
+  OnGui(dialog, id, WriteKind::Select, [id, index](Dialog& d) { d.Select(id, index); });
 }
 void SetIpAddress(int dialog, int id, uint32_t address) {
-  OnGui(dialog, [id, address](Dialog& d) { d.SetIpAddress(id, address); });
+  OnGui(dialog, id, WriteKind::Address, [id, address](Dialog& d) { d.SetIpAddress(id, address); });
 }
 void ClearIpAddress(int dialog, int id) {
-  OnGui(dialog, [id](Dialog& d) { d.ClearIpAddress(id); });
+  OnGui(dialog, id, WriteKind::Address, [id](Dialog& d) { d.ClearIpAddress(id); });
 }
 void Enable(int dialog, int id, bool enabled) {
-  OnGui(dialog, [id, enabled](Dialog& d) { d.Enable(id, enabled); });
+  OnGui(dialog, id, WriteKind::Enable, [id, enabled](Dialog& d) { d.Enable(id, enabled); });
 }
 void Show(int dialog, int id, bool visible) {
-  OnGui(dialog, [id, visible](Dialog& d) { d.Show(id, visible); });
+  OnGui(dialog, id, WriteKind::Show, [id, visible](Dialog& d) { d.Show(id, visible); });
 }
 void SetRange(int dialog, int id, int lo, int hi) {
-  OnGui(dialog, [id, lo, hi](Dialog& d) { d.SetRange(id, lo, hi); });
+  OnGui(dialog, id, WriteKind::Range, [id, lo, hi](Dialog& d) { d.SetRange(id, lo, hi); });
 }
 void SetPosition(int dialog, int id, int position) {
-  OnGui(dialog, [id, position](Dialog& d) { d.SetPosition(id, position); });
+  OnGui(dialog, id, WriteKind::Position, [id, position](Dialog& d) { d.SetPosition(id, position); });
 }
 void SetEntries(int dialog, int id, std::vector<std::string> entries) {
-  OnGui(dialog, [id, entries = std::move(entries)](Dialog& d) { d.SetEntries(id, entries); });
+  OnGui(dialog, id, WriteKind::Entries, [id, entries = std::move(entries)](Dialog& d) { d.SetEntries(id, entries); });
 }
 void SetColumns(int dialog, int id, std::vector<ListColumn> columns) {
-  OnGui(dialog, [id, columns = std::move(columns)](Dialog& d) { d.SetColumns(id, columns); });
+  OnGui(dialog, id, WriteKind::Columns, [id, columns = std::move(columns)](Dialog& d) { d.SetColumns(id, columns); });
 }
 void SetRows(int dialog, int id, std::vector<std::vector<std::string>> rows) {
-  OnGui(dialog, [id, rows = std::move(rows)](Dialog& d) { d.SetRows(id, rows); });
+  OnGui(dialog, id, WriteKind::Rows, [id, rows = std::move(rows)](Dialog& d) { d.SetRows(id, rows); });
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +106,9 @@ class ControlStore {
   // Appends to the stored text (log panes grow by appends).
   void AppendText(int dialog, int id, const std::string& text);
   std::optional<ControlValue> Get(int dialog, int id) const;
+  // Runs fn on the stored value under the store's lock, without copying it; false (fn
+  // not run) when the control is not there. fn must not call into the store.
+  bool Read(int dialog, int id, const std::function<void(const ControlValue&)>& fn) const;
 
  private:
   ControlStore() = default;

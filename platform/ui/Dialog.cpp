@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "platform/ui/Gui.h"
@@ -432,6 +433,10 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
   auto it = idOfWidget_.find(watched);
   if (it != idOfWidget_.end() && !quiet_) {
     const int id = it->second;
+    if (e->type() == QEvent::KeyPress && keyFilter_) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (keyFilter_(key->key(), int(key->modifiers()))) return true;
+    }
     switch (e->type()) {
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Dispatch(Event::Click, id);
@@ -459,16 +464,60 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Dialog::keyPressEvent(QKeyEvent* e) {
-  if (e->matches(QKeySequence::Cancel)) {
-    OnCancel();
-    return;
-  }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-      (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
-    OnOK();
-    return;
-  }
+  if (SendKey(e->key(), int(e->modifiers()))) return;
   e->ignore();
+}
+
+bool Dialog::SendKey(int key, int modifiers) {
+  if (keyFilter_ && keyFilter_(key, modifiers)) return true;
+  if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    OnCancel();
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier)) {
+    OnOK();
+    return true;
+  }
+  return false;
+}
+
+// ---- pointer ----
+
+void Dialog::OnPointer(Pointer kind, PointerHandler handler) {
+  if (kind == Pointer::Move) setMouseTracking(true);
+  pointer_.try_emplace(kind, std::move(handler));
+}
+
+bool Dialog::SendPointer(Pointer kind, int x, int y, int delta) {
+  auto it = pointer_.find(kind);
+  if (it == pointer_.end() || !it->second) return false;
+  it->second(x, y, delta);
+  return true;
+}
+
+void Dialog::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (!SendPointer(Pointer::Move, p.x(), p.y())) QDialog::mouseMoveEvent(e);
+}
+
+void Dialog::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightDown : Pointer::LeftDown;
+  if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
+    QDialog::mousePressEvent(e);
+}
+
+void Dialog::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightUp : Pointer::LeftUp;
+  if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
+    QDialog::mouseReleaseEvent(e);
+}
+
+void Dialog::wheelEvent(QWheelEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (!SendPointer(Pointer::Wheel, p.x(), p.y(), e->angleDelta().y())) QDialog::wheelEvent(e);
 }
 
 void Dialog::closeEvent(QCloseEvent* e) {
@@ -560,21 +609,32 @@ void Dialog::SetText(int id, std::string_view text) {
   if (!e || !e->widget) return;
   QWidget* w = e->widget;
   const QString t = Q(text);
-  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
-  if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(t);
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) pane->setPlainText(t);
-  if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(combo->findText(t, Qt::MatchExactly));
-  if (auto* ip = qobject_cast<IpAddressEdit*>(w)) ip->SetText(t);
-  Capture(id);
+  // A write that changes nothing shown costs nothing: no layout, no repaint, no event.
+  bool changed = true;
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if ((changed = label->text() != t)) label->setText(t);
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if ((changed = box->title() != t)) box->setTitle(t);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if ((changed = button->text() != t)) button->setText(t);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if ((changed = edit->text() != t)) edit->setText(t);
+  } else if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) {
+    pane->setPlainText(t);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = combo->findText(t, Qt::MatchExactly);
+    if ((changed = combo->currentIndex() != index)) combo->setCurrentIndex(index);
+  } else if (auto* ip = qobject_cast<IpAddressEdit*>(w)) {
+    ip->SetText(t);
+  }
+  if (changed) Capture(id);
 }
 
 void Dialog::SetCheck(int id, bool checked) {
   if (!IsGuiThread()) return ui::SetCheck(Id(), id, checked);
   ControlEntry* e = Entry(id);
   auto* button = e ? qobject_cast<QAbstractButton*>(e->widget.data()) : nullptr;
-  if (!button || !button->isCheckable()) return;
+  if (!button || !button->isCheckable() || button->isChecked() == checked) return;
   // An exclusive group does not let its checked radio be cleared; loosen it for that.
   if (e->group && !checked) e->group->setExclusive(false);
   button->setChecked(checked);

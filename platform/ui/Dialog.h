@@ -125,6 +125,24 @@ class Dialog : public QDialog {
   // Posts the message to this dialog; any thread. Unknown numbers are ignored.
   void PostMessage(unsigned msg, uintptr_t wparam = 0, intptr_t lparam = 0);
 
+  // ---- pointer, wheel and keys (drawing dialogs) ----
+  // Pointer events on the dialog's own client area (not on its controls), in client
+  // pixels; the wheel's delta is positive away from the operator, 120 a notch.
+  enum class Pointer { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel };
+  using PointerHandler = std::function<void(int x, int y, int delta)>;
+  // Routes the event to the handler (the first one counts); a Move handler turns mouse
+  // tracking on, so moves arrive without a button held.
+  void OnPointer(Pointer kind, PointerHandler handler);
+  // Runs the handler as the event would (tests). False when none is mapped.
+  bool SendPointer(Pointer kind, int x, int y, int delta = 0);
+  // Key pre-translation: sees every key press of the dialog and of its controls before
+  // anything else does; returning true takes the key.
+  using KeyFilter = std::function<bool(int key, int modifiers)>;
+  void SetKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
+  // A key press as the dialog handles it (Qt key and modifier values): the filter, then
+  // Escape cancels and Enter confirms. False when nothing took it.
+  bool SendKey(int key, int modifiers = 0);
+
   // ---- timers ----
   // Starts (or restarts) timer id: OnTimer(id) every ms milliseconds while the dialog is open.
   void SetTimer(int id, int ms);
@@ -196,6 +214,10 @@ class Dialog : public QDialog {
   virtual void OnTimer(int id) {}
 
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -229,6 +251,8 @@ class Dialog : public QDialog {
   std::map<std::pair<Event, int>, Handler> map_;
   std::map<unsigned, MessageHandler> messages_;
   std::map<int, QTimer*> timers_;
+  std::map<Pointer, PointerHandler> pointer_;
+  KeyFilter keyFilter_;
   bool built_ = false;
   bool open_ = false;
   bool quiet_ = false;  // while building or resetting: no events

@@ -1,5 +1,7 @@
 #include "platform/ui/UiLog.h"
 
+#include <utility>
+
 #include "platform/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
@@ -9,34 +11,54 @@ namespace vesko {
 
 UiLogSink::UiLogSink() : state_(std::make_shared<State>()) {}
 
-void UiLogSink::Write(LogTarget target, std::string text) {
+namespace {
+
+// The dialog and pane a target names now.
+std::pair<int, int> PaneOf(LogTarget target) {
   switch (target) {
     case LogTarget::Main:
-      return WriteTo(kMainDlg, kMainLogPane, std::move(text));
+      return {kMainDlg, kMainLogPane};
     case LogTarget::Router: {
       const int dialog = RoutedLogDialog();
-      return WriteTo(dialog, LogPaneOf(dialog), std::move(text));
+      return {dialog, LogPaneOf(dialog)};
     }
     case LogTarget::Zone:
-      return WriteTo(kZoneDlg, kZoneLogPane, std::move(text));
+      return {kZoneDlg, kZoneLogPane};
     case LogTarget::Param:
-      return WriteTo(kParamDlg, kParamLogPane, std::move(text));
+      return {kParamDlg, kParamLogPane};
     case LogTarget::Calib:
-      return WriteTo(kCalibDlg, kCalibLogPane, std::move(text));
+      return {kCalibDlg, kCalibLogPane};
     case LogTarget::Factory:
-      return WriteTo(kFactoryDlg, kFactoryLogPane, std::move(text));
+      return {kFactoryDlg, kFactoryLogPane};
   }
+  return {kMainDlg, kMainLogPane};
+}
+
+}  // namespace
+
+void UiLogSink::Write(LogTarget target, std::string text) {
+  const auto [dialog, pane] = PaneOf(target);
+  WriteTo(dialog, pane, std::move(text));
+}
+
+void UiLogSink::ClearPane(LogTarget target) {
+  const auto [dialog, pane] = PaneOf(target);
+  Enqueue(Line{dialog, pane, {}, true});
 }
 
 void UiLogSink::WriteTo(int dialog, int pane, std::string text) {
   if (text.empty()) return;
+  Enqueue(Line{dialog, pane, std::move(text)});
+}
+
+void UiLogSink::Enqueue(Line line) {
   const bool gui = IsGuiThread();
   bool post = false;
   {
     std::lock_guard lock(state_->mutex);
     State& s = *state_;
-    s.bytes += text.size();
-    s.queue.push_back(Line{dialog, pane, std::move(text)});
+    s.bytes += line.text.size();
+    s.queue.push_back(std::move(line));
     while (s.bytes > kMaxPending && s.queue.size() > 1) {
       s.bytes -= s.queue.front().text.size();
       s.dropped += s.queue.front().text.size();
@@ -89,6 +111,18 @@ void UiLogSink::Drain(State& s) {
       chunk.clear();
     };
     for (Line& line : lines) {
+      if (line.clear) {
+        Dialog* d = Dialog::Find(line.dialog);
+        if (!d || !d->LogPane(line.pane)) continue;
+        if (d == target && line.pane == targetPane)
+          chunk.clear();  // it would be emptied again at once
+        else
+          flush();
+        target = d;
+        targetPane = line.pane;
+        d->SetText(line.pane, "");
+        continue;
+      }
       Dialog* d = Dialog::Find(line.dialog);
       int pane = line.pane;
       if (!d || !d->LogPane(pane)) {

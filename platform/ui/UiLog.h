@@ -10,7 +10,12 @@
 //   LogTarget::Zone    zone editor, pane 1429
 //   LogTarget::Param, Calib, Factory   that child dialog's own pane (1138, 1275, 1304)
 // A pane whose dialog has closed by the time the text is drained gets no text: it goes
-// to the main pane instead; with no main dialog either, it is dropped.
+// to the main pane instead; with no main dialog either, it is dropped. A pane clear
+// (ClearPane) joins the same queue, so it empties the pane exactly between the text
+// written before it and the text written after; it never falls back to another pane.
+//
+// A drain appends all the text queued for one pane in one go, and text that a clear
+// later in the same drain would empty again is never appended.
 //
 // Panes are the rich edits of open dialogs (found by dialog id and control id); each
 // keeps its last lines (PaneLimits) and scrolls to the bottom after every append.
@@ -40,6 +45,7 @@ class UiLogSink : public LogSink {
 
   UiLogSink();
   void Write(LogTarget target, std::string text) override;
+  void ClearPane(LogTarget target) override;
   // Text for one pane of one dialog (the child dialogs' own appends).
   void WriteTo(int dialog, int pane, std::string text);
   // Appends everything queued now. GUI thread.
@@ -52,6 +58,7 @@ class UiLogSink : public LogSink {
     int dialog;
     int pane;
     std::string text;
+    bool clear = false;  // empties the pane instead
   };
   struct State {
     mutable std::mutex mutex;
@@ -61,6 +68,7 @@ class UiLogSink : public LogSink {
     bool drainPosted = false;
     bool draining = false;  // GUI thread only
   };
+  void Enqueue(Line line);
   static void Drain(State& state);
   std::shared_ptr<State> state_;
 };

@@ -14,6 +14,7 @@ namespace vesko::test {
 struct LogLine {
   LogTarget target;
   std::string text;
+  bool cleared = false;  // a pane clear, not text
   bool operator==(const LogLine&) const = default;
 };
 
@@ -22,6 +23,10 @@ class RecordingLog : public LogSink {
   void Write(LogTarget target, std::string text) override {
     std::lock_guard lock(mutex_);
     lines_.push_back({target, std::move(text)});
+  }
+  void ClearPane(LogTarget target) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({target, "", true});
   }
   std::vector<LogLine> Lines() const {
     std::lock_guard lock(mutex_);

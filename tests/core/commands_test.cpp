@@ -277,5 +277,160 @@ TEST(Commands, SendFailures) {
   });
 }
 
+// Communication settings, with the strict reading of every input.
+TEST(Commands, CommunicationSettings) {
+  const void* ip = &g_DeviceIp;
+  const void* port = &g_nDevicePort;
+  const void* debugBaud = &g_nDebugSerialBaud;
+  const void* dataBaud = &g_nDataSerialBaud;
+  const void* canBaud = &g_byCanBaud;
+  const void* sendId = &g_nCanSendId;
+  const void* recvId = &g_nCanRecvId;
+  const std::string ipStart = "\n开始设置激光传感器IP\n", portStart = "\n开始设置激光传感器端口号\n";
+  const std::string macStart = "\n开始设置激光传感器MAC地址\n", macBad = "设置失败，输入MAC地址异常\n";
+  const std::string portMissing = "设置失败，请输入端口号\n", portTaken = "与其他端口重复，请重新输入\n";
+  const std::string debugStart = "\n开始设置调试串口数据波特率\n", canStart = "\n开始设置激光传感器CAN发送ID\n";
+  const Inputs mac{{{1394, "a0"}, {1395, "B1"}, {1396, "2"}, {1397, "ff"}, {1398, "00"}, {1399, "7"}}};
+  Inputs macEmpty = mac, macLong = mac, macJunk = mac, macPrefixed = mac;
+  macEmpty.texts[1396] = "";
+  macLong.texts[1396] = "1ff";
+  macJunk.texts[1399] = "zz";
+  macPrefixed.texts[1394] = "0x1";
+  RunMain({
+      {"ip", 1401, {{}, {}, {}, {{1393, 0xC0A8006F}}}, kSendOk,
+       "AA 88 88 AA A3 01 00 00 00 13 C0 A8 00 6F B6 88 AA AA 88", {ipStart}, {{ip, 0xC0A8006F}}},
+      {"zero ip is kept, then refused", 1401, {}, kSendOk, "", {ipStart, "错误，请首先输入本地IP地址\n"}, {{ip, 0}}},
+      {"port", 1414, {{{1413, "4001"}}}, kSendOk, "AA 88 88 AA A3 02 00 00 00 13 00 00 0F A1 1C 88 AA AA 88",
+       {portStart}, {{port, 4001}}},
+      {"port beginning with 4002", 1414, {{{1413, "40021"}}}, kSendOk,
+       "AA 88 88 AA A3 02 00 00 00 13 00 00 9C 55 7B 88 AA AA 88", {portStart}, {{port, 40021}}},
+      {"empty port", 1414, {}, kSendOk, "", {portStart, portMissing}},
+      {"the debug port", 1414, {{{1413, "4002"}}}, kSendOk, "", {portStart, portTaken}},
+      {"the debug port with a leading zero", 1414, {{{1413, "04002"}}}, kSendOk, "", {portStart, portTaken}},
+      {"port 0 would cut the sensor off", 1414, {{{1413, "0"}}}, kSendOk, "", {portStart, portMissing}},
+      {"port past 65535", 1414, {{{1413, "65536"}}}, kSendOk, "", {portStart, portMissing}},
+      {"port that is no number", 1414, {{{1413, "abc"}}}, kSendOk, "", {portStart, portMissing}},
+      {"port with trailing text", 1414, {{{1413, "4001x"}}}, kSendOk, "", {portStart, portMissing}},
+      {"mac", 1400, mac, kSendOk, "AA 88 88 AA A3 03 00 00 00 15 A0 B1 02 FF 00 07 5E 88 AA AA 88", {macStart}},
+      {"mac byte empty", 1400, macEmpty, kSendOk, "", {macStart, macBad}},
+      {"mac byte over-long", 1400, macLong, kSendOk, "", {macStart, macBad}},
+      {"mac byte not hex", 1400, macJunk, kSendOk, "", {macStart, macBad}},
+      {"mac byte with a prefix", 1400, macPrefixed, kSendOk, "", {macStart, macBad}},
+      {"debug baud in the communication family", 1440, {{{1450, "115200"}}}, kSendOk,
+       "AA 88 88 AA A3 03 00 00 00 13 00 01 C2 00 70 88 AA AA 88", {debugStart}, {{debugBaud, 115200}}},
+      {"empty debug baud", 1440, {}, kSendOk, "", {debugStart, "请输入调试串口波特率\n"}},
+      {"negative baud", 1440, {{{1450, "-9600"}}}, kSendOk, "", {debugStart, "请输入调试串口波特率\n"}},
+      {"baud that would wrap", 1440, {{{1450, "4294976896"}}}, kSendOk, "", {debugStart, "请输入调试串口波特率\n"}},
+      {"can baud", 1461, {{}, {{1460, 2}}}, kSendOk, "AA 88 88 AA A3 04 00 00 00 10 02 B5 88 AA AA 88",
+       {"\n开始设置激光传感器CAN波特率\n"}, {{canBaud, 2}}},
+      {"no can baud", 1461, {}, kSendOk, "", {"\n开始设置激光传感器CAN波特率\n", "请选择CAN波特率\n"}},
+      {"can baud past the list", 1461, {{}, {{1460, 4}}}, kSendOk, "",
+       {"\n开始设置激光传感器CAN波特率\n", "请选择CAN波特率\n"}},
+      {"can send id", 1463, {{{1462, "7ff"}}}, kSendOk, "AA 88 88 AA A3 05 00 00 00 13 00 00 07 FF 4D 88 AA AA 88",
+       {canStart}, {{sendId, 0x7FF}}},
+      {"can send id with 0x", 1463, {{{1462, "0x7FF"}}}, kSendOk,
+       "AA 88 88 AA A3 05 00 00 00 13 00 00 07 FF 4D 88 AA AA 88", {canStart}, {{sendId, 0x7FF}}},
+      {"can id at 32 bits", 1463, {{{1462, "FFFFFFFF"}}}, kSendOk,
+       "AA 88 88 AA A3 05 00 00 00 13 FF FF FF FF B5 88 AA AA 88", {canStart}, {{sendId, 0xFFFFFFFF}}},
+      {"can id that would wrap", 1463, {{{1462, "100000000"}}}, kSendOk, "", {canStart, "请写入CAN发送ID\n"}},
+      {"can id not hex", 1463, {{{1462, "7fg"}}}, kSendOk, "", {canStart, "请写入CAN发送ID\n"}},
+      {"empty can send id", 1463, {}, kSendOk, "", {canStart, "请写入CAN发送ID\n"}},
+      {"can receive id", 1465, {{{1464, "0x201"}}}, kSendOk,
+       "AA 88 88 AA A3 06 00 00 00 13 00 00 02 01 B5 88 AA AA 88", {"\n开始设置激光传感器CAN接收ID\n"},
+       {{recvId, 0x201}}},
+      {"empty can receive id", 1465, {}, kSendOk, "", {"\n开始设置激光传感器CAN接收ID\n", "请写入CAN接收ID\n"}},
+      {"network query", 1402, {}, kSendOk, "AA 88 88 AA A4 00 00 00 00 0F AB 88 AA AA 88", {"\n开始一键查询网络设置\n"}},
+      {"network query not sent: discovery", 1402, {}, kSendNotOpen, "AA 88 88 AA A4 00 00 00 00 0F AB 88 AA AA 88",
+       {"\n开始一键查询网络设置\n", "网络参数查询发送失败，正在自动查找，请稍等!!\n"}, {}, 1},
+      {"communication query not sent: no discovery", 1466, {}, kSendNotOpen,
+       "AA 88 88 AA A4 00 00 00 00 0F AB 88 AA AA 88", {"\n开始一键查询\n", "发送失败\n:设备未打开\n"}},
+      {"debug baud", 1457, {{{1450, "9600"}}}, kSendOk, "AA 88 88 AA A7 01 00 00 00 13 00 00 25 80 10 88 AA AA 88",
+       {"\n开始设置调试串口波特率\n"}, {{debugBaud, 9600}}},
+      {"empty debug baud", 1457, {}, kSendOk, "", {"\n开始设置调试串口波特率\n", "请输入调试串口\n"}},
+      {"data baud", 1468, {{{1467, "921600"}}}, kSendOk, "AA 88 88 AA A7 02 00 00 00 13 00 0E 10 00 A8 88 AA AA 88",
+       {"\n开始设置数据串口波特率\n"}, {{dataBaud, 921600}}},
+      {"empty data baud", 1468, {}, kSendOk, "", {"\n开始设置数据串口波特率\n", "请输入数据串口波特率\n"}},
+      {"data baud in decimals", 1468, {{{1467, "9600.5"}}}, kSendOk, "",
+       {"\n开始设置数据串口波特率\n", "请输入数据串口波特率\n"}},
+      {"debug baud query", 1449, {}, kSendOk, "AA 88 88 AA A8 01 00 00 00 0F A6 88 AA AA 88", {"\n开始查询串口波特率\n"}},
+      {"data baud query", 1469, {}, kSendOk, "AA 88 88 AA A8 02 00 00 00 0F A5 88 AA AA 88", {"\n开始查询串口波特率\n"}},
+  });
+}
+
+// "sRN LMDscandata" in hex, and the two SICK requests with their echoes.
+#define SRN "73 52 4E 20 4C 4D 44 73 63 61 6E 64 61 74 61"
+#define SRN_LOWER "73 52 4e 20 4c 4d 44 73 63 61 6e 64 61 74 61"
+constexpr const char* kSickBinary = "02 02 02 02 00 00 00 0F " SRN " 05";
+constexpr const char* kSickBinaryEcho = "发送数据:02 02 02 02 00 00 00 0f " SRN_LOWER " 05 \n";
+constexpr const char* kSickText = "02 " SRN " 03";
+constexpr const char* kSickTextEcho = "发送数据:02 " SRN_LOWER " 03 \n";
+
+TEST(Commands, ScanDataRequestsAndVoltageBoard) {
+  const void* protocol = &g_nDataProtocol;
+  const void* requested = &g_bDataRequested;
+  const std::string request = "\n开始主动索要数据\n", volts = "\n开始设置APD目标电压\n";
+  const std::string report = "\n开始设置电压温度状态上报模式\n";
+  const std::string voltsMissing = "请首先输入“目标电压”!!\n", periodMissing = "请输入上报周期!!\n";
+  RunMain({
+      {"own request", 1474, {{}, {{1475, 0}}}, kSendOk, "AA 88 88 AA C5 01 00 00 00 0F CB 88 AA AA 88",
+       {request, "发送数据:aa 88 88 aa c5 01 00 00 00 0f cb 88 aa aa 88 \n"}, {{protocol, 0}}},
+      {"sick binary request", 1474, {{}, {{1475, 1}}}, kSendOk, kSickBinary, {request, kSickBinaryEcho},
+       {{protocol, 1}}},
+      {"sick text request", 1474, {{}, {{1475, 2}}}, kSendOk, kSickText, {request, kSickTextEcho}, {{protocol, 2}}},
+      {"no protocol", 1474, {}, kSendOk, "", {request, "请首先选择数据协议格式!!\n"}},
+      {"protocol past the list", 1474, {{}, {{1475, 3}}}, kSendOk, "", {request, "数据协议格式选择错误!!\n"}},
+      {"protocol kept after a failed send, no echo", 1474, {{}, {{1475, 1}}}, kSendNotOpen, kSickBinary,
+       {request, "发送失败\n:设备未打开\n"}, {{protocol, 1}}},
+      {"request without a choice: own frames", 1404, {}, kSendOk, "AA 88 88 AA C5 01 00 00 00 0F CB 88 AA AA 88",
+       {request, "默认为发送澜拓维协议帧\n"}, {{protocol, 0}, {requested, 1}}},
+      {"request in text", 1404, {{}, {{1376, 2}}}, kSendOk, kSickText, {request}, {{protocol, 2}, {requested, 1}}},
+      {"request not sent: not marked", 1404, {{}, {{1376, 1}}}, kSendNotOpen, kSickBinary,
+       {request, "发送失败\n:设备未打开\n"}, {{protocol, 1}}},
+      {"request protocol past the list", 1404, {{}, {{1376, 5}}}, kSendOk, "", {request, "数据协议格式选择错误!!\n"}},
+      {"scan range query", 1388, {}, kSendOk, "AA 88 88 AA C4 01 00 00 00 0F CA 88 AA AA 88", {"\n开始读取扫描范围\n"}},
+      {"target voltage", 1207, {{{1206, "12.5"}}}, kSendOk, "AA 88 88 AA CB 01 00 00 00 13 00 00 30 D4 3D 88 AA AA 88",
+       {volts, "发送数据:aa 88 88 aa cb 01 00 00 00 13 00 00 30 d4 3d 88 aa aa 88 \n"}},
+      {"negative target voltage", 1207, {{{1206, "-1"}}}, kSendOk,
+       "AA 88 88 AA CB 01 00 00 00 13 FF FF FC 18 3D 88 AA AA 88",
+       {volts, "发送数据:aa 88 88 aa cb 01 00 00 00 13 ff ff fc 18 3d 88 aa aa 88 \n"}},
+      {"empty target voltage", 1207, {}, kSendOk, "", {volts, voltsMissing}},
+      {"target voltage nan", 1207, {{{1206, "nan"}}}, kSendOk, "", {volts, voltsMissing}},
+      {"target voltage inf", 1207, {{{1206, "inf"}}}, kSendOk, "", {volts, voltsMissing}},
+      {"target voltage with an exponent", 1207, {{{1206, "1e3"}}}, kSendOk, "", {volts, voltsMissing}},
+      {"target voltage that overflows in millivolts", 1207, {{{1206, "3000000"}}}, kSendOk, "", {volts, voltsMissing}},
+      {"target voltage that is no number", 1207, {{{1206, "abc"}}}, kSendOk, "", {volts, voltsMissing}},
+      {"report on every 3 s", 1351, {{{1364, "3"}}, {{1350, 1}}}, kSendOk,
+       "AA 88 88 AA CB 03 00 00 00 11 01 03 DB 88 AA AA 88",
+       {report, "发送数据:aa 88 88 aa cb 03 00 00 00 11 01 03 db 88 aa aa 88 \n"}},
+      {"report off without a period", 1351, {{}, {{1350, 0}}}, kSendOk,
+       "AA 88 88 AA CB 03 00 00 00 11 00 00 D9 88 AA AA 88",
+       {report, "发送数据:aa 88 88 aa cb 03 00 00 00 11 00 00 d9 88 aa aa 88 \n"}},
+      {"report on without a period", 1351, {{}, {{1350, 1}}}, kSendOk, "", {report, periodMissing}},
+      {"period that would wrap to 44", 1351, {{{1364, "300"}}, {{1350, 1}}}, kSendOk, "", {report, periodMissing}},
+      {"negative period", 1351, {{{1364, "-1"}}, {{1350, 1}}}, kSendOk, "", {report, periodMissing}},
+      {"no report mode", 1351, {{{1364, "3"}}}, kSendOk, "", {report, "请首先选择参数!!\n"}},
+      {"control mode", 1353, {{}, {{1352, 0}}}, kSendOk, "AA 88 88 AA CB 04 00 00 00 10 00 DF 88 AA AA 88",
+       {"\n开始设置APD电压控制模式\n", "发送数据:aa 88 88 aa cb 04 00 00 00 10 00 df 88 aa aa 88 \n"}},
+      {"no control mode", 1353, {}, kSendOk, "", {"\n开始设置APD电压控制模式\n", "请首先选择参数!!\n"}},
+      {"link monitor start", 1175, {}, kSendOk, "AA 88 88 AA CB 04 00 00 00 10 01 DE 88 AA AA 88",
+       {"\n开始设置启动网络连接监控\n", "发送数据:aa 88 88 aa cb 04 00 00 00 10 01 de 88 aa aa 88 \n"}},
+      {"link monitor stop", 1177, {}, kSendOk, "AA 88 88 AA CB 04 00 00 00 10 00 DF 88 AA AA 88",
+       {"\n开始设置停止网络连接监控\n", "发送数据:aa 88 88 aa cb 04 00 00 00 10 00 df 88 aa aa 88 \n"}},
+      {"board version", 1286, {}, kSendOk, "AA 88 88 AA CC 03 00 00 00 0F C0 88 AA AA 88",
+       {"\n开始读取电压采集板软件版本号\n", "发送数据:aa 88 88 aa cc 03 00 00 00 0f c0 88 aa aa 88 \n"}},
+      {"board version not sent", 1286, {}, kSendNotOpen, "AA 88 88 AA CC 03 00 00 00 0F C0 88 AA AA 88",
+       {"\n开始读取电压采集板软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}},
+      {"board parameters", 1287, {}, kSendOk, "AA 88 88 AA CC 04 00 00 00 0F C7 88 AA AA 88",
+       {"\n开始读取电压采集板基本参数\n", "发送数据:aa 88 88 aa cc 04 00 00 00 0f c7 88 aa aa 88 \n"}},
+      {"board parameters not sent", 1287, {}, kSendNotOpen, "AA 88 88 AA CC 04 00 00 00 0F C7 88 AA AA 88",
+       {"\n开始读取电压采集板基本参数\n", "读取电压采集板基本参数发送失败\n:设备未打开\n"}},
+      {"interface type", 1452, {{}, {{1451, 3}}}, kSendOk, "AA 88 88 AA E3 03 00 00 00 10 03 F3 88 AA AA 88",
+       {"\n开始设置协议接口类型\n"}},
+      {"no interface type: no start line", 1452, {}, kSendOk, "", {"\n请选择协议接口类型\n"}},
+      {"interface query sends 0", 1453, {}, kSendOk, "AA 88 88 AA E4 03 00 00 00 10 00 F7 88 AA AA 88",
+       {"\n开始查询协议接口类型\n"}},
+  });
+}
+
 }  // namespace
 }  // namespace vesko

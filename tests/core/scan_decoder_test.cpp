@@ -214,9 +214,10 @@ TEST(ScanThread, DisplayResetDropsPendingFramesUnlessDataWasRequested) {
   }
 }
 
-TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScans) {
+// The clear is part of the log, right before the text of the scan that made it: the
+// 100th dumped scan's own text is never what it empties.
+TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScansThroughTheLog) {
   ScanRig rig;
-  int cleared = 0;
   ScanThread::Deps d;
   d.frames = &rig.frames;
   d.chunks = &rig.chunks;
@@ -225,15 +226,23 @@ TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScans) {
   d.controls = &rig.controls;
   d.runFlag = &rig.run;
   d.readOptions = [] { return ScanTextOptions{true, false}; };
-  d.clearLogPane = [&] { ++cleared; };
   ScanThread thread(d);
   const Bytes f = OwnScanFrame(0, 0, {1});
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 250; ++i) {
     rig.frames.Push(f.data(), f.size(), FrameKind::Own);
     thread.Pass();
   }
-  EXPECT_EQ(cleared, 1);
-  EXPECT_NE(Text(rig.log).find("Norvane协议"), std::string::npos);
+  std::string shape;  // one letter per log entry: t text, C clear
+  for (const test::LogLine& line : rig.log.Lines()) {
+    EXPECT_EQ(line.target, LogTarget::Main);
+    if (line.cleared) {
+      shape += 'C';
+    } else {
+      EXPECT_NE(line.text.find("Norvane协议"), std::string::npos);
+      shape += 't';
+    }
+  }
+  EXPECT_EQ(shape, std::string(99, 't') + 'C' + std::string(100, 't') + 'C' + std::string(51, 't'));
 }
 
 TEST(ScanThread, RunsUntilStoppedAndIsJoined) {

@@ -247,23 +247,3 @@ TEST(SerialPort, AStuckLineNeverHoldsTheWindow) {
   EXPECT_EQ(workerResult.load(), kSendNotOpen);
   EXPECT_FALSE(port.IsOpen());
 }
-
-// The listener waits on the port, not on a timer: a reply is dispatched as soon as it
-// comes although the idle wait is long, and ending the listener cuts that wait short.
-TEST(SerialPort, ListenerWaitsOnThePortAndEndsAtOnce) {
-  SerialRig rig;
-  SerialPort::Options o = SerialRig::Fast();
-  o.idleWait = 30s;
-  SerialPort port(rig.Deps(), o);
-  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
-  ASSERT_TRUE(port.StartListener());
-  for (uint8_t i = 1; i <= 3; ++i) {
-    rig.sensor.Send(Channel::Serial, Frame(0xB2, 0x10, {i}));
-    ASSERT_TRUE(rig.WaitFrames(i));
-  }
-  const auto started = std::chrono::steady_clock::now();
-  port.StopListener();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-  EXPECT_FALSE(port.ListenerRunning());
-  EXPECT_EQ(Text(rig.log), kSerialListenExitText);
-}

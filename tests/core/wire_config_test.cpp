@@ -53,12 +53,18 @@ struct SentFrame {
   bool operator==(const SentFrame&) const = default;
 };
 
+// Command, sub-command and payload of a whole family-88 frame.
+SentFrame Unpack(const uint8_t* f, uint32_t n) {
+  if (n < kFrameOverhead) return {0, 0, {}};
+  return {f[4], f[5], std::vector<uint8_t>(f + 10, f + n - 5)};
+}
+
 TEST(WireCommands, FramesAndFailures) {
   RecordingLog log;
   std::vector<SentFrame> sent;
   int result = 0;
-  WireCommands commands(log, [&](uint8_t cmd, uint8_t sub, const uint8_t* p, uint32_t n) {
-    sent.push_back({cmd, sub, std::vector<uint8_t>(p, p + n)});
+  WireCommands commands(log, [&](const uint8_t* f, uint32_t n) {
+    sent.push_back(Unpack(f, n));
     return result;
   });
   g_bWireLinkUp = 0;
@@ -80,22 +86,43 @@ TEST(WireCommands, FramesAndFailures) {
   EXPECT_EQ(boxes, std::vector<std::string>{"请输入连接设备序列号"});
   EXPECT_EQ(sent, (std::vector<SentFrame>{{0xE7, 0, Hex("00 3A 05 12 34 01")}}));
   EXPECT_EQ(g_WireConnectId, (WireAddress{0x00, 0x3A, 0x05, 0x12, 0x34}));
-  EXPECT_TRUE(commands.Disconnect());
   result = -103;
   EXPECT_FALSE(commands.Connect("3A051234", box));
-  EXPECT_FALSE(commands.Disconnect());
   const std::string failure = GetSendResultText(-103);
   EXPECT_EQ(log.Lines(), (std::vector<LogLine>{
                              M("\n开始设置无线设备连接对象\n"),
                              M("\n开始设置无线设备连接对象\n"),
                              M("\n设备ID月份错误\n"),
                              M("\n开始设置无线设备连接对象\n"),
-                             M("\n正在与无线设备连接对象断开连接\n"),
                              M("\n开始设置无线设备连接对象\n"),
                              M("查询信息发送失败\n:" + failure),
-                             M("\n正在与无线设备连接对象断开连接\n"),
-                             M("断开连接信息发送失败\n:" + failure),
                          }));
+}
+
+// "断开连接" is a row of the command table: its start line, its frame, its failure line.
+TEST(WireCommands, DisconnectRow) {
+  EXPECT_EQ(CheckCommandRows(WireCommandRows()), std::vector<std::string>{});
+  const CommandRow* row = FindCommand(WireCommandRows(), kWireDlg, wire::kBtnDisconnect);
+  ASSERT_NE(row, nullptr);
+  struct NoInputs : ControlReader {
+    std::string Text(int) const override { return {}; }
+    int SelectedIndex(int) const override { return -1; }
+    bool IsChecked(int) const override { return false; }
+    uint32_t IpAddress(int) const override { return 0; }
+  } inputs;
+  for (int result : {0, -103}) {
+    RecordingLog log;
+    std::vector<SentFrame> sent;
+    CommandEnv env{log, inputs, [&](const uint8_t* f, uint32_t n) {
+                     sent.push_back(Unpack(f, n));
+                     return result;
+                   }};
+    RunCommand(*row, env);
+    EXPECT_EQ(sent, (std::vector<SentFrame>{{0xE7, 3, {}}}));
+    std::vector<LogLine> expected = {M("\n正在与无线设备连接对象断开连接\n")};
+    if (result != 0) expected.push_back(M(std::string("断开连接信息发送失败\n:") + GetSendResultText(result)));
+    EXPECT_EQ(log.Lines(), expected) << result;
+  }
 }
 
 TEST(WireCommands, OpeningQueryIsTheDocumentedFrame) {

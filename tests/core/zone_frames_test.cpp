@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHex.h"
+#include "ZoneReplyFrames.h"
 #include "protocol/FrameCodec.h"
 #include "zones/ZoneFrames.h"
 #include "zones/ZoneGeometry.h"
@@ -45,15 +46,8 @@ TEST(ZoneFrames, PayloadTooLongForAFrameIsRefused) {
   EXPECT_TRUE(frame.empty());
 }
 
-// A zone reply frame: count, index, shape, zoom, sensitivity, then the words.
 std::vector<uint8_t> ReplyFrame(int count, int index, int shape, int zoom, int sens, const std::vector<int>& words) {
-  std::vector<uint8_t> payload = {uint8_t(count), uint8_t(index), uint8_t(shape), uint8_t(zoom), uint8_t(sens)};
-  for (int w : words) payload.insert(payload.end(), {uint8_t(uint16_t(w) >> 8), uint8_t(w)});
-  std::vector<uint8_t> frame(payload.size() + kFrameOverhead);
-  uint32_t len = 0;
-  BuildFrame(0xF4, 1, payload.data(), uint32_t(payload.size()), frame.data(), &len);
-  frame.resize(len);
-  return frame;
+  return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
 }
 
 ZoneReply Parse(const std::vector<uint8_t>& f) { return ParseZoneReply(f.data(), f.size()); }

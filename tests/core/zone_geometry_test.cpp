@@ -109,6 +109,15 @@ TEST(ZoneGeometry, RayCrossingsDoNotWrapIn16Bits) {
   EXPECT_EQ(r.steps[59], (NearFar{1000, 2000}));  // the ray at 0.5 degrees
 }
 
+// Squares of coordinates near the ends of 16 bits pass 2^31: they are taken in 64 bits.
+TEST(ZoneGeometry, FarPointsAreMeasuredIn64Bits) {
+  EXPECT_EQ(IntDistance(-32768, -32768), 46340);
+  EXPECT_EQ(ComputeSingleSector({-32768, -32768}, {32767, -32768}).rule, 12);
+  EXPECT_EQ(ComputeSingleSector({-32768, -32768}, {32767, -32768}).radius, 46340);
+  EXPECT_EQ(CheckRectCorners({-32768, 32767}, {-32767, 32767}, {0, 32767}), 39);
+  EXPECT_EQ(ComputeRectProfile({-32768, 32767}, {-32767, 32767}, {0, 32767}).rule, 39);
+}
+
 TEST(ZoneGeometry, CanvasMapping) {
   EXPECT_EQ(PolarToCanvas(90, 100, 5), (Pixel{350, 330}));  // single precision: sin reaches 1
   EXPECT_EQ(PolarToCanvas(0, 100, 5), (Pixel{330, 350}));

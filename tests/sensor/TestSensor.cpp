@@ -1,5 +1,6 @@
 #include "tests/sensor/TestSensor.h"
 
+#include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/ParamAnswers.h"
 
 #include <arpa/inet.h>
@@ -55,6 +56,7 @@ TestSensor::TestSensor() {
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // The canned answers every sensor gives; tests and later features add rows.
   SetReply(0xA2, 0x10, {'V', '1', '.', '0', '.', '3', 0, 0});
+  InstallCommAnswers(*this);
   InstallParamAnswers(*this);
   worker_.Start([this](std::stop_token stop) { Loop(stop); });
 }
@@ -175,6 +177,16 @@ void TestSensor::SetAnswer(uint8_t cmd, uint8_t sub, Answer answer) {
 
 void TestSensor::SetReply(uint8_t cmd, uint8_t sub, Bytes payload) {
   SetAnswer(cmd, sub, [cmd, sub, payload](const Bytes&) { return std::vector<Bytes>{Frame(uint8_t(cmd + 0x10), sub, payload)}; });
+}
+
+void TestSensor::SetTelegramAnswer(Bytes request, Answer answer) {
+  std::lock_guard lock(m_);
+  telegramAnswers_.emplace_back(std::move(request), std::move(answer));
+}
+
+std::vector<Bytes> TestSensor::Telegrams() const {
+  std::lock_guard lock(m_);
+  return telegrams_;
 }
 
 std::vector<Bytes> TestSensor::Received() const {
@@ -311,6 +323,12 @@ void TestSensor::Read(Conn& c, Channel channel) {
 void TestSensor::CutFrames(Conn& c, Channel channel) {
   std::size_t at = 0;
   while (c.in.size() - at >= kMinFrameLen) {
+    const long telegram = TakeTelegram(c, channel, at);
+    if (telegram < 0) break;
+    if (telegram > 0) {
+      at += std::size_t(telegram);
+      continue;
+    }
     if (std::memcmp(&c.in[at], kHead88, 4) != 0) {
       ++at;
       continue;
@@ -341,7 +359,32 @@ void TestSensor::CutFrames(Conn& c, Channel channel) {
     }
   }
   c.in.erase(c.in.begin(), c.in.begin() + at);
-  (void)channel;
+}
+
+long TestSensor::TakeTelegram(Conn& c, Channel channel, std::size_t at) {
+  const std::size_t left = c.in.size() - at;
+  Answer answer;
+  Bytes request;
+  {
+    std::lock_guard lock(m_);
+    for (const auto& [bytes, a] : telegramAnswers_) {
+      const std::size_t n = std::min(left, bytes.size());
+      if (std::memcmp(&c.in[at], bytes.data(), n) != 0) continue;
+      if (n < bytes.size()) return -1;
+      request = bytes;
+      answer = a;
+      telegrams_.push_back(bytes);
+      cv_.notify_all();
+      break;
+    }
+  }
+  if (request.empty()) return 0;
+  Conn& out = channel == Channel::Debug ? data_ : c;
+  if (answer && out.fd >= 0) {
+    for (const Bytes& reply : answer(request)) out.out.insert(out.out.end(), reply.begin(), reply.end());
+    Flush(out);
+  }
+  return long(request.size());
 }
 
 void TestSensor::StreamTick(std::chrono::steady_clock::time_point now) {

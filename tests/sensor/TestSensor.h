@@ -52,6 +52,12 @@ class TestSensor {
   // Replies with command + 0x10, the same sub-command and the payload.
   void SetReply(uint8_t cmd, uint8_t sub, Bytes payload);
 
+  // Requests that are no frames of ours (the SICK-family scan-data requests): when the
+  // exact bytes arrive they are taken out of the stream, kept (Telegrams) and answered;
+  // the answer to a request on the debug port goes out on the data port.
+  void SetTelegramAnswer(Bytes request, Answer answer);
+  std::vector<Bytes> Telegrams() const;
+
   // Every frame received (debug port and serial), in order, exactly as received.
   std::vector<Bytes> Received() const;
   // Every byte received on a channel, frames or not.
@@ -91,6 +97,9 @@ class TestSensor {
   void Flush(Conn& conn);
   void CloseConn(Conn& conn);
   void CutFrames(Conn& conn, Channel channel);
+  // A telegram request at `at`: its length once whole, 0 for none, -1 while only its
+  // start has arrived. Answers a whole one.
+  long TakeTelegram(Conn& conn, Channel channel, std::size_t at);
   void StreamTick(std::chrono::steady_clock::time_point now);
   void AnswerDiscovery();
   Conn* ConnOf(Channel channel);
@@ -99,6 +108,8 @@ class TestSensor {
   mutable std::condition_variable cv_;
   std::deque<std::function<void()>> work_;
   std::map<std::pair<int, int>, Answer> answers_;
+  std::vector<std::pair<Bytes, Answer>> telegramAnswers_;
+  std::vector<Bytes> telegrams_;
   std::vector<Bytes> frames_;
   std::map<Channel, Bytes> bytes_;
   std::map<Channel, int> accepted_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/sensor/TestSensor.h"
+#include "tests/sensor/ZoneAnswers.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   TestSensor sensor;
+  InstallZoneAnswers(sensor);
   if (!sensor.StartTcp(debugPort, dataPort)) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", debugPort, dataPort);
     return 1;

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+#include <functional>
+#include <vector>
 #include <QRadioButton>
 
 #include "console/ChartViews.h"
@@ -126,6 +131,67 @@ TEST(ChartWidget, PlottedScansAreRedWhereTheViewMapsThem) {
   EXPECT_EQ(model.Series0().Count(), 1u);
   model.Axis(ChartAxisId::Horizontal).SetMinMax(-1000, 1000);
   EXPECT_TRUE(redAt(346.4, 200));
+}
+
+// A paint copies the fixed layer (background, frame, grid, labels, title, legend) from
+// its image and draws the points over it: pixel for pixel a whole redraw. A new scan
+// keeps the layer; a resize, an axis range (fixed or following the data), the legend's
+// check box and the view each renew it.
+TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  auto scan = [&](double distance) {
+    std::vector<double> x, y;
+    for (double a = -45; a <= 225; a += 0.5) {
+      x.push_back(a);
+      y.push_back(distance + 150 * std::sin(a / 20));
+    }
+    model.Series0().AddArray(int(x.size()), y.data(), x.data());
+  };
+  QSize size(980, 263);
+  auto frame = [&] {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    widget.PaintFrame(p, size);
+    return image;
+  };
+
+  scan(400);
+  EXPECT_EQ(frame(), widget.RenderImage(size));
+  EXPECT_EQ(widget.LayerRenewals(), 1);
+  scan(600);
+  const QImage next = frame();
+  EXPECT_EQ(next, widget.RenderImage(size));
+  EXPECT_EQ(widget.LayerRenewals(), 1) << "a scan alone keeps the layer";
+  EXPECT_GT(CountRed(next), 541) << "the points are drawn";
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"resize", [&] { size = QSize(700, 320); }},
+      {"fixed range", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2500); }},
+      {"range following the data", [&] { model.Axis(ChartAxisId::Vertical).SetAutomatic(true); }},
+      {"the data moves the range", [&] { scan(900); }},
+      {"legend unticked", [&] { model.Series0().SetShown(false); }},
+      {"legend ticked", [&] { model.Series0().SetShown(true); }},
+      {"3D view", [&] { Apply3dView(model); }},
+      {"x/y view", [&] { ApplyXyView(model); }},
+  };
+  for (const Step& step : steps) {
+    const int before = widget.LayerRenewals();
+    step.change();
+    EXPECT_EQ(frame(), widget.RenderImage(size)) << step.what;
+    EXPECT_EQ(widget.LayerRenewals(), before + 1) << step.what;
+  }
+  model.Series0().SetMarksVisible(true);  // the marks belong to the points
+  EXPECT_EQ(frame(), widget.RenderImage(size));
+
+  // The widget's own paint takes the same way.
+  widget.resize(size);
+  EXPECT_EQ(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), widget.RenderImage(size));
 }
 
 // However many changes arrive within one turn of the event loop, the widget paints once.

@@ -41,9 +41,9 @@ class ChildDialogs : public ::testing::Test {
     CVeskoDlg::Options o;
     o.replyPause = std::chrono::milliseconds(0);
     o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
-    o.wireDialog.send = [this](uint8_t cmd, uint8_t sub, const uint8_t* p, uint32_t n) {
+    o.wireDialog.send = [this](const uint8_t* f, uint32_t n) {
       std::lock_guard lock(mutex);
-      sent.push_back({cmd, sub, std::vector<uint8_t>(p, p + n)});
+      if (n >= 15) sent.push_back({f[4], f[5], std::vector<uint8_t>(f + 10, f + n - 5)});
       return 0;
     };
     dlg = std::make_unique<CVeskoDlg>(std::move(o));

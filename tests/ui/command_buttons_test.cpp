@@ -2,22 +2,14 @@
 // the test sensor over 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/CommandButtons.h"
 #include "console/Commands.h"
-#include "link/NetLink.h"
-#include "link/SendPath.h"
-#include "protocol/DeviceSettings.h"
+#include "console/MainMessageMap.h"
 #include "platform/ui/UiLog.h"
-#include "protocol/Shared.h"
-#include "tests/core/TestHex.h"
-#include "tests/sensor/Recorders.h"
-#include "tests/sensor/TestSensor.h"
-#include "tests/ui/MainWindowKit.h"
+#include "tests/ui/CommandKit.h"
 
 using namespace vesko;
 using namespace vesko::sensor;
@@ -25,36 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CommandFixture : test::MainWindowKit {
-  CommandFixture() {
-    AddCommandHandlers(table, dlg);
-    Bind();
-  }
-  ~CommandFixture() {
-    g_nDataProtocol = 0;
-    g_nUploadInterval = 0;
-  }
-  // The network link up to the sensor's debug port only.
-  void ConnectDebugPort(TestSensor& sensor) {
-    ASSERT_TRUE(sensor.StartTcp());
-    g_nDebugPort = sensor.DebugPort();
-    ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), kNetStarted);
-    ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));
-  }
-};
-
-struct Inputs {
-  std::vector<std::pair<int, std::string>> texts;
-  std::vector<std::pair<int, int>> picks;  // drop-down, index (-1 none)
-};
-
-struct Case {
-  const char* name;
-  Inputs inputs;
-  int button;
-  const char* frame;  // hex as the sensor receives it; null: nothing is sent
-  std::vector<std::string> lines;
-};
+using test::CommandFixture;
+using Inputs = test::CommandInputs;
 
 }  // namespace
 
@@ -65,16 +29,17 @@ TEST(CommandButtons, EveryCommandRowAnswersItsButtonByName) {
     f.log.Clear();
     f.Click(row.button);
     ASSERT_FALSE(f.log.Texts().empty()) << row.handler;
-    EXPECT_EQ(f.log.Texts().front(), row.startLine) << row.handler;
+    // A row that checks first begins with its refusal when nothing is chosen.
+    if (!row.startAfterChecks) {
+      EXPECT_EQ(f.log.Texts().front(), row.startLine) << row.handler;
+    }
   }
 }
 
 TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
   CommandFixture f;
-  TestSensor sensor;
-  ASSERT_NO_FATAL_FAILURE(f.ConnectDebugPort(sensor));
-
-  const Case cases[] = {
+  f.Connect();
+  f.Run({
       {"version", {}, 1160, "AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88", {"\n开始读取软件版本号\n"}},
       {"interval 100",
        {{{1380, "100"}}, {}},
@@ -117,25 +82,8 @@ TEST(CommandButtons, SendsWhatTheInputsSayOrRefusesThem) {
        {"\n开始设置扫描范围\n", "输入的扫描起始数值异常，重新输入!!\n"}},
       {"inf end angle", {{{1385, "0"}, {1386, "inf"}}, {}}, 1387, nullptr,
        {"\n开始设置扫描范围\n", "输入的扫描截止数值异常，重新输入!!\n"}},
-  };
-  std::vector<Bytes> sent;
-  for (const Case& c : cases) {
-    for (const auto& [id, text] : c.inputs.texts) f.dlg.SetText(id, text);
-    for (const auto& [id, index] : c.inputs.picks) f.dlg.Select(id, index);
-    f.log.Clear();
-    f.Click(c.button);
-    EXPECT_EQ(f.log.Texts(), c.lines) << c.name;
-    if (c.frame) sent.push_back(FromHex(c.frame));
-    ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s)) << c.name;
-  }
-  // A sentinel after the last case: a refused command that was sent after all would
-  // arrive before it.
-  f.Click(1160);
-  sent.push_back(FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88"));
-  ASSERT_TRUE(sensor.WaitForFrames(sent.size(), 5s));
-  const std::vector<Bytes> received = sensor.Received();
-  ASSERT_EQ(received.size(), sent.size());
-  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(test::ToHex(received[i]), test::ToHex(sent[i])) << i;
+      },
+      Channel::Debug);
   EXPECT_EQ(g_nUploadInterval.load(), 100);
   EXPECT_EQ(g_nDataProtocol.load(), 2);
 }
@@ -161,28 +109,6 @@ TEST(CommandButtons, WithoutALinkTheSendFailureIsLoggedAndSettingsStay) {
   }
   // The protocol is taken as chosen even though the send failed.
   EXPECT_EQ(g_nDataProtocol.load(), 1);
-}
-
-// A sensor that stops reading: its socket fills up. A click then still returns within
-// the window's short bound, with the send failure logged, and the sensor's replies
-// still arrive.
-TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
-  CommandFixture f;
-  TestSensor sensor;
-  ASSERT_NO_FATAL_FAILURE(f.ConnectDebugPort(sensor));
-  sensor.PauseReading(Channel::Debug, true);
-  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
-  ASSERT_TRUE(FillUntilStuck([&] { return SendFrame(big.data(), uint32_t(big.size())); }));
-
-  g_ReplyQueue.Clear();
-  sensor.Send(Channel::Debug, Frame(0xB2, 0x10, {1}));
-  f.log.Clear();
-  const auto started = std::chrono::steady_clock::now();
-  f.Click(1160);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}));
-  EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 1; }));
-  g_ReplyQueue.Clear();
 }
 
 namespace {
@@ -242,4 +168,25 @@ TEST(CommandButtons, ChildDialogRowsUseTheirDialogsInputsAndPane) {
   EXPECT_EQ(test::ToHex(sent[0]), "AA 88 88 AA 11 02 00 00 00 10 07 04 88 AA AA 88");
   child.EndDialog(kIdCancel);
   SetAppLog(&main.log);
+}
+
+// A sensor that stops reading: its socket fills up. A click then still returns within
+// the window's short bound, with the send failure logged, and the sensor's replies
+// still arrive.
+TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
+  CommandFixture f;
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.sensor.PauseReading(Channel::Debug, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return SendFrame(big.data(), uint32_t(big.size())); }));
+
+  g_ReplyQueue.Clear();
+  f.sensor.Send(Channel::Debug, Frame(0xB2, 0x10, {1}));
+  f.log.Clear();
+  const auto started = std::chrono::steady_clock::now();
+  f.Click(1160);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}));
+  EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 1; }));
+  g_ReplyQueue.Clear();
 }

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +203,63 @@ TEST(Dialog, WorkerWritesArriveOnTheGuiThreadAndClosedDialogsDropThem) {
   d.Create();
   EXPECT_EQ(d.Text(10), "");
   EXPECT_FALSE(d.Enabled(12));
+}
+
+// A worker's writes to one control coalesce while they wait for the GUI thread: only
+// the newest is applied (the edit's text changes once). Writes to other controls, and
+// writes of another kind to the same control in between, all land in order.
+TEST(Dialog, PostedWritesToOneControlCoalesceAndOthersAllLand) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  int changes = 0;
+  QObject::connect(d.ControlAs<QLineEdit>(10), &QLineEdit::textChanged, [&] { ++changes; });
+  std::thread([] {
+    for (int i = 0; i <= 500; ++i) ui::SetText(kDlg, 10, std::to_string(i));
+    ui::SetText(kDlg, 11, "other");
+    ui::SetEntries(kDlg, 50, {"a", "b", "c"});
+    ui::Select(kDlg, 50, 2);
+    ui::SetEntries(kDlg, 50, {"x", "y"});  // clears the selection: the next one counts
+    ui::Select(kDlg, 50, 1);
+    ui::SetCheck(kDlg, 40, true);  // one radio group: the last check wins
+    ui::SetCheck(kDlg, 41, true);
+    ui::SetCheck(kDlg, 40, true);
+    ui::SetCheck(kDlg, 42, true);
+    ui::SetPosition(kDlg, 90, 30);
+  }).join();
+  test::ProcessPending();
+  EXPECT_EQ(d.ControlAs<QLineEdit>(10)->text(), QString("500"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(d.Text(10), "500");
+  EXPECT_EQ(d.ControlAs<QLineEdit>(11)->text(), QString("other"));
+  EXPECT_EQ(d.Entries(50), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(d.ControlAs<QComboBox>(50)->currentIndex(), 1);
+  EXPECT_TRUE(d.ControlAs<QRadioButton>(40)->isChecked());
+  EXPECT_FALSE(d.ControlAs<QRadioButton>(41)->isChecked());
+  EXPECT_TRUE(d.ControlAs<QRadioButton>(42)->isChecked());
+  EXPECT_EQ(d.ControlAs<QProgressBar>(90)->value(), 30);
+}
+
+// Writing what a control already shows costs nothing: the edit is not set again, so no
+// event, and the operator's cursor in it stays where it was.
+TEST(Dialog, AWriteThatChangesNothingShownLeavesTheControlAlone) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  d.SetText(10, "17");
+  auto* edit = d.ControlAs<QLineEdit>(10);
+  int changes = 0;
+  QObject::connect(edit, &QLineEdit::textChanged, [&] { ++changes; });
+  edit->setCursorPosition(1);
+
+  std::thread([] { ui::SetText(kDlg, 10, "17"); }).join();
+  test::ProcessPending();
+  d.SetText(10, "17");
+  EXPECT_EQ(edit->cursorPosition(), 1);
+  EXPECT_EQ(changes, 0);
+
+  d.SetText(10, "18");  // a change is shown
+  EXPECT_EQ(edit->text(), QString("18"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(d.Text(10), "18");
 }
 
 TEST(Dialog, WorkerReadsSeeWhatTheGuiShows) {
@@ -404,6 +463,50 @@ TEST(IpAddressEdit, AddressInHostOrderTextAndBlank) {
   ip.Clear();
   EXPECT_TRUE(ip.IsBlank());
   EXPECT_EQ(ip.Text(), QString());
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+// Pointer events on the client area and keys reach the handlers a drawing dialog maps.
+TEST(Dialog, PointerWheelAndKeysReachTheirHandlers) {
+  Dialog d(SmallTemplate());
+  std::vector<std::string> seen;
+  using P = Dialog::Pointer;
+  for (P kind : {P::Move, P::LeftUp, P::RightUp, P::Wheel})
+    d.OnPointer(kind, [&seen, kind](int x, int y, int delta) {
+      seen.push_back(std::to_string(int(kind)) + ":" + std::to_string(x) + "," + std::to_string(y) + "," +
+                     std::to_string(delta));
+    });
+  d.SetKeyFilter([&seen](int key, int) {
+    if (key != Qt::Key_F5) return false;
+    seen.push_back("F5");
+    return true;
+  });
+  d.Create();
+  EXPECT_TRUE(d.hasMouseTracking());
+
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 280), QPointF(300, 280), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &move);
+  QMouseEvent right(QEvent::MouseButtonRelease, QPointF(301, 281), QPointF(301, 281), Qt::RightButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&d, &right);
+  QWheelEvent wheel(QPointF(302, 282), QPointF(302, 282), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&d, &wheel);
+  // A key pressed in a control passes the filter first.
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QCoreApplication::sendEvent(d.Control(10), &f5);
+  EXPECT_TRUE(d.SendPointer(P::LeftUp, 5, 6));
+  EXPECT_FALSE(d.SendPointer(P::LeftDown, 5, 6));  // nothing mapped
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:300,280,0", "4:301,281,0", "5:302,282,-120", "F5", "2:5,6,0"}));
+
+  EXPECT_FALSE(d.SendKey(Qt::Key_A));
+  EXPECT_TRUE(d.SendKey(Qt::Key_Escape));
+  EXPECT_FALSE(d.IsOpen());
 }
 
 }  // namespace

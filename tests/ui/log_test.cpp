@@ -10,7 +10,10 @@
 
 #include "platform/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiLog.h"
+#include "protocol/ScanThread.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -182,6 +185,62 @@ TEST_F(LogTest, ClearingAPaneTakesTheTextQueuedBeforeIt) {
   std::thread([] { UiLog().Write(LogTarget::Main, "after\n"); }).join();
   test::ProcessPending();
   EXPECT_EQ(PaneText(main_, kMainLogPane), std::string(kLogBanner) + "after\n");
+}
+
+// A clear from a worker empties its pane exactly between the text written before and
+// after it, however late the GUI thread drains; a clear of a pane that is not open
+// empties nothing else.
+TEST_F(LogTest, APaneClearKeepsItsPlaceAmongTheText) {
+  main_.SetText(kMainLogPane, "old\n");
+  std::thread([this] {
+    sink_.Write(LogTarget::Main, "before\n");
+    sink_.ClearPane(LogTarget::Main);
+    sink_.Write(LogTarget::Main, "after\n");
+    sink_.ClearPane(LogTarget::Zone);  // no zone editor
+    sink_.Write(LogTarget::Param, "param\n");
+    sink_.Write(LogTarget::Main, "last\n");
+  }).join();
+  test::ProcessPending();
+  EXPECT_EQ(PaneText(main_, kMainLogPane), "after\nlast\n");
+  EXPECT_EQ(main_.Text(kMainLogPane), "after\nlast\n");
+  EXPECT_EQ(PaneText(param_, kParamLogPane), "param\n");
+}
+
+// The scan dump through the program's own log and controls: the scan thread runs while
+// the window is busy (nothing drained), and the clear after the 100th dumped scan
+// empties the pane before that scan's text, not after it.
+TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
+  SetAppLog(&UiLog());
+  SetAppControls(&UiControls());
+  FrameRing frames;
+  RawChunkRing chunks;
+  ScanRecordPool pool(4);
+  std::atomic<int> run{0};
+  ScanThread::Deps d;
+  d.frames = &frames;
+  d.chunks = &chunks;
+  d.pool = &pool;
+  d.runFlag = &run;
+  d.readOptions = [] { return ScanTextOptions{true, false}; };
+  ScanThread thread(d);
+  std::thread([&] {
+    for (int i = 1; i <= 150; ++i) {
+      // Each scan's start angle is its number, so the pane shows which scans it holds.
+      const sensor::Bytes f = sensor::OwnScanFrame(int16_t(i * 100), 0, {100, 200, 300});
+      frames.Push(f.data(), f.size(), FrameKind::Own);
+      thread.Pass();
+    }
+  }).join();
+  test::ProcessPending();
+  SetAppLog(nullptr);
+  SetAppControls(nullptr);
+
+  const std::string text = PaneText(main_, kMainLogPane);
+  std::size_t scans = 0;
+  for (std::size_t at = text.find("Norvane协议"); at != std::string::npos; at = text.find("Norvane协议", at + 1)) ++scans;
+  EXPECT_EQ(scans, 51u) << "scans 100 to 150";
+  EXPECT_EQ(text.find("\nNorvane协议\n距离结果帧，起始角度：100.00，"), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("起始角度：150.00，"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the way out joining every worker.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -194,6 +195,10 @@ TEST_F(MainWindow, EveryMessageMapRowDispatches) {
         if (Dialog* calib = Dialog::Find(kCalibDlg)) calib->EndDialog(kIdCancel);
       });
     }
+    // A child dialog that runs modally (the zone editor) is closed by its close box.
+    QTimer::singleShot(0, [&dlg] {
+      if (auto* child = qobject_cast<Dialog*>(QApplication::activeModalWidget()); child && child != &dlg) child->close();
+    });
     EXPECT_TRUE(dlg.DispatchRow(row)) << row.handler;
     EXPECT_FALSE(dlg.IsShutDown()) << row.handler;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
 #include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
@@ -137,6 +138,35 @@ std::vector<uint8_t> DiagFrame(uint32_t period, uint16_t high, uint16_t low, uin
   std::vector<uint8_t> p = Be32(period);
   for (auto part : {Be16(high), Be16(low), Be32(duty), Be32(motor)}) p.insert(p.end(), part.begin(), part.end());
   return test::BuildTestFrame(0xD5, 2, p);
+}
+
+// Over the serial port: the dialog's buttons go out on the line, and status and
+// diagnostic frames from the line reach the displays.
+TEST_F(ParamDialog, OverTheSerialPortCommandsGoOutAndFramesAreShown) {
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartPty());
+  dlg.Select(kConnTypeCombo, 1);
+  ASSERT_TRUE(dlg.Send(Event::SelChange, kConnTypeCombo));
+  dlg.SetEntries(kSerialPortCombo, {sensor.PtyPath() + " #Pseudo terminal"});
+  dlg.Select(kSerialPortCombo, 0);
+  dlg.Select(kBaudCombo, 4);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kSerialOpenButton));
+  ASSERT_EQ(g_nConnType.load(), kConnSerial);
+
+  Launch();
+  Param().SetText(kEditFallingEdges, "100");
+  Param().SetText(kEditRisingEdges, "200");
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnSetTargetEdges));
+  ASSERT_TRUE(sensor.WaitForFrames(1, std::chrono::seconds(5)));
+  EXPECT_EQ(test::ToHex(sensor.Received().at(0)), "AA 88 88 AA C6 04 00 00 00 13 00 64 00 C8 7D 88 AA AA 88");
+  // The sensor confirms; then a diagnostic and a status frame arrive on the line.
+  ASSERT_TRUE(test::ProcessUntil([&] { return Param().LogText().find("设置成功\n") != std::string::npos; }));
+  sensor.Send(sensor::Channel::Serial, DiagFrame(1000000, 1000, 2000, 0, 3000));
+  sensor.Send(sensor::Channel::Serial, StatusFrame(1, 5000, 77, 3));
+  EXPECT_TRUE(test::ProcessUntil([] { return ui::Text(kMainDlg, kEditChipTemp) == "77"; }));
+  EXPECT_EQ(ui::Text(kParamDlg, kEditPeriod), "20000.00");
+  dlg.Shutdown();
+  g_nConnType = kConnNetwork;
 }
 
 // Frames from the test sensor's debug port reach the displays on the GUI thread.

@@ -2,6 +2,7 @@
 
 #include <QTreeWidget>
 
+#include "console/CommandButtons.h"
 #include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/Gui.h"
@@ -39,14 +40,14 @@ CDealWireConfig::CDealWireConfig() : CDealWireConfig(Options{}) {}
 CDealWireConfig::CDealWireConfig(Options options)
     : Dialog(WireConfigTemplate()),
       options_(std::move(options)),
-      commands_(AppLog(), options_.send ? options_.send : WireCommands::Send(SendCommand)) {
+      commands_(AppLog(), options_.send ? options_.send : WireCommands::Send(SendFrame)) {
   // Its own taskbar entry, as a window of its own.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   MapRows<CDealWireConfig>(this, {
                                      {Event::Clicked, wire::kBtnConnect, &CDealWireConfig::OnBnClickedConnect},
-                                     {Event::Clicked, wire::kBtnDisconnect, &CDealWireConfig::OnBnClickedDisconnect},
                                      {Event::Click, wire::kListDevices, &CDealWireConfig::OnClickDeviceList},
                                  });
+  MapCommandRows(*this, WireCommandRows(), CommandHooks{options_.send});
 }
 
 bool CDealWireConfig::OnInitDialog() {
@@ -88,8 +89,6 @@ void CDealWireConfig::ListDevices() {
 void CDealWireConfig::OnBnClickedConnect() {
   commands_.Connect(Text(wire::kEditDeviceId), [](const char* text) { AppUi().MessageBox(text); });
 }
-
-void CDealWireConfig::OnBnClickedDisconnect() { commands_.Disconnect(); }
 
 void CDealWireConfig::OnClickDeviceList() {
   const std::string id = WirePickedId(listed_, Selected(wire::kListDevices));

@@ -12,7 +12,7 @@ class CDealWireConfig : public Dialog {
  public:
   struct Options {
     int timerMs = kWireTimerMs;
-    WireCommands::Send send;  // SendCommand when empty
+    WireCommands::Send send;  // SendFrame when empty
   };
   CDealWireConfig();
   explicit CDealWireConfig(Options options);
@@ -27,7 +27,6 @@ class CDealWireConfig : public Dialog {
 
  private:
   void OnBnClickedConnect();
-  void OnBnClickedDisconnect();
   void OnClickDeviceList();
 
   Options options_;

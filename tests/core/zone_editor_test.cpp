@@ -1,0 +1,439 @@
+// The zone editor's flows without a window: clicks and typed points to frames, replies
+// to drawn shapes, read-backs and log lines, through recording painter, notifier and
+// controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestHex.h"
+#include "ZoneReplyFrames.h"
+#include "protocol/FrameCodec.h"
+#include "platform/Controls.h"
+#include "zones/ZoneDialogTemplate.h"
+#include "zones/ZoneEditor.h"
+#include "zones/ZoneFrames.h"
+
+namespace vesko::zones {
+namespace {
+
+std::string P(Pixel p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+class RecordingPainter : public ZonePainter {
+ public:
+  void Clear() override { ops.push_back("clear"); }
+  void SetPen(uint32_t rgb, bool dashed) override {
+    char text[32];
+    std::snprintf(text, sizeof text, "pen %06X%s", rgb, dashed ? " dashed" : "");
+    ops.push_back(text);
+  }
+  void Line(Pixel a, Pixel b) override { ops.push_back("line " + P(a) + " " + P(b)); }
+  void Arc(Box b, Pixel s, Pixel e) override { ops.push_back("arc " + BoxText(b) + " " + P(s) + " " + P(e)); }
+  void Circle(Box b) override { ops.push_back("circle " + BoxText(b)); }
+  void Text(Pixel at, const std::string& text) override { ops.push_back("text " + P(at) + " " + text); }
+
+  static std::string BoxText(Box b) {
+    return std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+           std::to_string(b.bottom);
+  }
+  bool Has(const std::string& op) const { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
+  int Count(const std::string& prefix) const {
+    return int(std::count_if(ops.begin(), ops.end(), [&](const std::string& o) { return o.rfind(prefix, 0) == 0; }));
+  }
+  std::vector<std::string> ops;
+};
+
+class RecordingNotifier : public ZoneNotifier {
+ public:
+  void MessageBox(const std::string& text) override { boxes.push_back(text); }
+  void Log(const std::string& text) override { log.push_back(text); }
+  std::vector<std::string> boxes, log;
+};
+
+class FakeControls : public ZoneControls {
+ public:
+  std::string Text(int id) const override {
+    auto it = texts.find(id);
+    return it == texts.end() ? "" : it->second;
+  }
+  int Selected(int id) const override {
+    auto it = selected.find(id);
+    return it == selected.end() ? -1 : it->second;
+  }
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
+  void Select(int id, int index) override { selected[id] = index; }
+  void Enable(int id, bool e) override { enabled[id] = e; }
+  void Show(int id, bool v) override { shown[id] = v; }
+  void Focus(int id) override { focus = id; }
+  int Position(int id) const override { return position; }
+  std::map<int, std::string> texts;
+  std::map<int, int> selected;
+  std::map<int, bool> enabled, shown;
+  int focus = 0, position = 0;
+};
+
+struct Rig {
+  Rig() : editor(state, painter, notifier, controls, [this](const std::vector<uint8_t>& f) {
+            sent.push_back(f);
+            return sendResult;
+          }) {
+    editor.OnInitDialog();
+    editor.OnPaint();
+  }
+  void Type(std::array<const char*, 6> texts) {
+    for (std::size_t i = 0; i < 6; ++i) controls.texts[kInputEdits[i]] = texts[i];
+  }
+  void ChooseShape(int shape) {
+    controls.selected[ctl::kComboShape] = shape;
+    editor.OnSelchangeShape();
+  }
+  void Click(int x, int y) { editor.OnLButtonUp(x, y); }
+  // The payload of the last frame sent.
+  std::vector<uint8_t> Payload() const {
+    const std::vector<uint8_t>& f = sent.back();
+    return std::vector<uint8_t>(f.begin() + 10, f.end() - 5);
+  }
+  ZoneEditorState state;
+  RecordingPainter painter;
+  RecordingNotifier notifier;
+  FakeControls controls;
+  std::vector<std::vector<uint8_t>> sent;
+  int sendResult = 0;
+  ZoneEditor editor;
+};
+
+int16_t WordAt(const std::vector<uint8_t>& payload, std::size_t off) { return int16_t(ReadBe16(&payload[off])); }
+
+TEST(ZoneEditor, OpensWithAxesAndAsksForAShape) {
+  Rig rig;
+  EXPECT_EQ(rig.controls.selected[ctl::kComboZone], 0);
+  EXPECT_EQ(rig.controls.selected[ctl::kComboSensitivity], 0);
+  EXPECT_EQ(rig.state.fScale, 5.0f);
+  for (const char* label : {"text 340,355 0", "text 420,355 400", "text 500,355 800", "text 580,355 1200",
+                            "text 256,355 -400", "text 172,355 -800", "text 88,355 -1200", "text 660,355 x/cm"})
+    EXPECT_TRUE(rig.painter.Has(label)) << label;
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请选择区域形状"});
+  EXPECT_TRUE(rig.sent.empty());
+
+  // At zoom 20 the labels read 0, 40, 80, 120.
+  rig.painter.ops.clear();
+  rig.editor.DrawAxes(0.5f);
+  EXPECT_TRUE(rig.painter.Has("text 420,355 40"));
+  EXPECT_TRUE(rig.painter.Has("text 580,355 120"));
+}
+
+TEST(ZoneEditor, TypedRectangleIsDrawnAndSent) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_RECT);
+  rig.Type({"-100", "100", "100", "100", "0", "200"});
+  rig.painter.ops.clear();
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.log, std::vector<std::string>{"\n开始设置检测区域\n"});
+  ASSERT_EQ(rig.sent.size(), 1u);
+  const std::vector<uint8_t> p = rig.Payload();
+  ASSERT_EQ(p.size(), 733u);
+  EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 9), test::Hex("00 00 00 01 03 11 94 34 BC"));
+  EXPECT_EQ(WordAt(p, 9 + 4 * 90), 100);  // straight up: near 100, far 200
+  EXPECT_EQ(WordAt(p, 11 + 4 * 90), 200);
+  EXPECT_FLOAT_EQ(rig.state.fScale, 1.338f);
+  // The four edges at 1.338 cm per pixel, and the corner labels.
+  EXPECT_TRUE(rig.painter.Has("line 276,276 424,276"));
+EXPECT_EQ(rig.painter.Count("text"), 13 + 2 + 4);  // tick labels, axis captions, corners
+  EXPECT_TRUE(rig.painter.Has("text 256,281 P1"));
+  EXPECT_TRUE(rig.painter.Has("text 429,191 P4"));
+}
+
+TEST(ZoneEditor, TypedSectorThatFailsDrawsTheDefaultAndSendsNothing) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR);
+  rig.Type({"-100", "-150", "1000", "0", "", ""});
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"第三象限P1的横坐标绝对值应大于等于纵坐标绝对值"});
+  EXPECT_TRUE(rig.sent.empty());
+  EXPECT_FALSE(rig.state.bInputError);
+  EXPECT_FLOAT_EQ(rig.state.fScale, 8.484f);  // the default sector's
+  EXPECT_EQ(rig.controls.texts[ctl::kEditP3X], " ");
+  EXPECT_EQ(rig.controls.texts[ctl::kEditP1X], "-100");
+
+  // Typed correctly: the worked frame.
+  rig.Type({"-1000", "-1000", "1000", "-1000", "", ""});
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+  EXPECT_EQ(rig.sent[0],
+            test::Hex("AA 88 88 AA E3 01 00 00 00 1C 00 00 01 01 03 EE 6C 57 E4 00 00 05 86 4F 88 AA AA 88"));
+  rig.sendResult = -103;
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes.back(), "数据发送失败");
+}
+
+TEST(ZoneEditor, SetRefusesAllZonesAndWrongSensitivityComesAfter) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_RECT);
+  rig.controls.selected[ctl::kComboZone] = 8;
+  rig.controls.selected[ctl::kComboSensitivity] = -1;
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"不能对全部区域进行设置，请设置其他区域"});
+  // Enable, disable and query take zone 8.
+  rig.editor.OnBnClickedEnable();
+  EXPECT_EQ(rig.sent.back(), test::Hex("AA 88 88 AA E3 02 00 00 00 11 08 01 F9 88 AA AA 88"));
+  rig.editor.OnBnClickedQuery();
+  EXPECT_EQ(rig.sent.back(), ZoneQueryFrame(8));
+  EXPECT_TRUE(rig.state.bQueryAllZones);
+}
+
+TEST(ZoneEditor, SketchedSector) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+  EXPECT_FALSE(rig.controls.enabled[ctl::kEditP1X]);
+  rig.Click(200, 300);
+  rig.Click(500, 300);
+  EXPECT_EQ(rig.state.nSectorClicks, 2);
+  EXPECT_EQ(rig.state.nRadius1, 1581);  // the first click is (-1500, 500) cm
+  EXPECT_EQ(rig.painter.Count("arc 192,192,508,508"), 1);
+  rig.Click(400, 300);
+  EXPECT_EQ(rig.notifier.boxes.back(), "若想重画图形，请选择清空重画");
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+  const std::vector<uint8_t> p = rig.Payload();
+  EXPECT_EQ(p[2], ZONE_SHAPE_SECTOR_SKETCH);
+  EXPECT_EQ(WordAt(p, 11), 1581);
+  EXPECT_EQ(rig.state.nSectorClicks, 0);
+
+  // The other order is refused, leaves no ray, and the count does not wrap below 0.
+  rig.Click(500, 300);
+  rig.Click(200, 300);
+  EXPECT_EQ(rig.notifier.boxes.back(), "P1与原点连接所成夹角应小于P2与原点连接所成夹角");
+  EXPECT_EQ(rig.state.nSectorClicks, 0);
+  EXPECT_TRUE(rig.painter.Has("pen D3ECFF"));
+  rig.state.nSectorClicks = 1;
+  rig.editor.DrawSingleSector({1000, 10}, {-1000, 10});  // rule 30 takes two off one click
+  EXPECT_EQ(rig.state.nSectorClicks, 0);
+}
+
+TEST(ZoneEditor, SketchedPolygon) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+  rig.Click(300, 300);
+  rig.Click(351, 352);  // second click near the origin: an ordinary vertex
+  EXPECT_FALSE(rig.state.bPolyClosed);
+  rig.editor.OnRButtonUp(0, 0);
+  EXPECT_EQ(rig.state.nPolyPoints, 1);
+  rig.Click(400, 300);
+  rig.editor.OnMouseMove(351, 351);
+  EXPECT_TRUE(rig.painter.Has("circle 347,347,353,353"));  // the origin marker
+  rig.Click(351, 352);
+  EXPECT_TRUE(rig.state.bPolyClosed);
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+  const std::vector<uint8_t> p = rig.Payload();
+  EXPECT_EQ(p[2], ZONE_SHAPE_POLYGON_SKETCH);
+  EXPECT_EQ(WordAt(p, 5), 4500);
+  EXPECT_EQ(WordAt(p, 7), 13500);
+  EXPECT_EQ(p.size(), 9u + 2 * 181);
+  EXPECT_EQ(WordAt(p, 9 + 2 * 90), 500);  // the top edge, 50 pixels up at 10 cm per pixel
+
+  // First edge at a greater angle than the last: refused, and the counters are cleared.
+  rig.Click(400, 300);
+  rig.Click(300, 300);
+  rig.Click(350, 350);
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes.back(), "多边形的起始边角度必须大于终止边角度,请重绘");
+  EXPECT_EQ(rig.sent.size(), 1u);
+  rig.editor.OnBnClickedSet();
+  EXPECT_EQ(rig.notifier.boxes.back(), "请设置区域");
+
+  // An edge through the blind wedge discards the polygon.
+  rig.Click(200, 380);
+  rig.Click(500, 380);
+  EXPECT_EQ(rig.notifier.boxes.back(), "图形超出限定区域,请重画");
+  EXPECT_EQ(rig.state.nPolyPoints, 0);
+}
+
+TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+  for (int i = 0; i < kMaxPolygonPoints - 1; ++i) rig.Click(250 + 5 * i, 300 - (i % 2));
+  EXPECT_EQ(rig.state.nPolyPoints, kMaxPolygonPoints - 1);
+  EXPECT_TRUE(rig.notifier.boxes.empty());
+  rig.Click(400, 250);
+  EXPECT_EQ(rig.notifier.boxes.back(), "若想重画图形，请选择清空重画");
+  EXPECT_EQ(rig.state.nPolyPoints, kMaxPolygonPoints - 1);
+  rig.Click(350, 350);
+  EXPECT_TRUE(rig.state.bPolyClosed);
+  EXPECT_EQ(rig.state.nPolyPoints, kMaxPolygonPoints);
+}
+
+TEST(ZoneEditor, SketchedCircle) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_CIRCLE_SKETCH);
+  rig.Click(360, 340);
+  EXPECT_TRUE(rig.painter.Has("circle 348,338,362,352"));  // radius 7 about (355, 345)
+  rig.editor.OnBnClickedUndo();
+  EXPECT_EQ(rig.state.nCircleCount, 0);
+  rig.Click(350, 250);
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+  const std::vector<uint8_t> p = rig.Payload();
+  EXPECT_EQ(p.size(), 9u + 2 * 361);
+  EXPECT_EQ(WordAt(p, 9 + 2 * 180), 999);
+}
+
+TEST(ZoneEditor, WheelZoomsOnlyInsideTheCanvas) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+  rig.editor.OnMouseMove(350, 380);  // blind wedge
+  rig.state.ptPolyLast = {1, 1};
+  rig.editor.OnMouseWheel(120);
+  EXPECT_EQ(rig.state.byZoom, 1);
+  EXPECT_EQ(rig.state.ptPolyLast, (Pixel{350, 350}));
+  rig.editor.OnMouseMove(300, 300);
+  for (int i = 0; i < 25; ++i) rig.editor.OnMouseWheel(120);
+  EXPECT_EQ(rig.state.byZoom, 20);
+  EXPECT_FLOAT_EQ(rig.state.fScale, 0.5f);
+  for (int i = 0; i < 25; ++i) rig.editor.OnMouseWheel(-120);
+  EXPECT_EQ(rig.state.byZoom, 1);
+}
+
+std::vector<uint8_t> Reply(int count, int index, int shape, int zoom, int sens, const std::vector<int>& words) {
+  return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
+}
+
+TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
+  Rig rig;
+  rig.controls.selected[ctl::kComboZone] = 0;
+  rig.editor.OnBnClickedQuery();
+  rig.painter.ops.clear();
+  rig.editor.OnZoneQueryReply(Reply(1, 0, 1, 1, 7, {3000, 6000, 0, 1000}));
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP1X], "-866");
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP1Y], "499");
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP2X], "-500");
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP2Y], "866");
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP3X], " ");
+  EXPECT_EQ(rig.controls.selected[ctl::kComboSensitivity], 2);
+  EXPECT_EQ(rig.controls.selected[ctl::kComboShape], 1);
+  EXPECT_TRUE(rig.painter.Has("pen E546EC"));  // the query pen
+  EXPECT_EQ(rig.painter.Count("arc"), 1);
+  EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
+}
+
+TEST(ZoneEditor, MalformedRepliesDrawNothing) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> reply;
+    std::string log, box;
+  } cases[] = {
+      {"zone index 9", Reply(1, 9, 1, 1, 3, {3000, 6000, 0, 1000}), "查询失败\n", ""},
+      {"zoom 0", Reply(1, 0, 5, 0, 3, {0, 100, 5, 5, 5}), "查询失败\n", ""},
+      {"too short for a sector", Reply(1, 0, 1, 1, 3, {3000, 6000}), "查询失败\n", ""},
+      {"shape 6", Reply(1, 0, 6, 1, 3, {0, 100}), "查询失败\n", ""},
+      {"empty payload", test::Hex("AA 88 88 AA F4 01 00 00 00 0F 00 88 AA AA 88"), "", "此区域未设置"},
+      {"nothing received", std::vector<uint8_t>(30, 0), "查询失败\n", "未接收到数据"},
+      {"cut short", std::vector<uint8_t>{0xAA, 0x88}, "查询失败\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.controls.selected[ctl::kComboZone] = 0;
+    rig.editor.OnBnClickedQuery();
+    rig.painter.ops.clear();
+    rig.notifier.log.clear();
+    rig.editor.OnZoneQueryReply(c.reply);
+    EXPECT_EQ(rig.painter.Count("line") + rig.painter.Count("arc") + rig.painter.Count("circle"), 0);
+    EXPECT_EQ(rig.notifier.log.empty() ? "" : rig.notifier.log.back(), c.log);
+    EXPECT_EQ(rig.notifier.boxes.empty() ? "" : rig.notifier.boxes.back(), c.box);
+  }
+}
+
+TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {
+  Rig rig;
+  rig.controls.selected[ctl::kComboZone] = 8;
+  rig.editor.OnBnClickedQuery();
+  rig.painter.ops.clear();
+  rig.editor.OnZoneQueryReply(Reply(3, 0, 1, 1, 3, {3000, 6000, 0, 1000}));
+  rig.editor.OnZoneQueryReply(Reply(3, 1, 1, 1, 3, {3000, 6000, 0, 500}));
+  EXPECT_TRUE(rig.painter.ops.empty());
+  rig.editor.OnZoneQueryReply(Reply(3, 4, 4, 2, 3, {-4500, 4500, 1000}));
+  EXPECT_EQ(rig.painter.Count("arc"), 2);
+  EXPECT_EQ(rig.painter.Count("circle"), 1);
+  EXPECT_FLOAT_EQ(rig.state.fScale, 5.994f);
+  const std::vector<std::string> tail(rig.notifier.log.end() - 3, rig.notifier.log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"有效区域为：区域1 区域2 区域5 \n",
+                                            "无效区域为：区域3 区域4 区域6 区域7 区域8 \n", "查询成功\n"}));
+  EXPECT_FALSE(rig.state.bQueryAllZones);
+  EXPECT_EQ(rig.controls.selected[ctl::kComboSensitivity], -1);
+
+  // A cycle cut short is forgotten when the next query is sent.
+  rig.editor.OnBnClickedQuery();
+  rig.editor.OnZoneQueryReply(Reply(2, 0, 1, 1, 3, {3000, 6000, 0, 1000}));
+  rig.editor.OnBnClickedQuery();
+  rig.painter.ops.clear();
+  rig.editor.OnZoneQueryReply(Reply(2, 1, 1, 1, 3, {3000, 6000, 0, 1000}));
+  EXPECT_TRUE(rig.painter.ops.empty());
+}
+
+TEST(ZoneEditor, ShapeChangeKeepsCountersOnlyForTheSameShape) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+  rig.Click(300, 300);
+  rig.state.nSectorClicks = 1;
+  rig.controls.selected[ctl::kComboShape] = ZONE_SHAPE_POLYGON_SKETCH;
+  rig.editor.OnSelchangeShape();
+  EXPECT_EQ(rig.state.nSectorClicks, 1);
+  rig.ChooseShape(ZONE_SHAPE_RECT);
+  EXPECT_EQ(rig.state.nSectorClicks, 0);
+  EXPECT_TRUE(rig.controls.enabled[ctl::kEditP1X]);
+  rig.editor.OnBnClickedClearLog();
+  EXPECT_EQ(rig.controls.texts[ctl::kLogPane], " ");
+}
+
+}  // namespace
+}  // namespace vesko::zones
+
+namespace vesko::zones {
+namespace {
+
+TEST(ZoneDialogTemplate, ControlsAsTheEditorNamesThem) {
+  const DialogTemplate& t = ZoneDialogTemplate();
+  EXPECT_EQ(t.id, kZoneDlg);
+  EXPECT_EQ(t.caption, "对话");
+  using K = ControlKind;
+  struct Row {
+    int id;
+    K kind;
+    bool visible;
+  } rows[] = {
+      {ctl::kComboShape, K::ComboBox, true},  {ctl::kComboSensitivity, K::ComboBox, true},
+      {ctl::kComboZone, K::ComboBox, true},   {ctl::kStaticHint, K::Static, false},
+      {ctl::kBtnSet, K::Button, true},        {ctl::kBtnQuery, K::Button, true},
+      {ctl::kBtnDisable, K::Button, true},    {ctl::kBtnEnable, K::Button, true},
+      {ctl::kLogPane, K::RichEdit, true},     {ctl::kBtnClearLog, K::Button, true},
+      {ctl::kBtnClearRedraw, K::Button, true}, {ctl::kBtnResetCounts, K::Button, false},
+      {ctl::kBtnUndo, K::Button, false},      {ctl::kBtnResend, K::Button, false},
+      {ctl::kEditMinWidth, K::Edit, false},   {ctl::kEditUnused, K::Edit, false},
+      {ctl::kSliderZoom, K::Slider, false},   {ctl::kEditZoom, K::Edit, false},
+  };
+  for (const Row& r : rows) {
+    const ControlTemplate* c = t.Find(r.id);
+    ASSERT_NE(c, nullptr) << r.id;
+    EXPECT_EQ(c->kind, r.kind) << r.id;
+    EXPECT_EQ(c->visible, r.visible) << r.id;
+  }
+  for (int id : kInputEdits) EXPECT_FALSE(t.Find(id)->readOnly) << id;
+  for (int id : kReadBackEdits) EXPECT_TRUE(t.Find(id)->readOnly) << id;
+  EXPECT_EQ(t.Find(ctl::kComboShape)->entries.size(), 6u);
+  EXPECT_EQ(t.Find(ctl::kComboSensitivity)->entries.size(), 5u);
+  EXPECT_EQ(t.Find(ctl::kComboZone)->entries.back(), "全部区域");
+  // The canvas fits: the axes reach pixel 670 across and 665 down.
+  EXPECT_GE(t.width * t.pxPerDluX, 670);
+  EXPECT_GE(t.height * t.pxPerDluY, 665);
+  for (const ControlTemplate& c : t.controls)
+    if (c.visible) {
+      EXPECT_GE(c.rect.x * t.pxPerDluX, kCanvasWidth) << c.id << " " << c.caption;
+    }
+}
+
+}  // namespace
+}  // namespace vesko::zones

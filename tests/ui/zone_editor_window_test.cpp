@@ -1,0 +1,164 @@
+// The zone editor's window: the launcher in the main window, the canvas that keeps its
+// picture, and a typed rectangle and a sketched polygon sent to the test sensor, queried
+// back through the command-reply thread and drawn again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+
+#include "console/VeskoDlg.h"
+#include "link/Discovery.h"
+#include "link/LinkActions.h"
+#include "link/LinkState.h"
+#include "platform/Controls.h"
+#include "platform/ui/UiServices.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/sensor/ZoneAnswers.h"
+#include "tests/ui/UiTestUtil.h"
+#include "zones/ZoneFrames.h"
+#include "zones/ui/DealSecDlg.h"
+#include "zones/ui/ZoneCanvas.h"
+
+namespace vesko {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zones;
+
+Discovery& LoopbackOnly() {
+  static Discovery d(nullptr, nullptr, [] {
+    Discovery::Options o;
+    o.destination = "127.0.0.1";
+    return o;
+  }());
+  return d;
+}
+
+CVeskoDlg::Options Fast() {
+  CVeskoDlg::Options o;
+  o.replyPause = 0ms;
+  o.sysRoot = "/nonexistent-sys";
+  o.discovery = &LoopbackOnly();
+  o.exitProcess = [](int code) { ADD_FAILURE() << "process exit " << code; };
+  return o;
+}
+
+QColor Pixel(const ZoneCanvas& c, int x, int y) { return QColor(c.Picture().pixel(x, y)); }
+const QColor kQueryColour(229, 70, 236);
+
+class ZoneEditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAppUi(&ui); }
+  void TearDown() override {
+    SetAppUi(nullptr);
+    QtUi().Resume();
+  }
+  ScriptedUi ui;
+};
+
+TEST(ZoneCanvasArcs, RunCounterClockwiseAndEqualRadialsMakeACircle) {
+  const auto [a0, span] = ZoneCanvas::ArcAngles({50, 50, 650, 650}, {563, 563}, {137, 563});
+  EXPECT_NEAR(a0, -45, 1e-9);
+  EXPECT_NEAR(span, 270, 1e-9);  // over the top: the field of view
+  EXPECT_NEAR(ZoneCanvas::ArcAngles({0, 0, 10, 10}, {10, 5}, {10, 5}).second, 360, 1e-9);
+}
+
+TEST_F(ZoneEditorWindow, LauncherOpensTheEditorModallyWithoutALink) {
+  CVeskoDlg main(Fast());
+  ASSERT_TRUE(main.Create());
+  for (std::string_view pending : PendingMainHandlers()) EXPECT_NE(pending, "OnBtnZoneEditor");
+  bool seen = false;
+  QTimer::singleShot(0, [&seen] {
+    auto* dlg = qobject_cast<CDealSecDlg*>(Dialog::Find(kZoneDlg));
+    seen = dlg && dlg == g_pDealSecDlg && g_bZoneDlgOpen.load() == 1 && dlg->isModal();
+    if (dlg) dlg->close();  // the close box
+  });
+  ASSERT_TRUE(main.Send(Event::Clicked, 1419));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(g_bZoneDlgOpen.load(), 0);
+  EXPECT_EQ(g_pDealSecDlg, nullptr);
+  EXPECT_TRUE(ui.Asked().empty());
+  main.Shutdown();
+}
+
+TEST_F(ZoneEditorWindow, TypedRectangleAndSketchedPolygonComeBackFromTheSensor) {
+  sensor::TestSensor sensor;
+  sensor::InstallZoneAnswers(sensor);
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg main(Fast());
+  ASSERT_TRUE(main.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  main.SetText(1415, "127.0.0.1");
+  main.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(main.Send(Event::Clicked, 1173));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, 5s));
+
+  CDealSecDlg dlg;
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  ASSERT_EQ(g_pDealSecDlg, &dlg);
+  const ZoneCanvas& canvas = dlg.Canvas();
+  EXPECT_EQ(Pixel(canvas, 350, 100), QColor(255, 0, 0));  // the y axis
+  const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
+  const auto count = [&pane](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = pane().find(what); at != std::string::npos; at = pane().find(what, at + 1)) ++n;
+    return n;
+  };
+
+  // A rectangle typed for zone 1.
+  dlg.Select(ctl::kComboShape, ZONE_SHAPE_RECT);
+  ASSERT_TRUE(dlg.Send(Event::SelChange, ctl::kComboShape));
+  const char* texts[6] = {"-100", "100", "100", "100", "0", "200"};
+  for (int i = 0; i < 6; ++i) dlg.SetText(kInputEdits[i], texts[i]);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, ctl::kBtnSet));
+  ASSERT_TRUE(sensor.WaitForFrames(1, 5s));
+  EXPECT_EQ(sensor.Received().back().size(), 733u + 15);
+  ASSERT_TRUE(test::ProcessUntil([&] { return count("设置成功") == 1; }));
+
+  ASSERT_TRUE(dlg.Send(Event::Clicked, ctl::kBtnQuery));
+  ASSERT_TRUE(test::ProcessUntil([&] { return count("查询成功") == 1; }));
+  EXPECT_EQ(dlg.Text(ctl::kReadP1X), "-99");
+  EXPECT_EQ(dlg.Text(ctl::kReadP1Y), "100");
+  EXPECT_EQ(dlg.Text(ctl::kReadP3Y), "200");
+  EXPECT_EQ(Pixel(canvas, 330, 201), kQueryColour);  // the top edge, drawn again from the reply
+  // The shape list shows the queried shape, set without a change notification.
+  EXPECT_EQ(dlg.Selected(ctl::kComboShape), ZONE_SHAPE_RECT);
+
+  // A polygon sketched for zone 2: two vertices and the closing click at the origin.
+  dlg.Select(ctl::kComboZone, 1);
+  dlg.Select(ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  ASSERT_TRUE(dlg.Send(Event::SelChange, ctl::kComboShape));
+  for (auto [x, y] : {std::pair{300, 300}, {400, 300}, {350, 350}})
+    ASSERT_TRUE(dlg.SendPointer(Dialog::Pointer::LeftUp, x, y));
+  EXPECT_EQ(Pixel(canvas, 350, 300), QColor(0, 0, 139));  // the sketched top edge
+  ASSERT_TRUE(dlg.Send(Event::Clicked, ctl::kBtnSet));
+  ASSERT_TRUE(sensor.WaitForFrames(3, 5s));
+  EXPECT_EQ(sensor.Received().back()[12], ZONE_SHAPE_POLYGON_SKETCH);
+  ASSERT_TRUE(test::ProcessUntil([&] { return count("设置成功") == 2; }));
+
+  ASSERT_TRUE(dlg.Send(Event::Clicked, ctl::kBtnQuery));
+  ASSERT_TRUE(test::ProcessUntil([&] { return count("查询成功") == 2; }));
+  EXPECT_EQ(Pixel(canvas, 350, 300), kQueryColour);  // drawn again from the sensor's words
+  EXPECT_EQ(Pixel(canvas, 330, 201), QColor(211, 236, 255));  // the rectangle's canvas was reset
+
+  // Both zones at once.
+  dlg.Select(ctl::kComboZone, 8);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, ctl::kBtnQuery));
+  ASSERT_TRUE(test::ProcessUntil([&] { return count("有效区域为：区域1 区域2 \n") == 1; }));
+  EXPECT_TRUE(ui.Asked().empty());
+  // A picture of the editor for a look by eye, when asked for.
+  if (const char* file = std::getenv("VESKO_ZONE_PICTURE")) dlg.grab().save(QString::fromUtf8(file), "PNG");
+
+  dlg.close();
+  EXPECT_EQ(g_bZoneDlgOpen.load(), 0);
+  EXPECT_EQ(g_pDealSecDlg, nullptr);
+  main.Shutdown();
+}
+
+}  // namespace
+}  // namespace vesko
