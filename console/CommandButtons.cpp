@@ -15,16 +15,6 @@
 
 namespace vesko {
 
-LogTarget LogTargetOf(int dialog) {
-  switch (dialog) {
-    case kParamDlg: return LogTarget::Param;
-    case kCalibDlg: return LogTarget::Calib;
-    case kFactoryDlg: return LogTarget::Factory;
-    case kZoneDlg: return LogTarget::Zone;
-    default: return LogTarget::Main;
-  }
-}
-
 namespace {
 
 // The handler of one row: reads the dialog's inputs when it runs.
@@ -33,7 +23,7 @@ std::function<void()> RowHandler(const CommandRow& row, std::shared_ptr<const Co
   auto send = hooks.send ? hooks.send : std::function<int(const uint8_t*, uint32_t)>(SendFrame);
   Discovery* discovery = hooks.discovery;
   return [&row, inputs, send, discovery] {
-    CommandEnv env{AppLog(), *inputs, send, LogTargetOf(row.dialog)};
+    CommandEnv env{AppLog(), *inputs, send, OwnPaneTarget(row.dialog)};
     env.startDiscovery = [discovery] { (discovery ? *discovery : AppDiscovery()).Begin(); };
     RunCommand(row, env);
   };

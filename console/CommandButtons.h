@@ -27,9 +27,6 @@ struct CommandHooks {
   Discovery* discovery = nullptr;                     // null: AppDiscovery()
 };
 
-// The log pane a dialog's command rows write to.
-LogTarget LogTargetOf(int dialog);
-
 // Adds a handler under its name for every row of dlg (row.dialog == dlg.Id()).
 void BindCommandRows(HandlerTable& table, Dialog& dlg, std::span<const CommandRow> rows, CommandHooks hooks = {});
 // Maps every row of dlg onto the click of its button.

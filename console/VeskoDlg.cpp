@@ -23,6 +23,8 @@
 #include "files/ExcelRecord.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
+#include "dialogs/factory/ui/FactoryTestDlg.h"
+#include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -91,8 +93,6 @@ constexpr uint32_t kDefaultDeviceIp = (192u << 24) | (168u << 16) | (0u << 8) | 
 constexpr std::string_view kPending[] = {
     // Painting: the desktop draws the window, its colours and its minimised icon.
     "OnPaint", "OnQueryDragIcon", "OnCtlColor",
-    // The child dialogs.
-    "OnBtnSoftUpdate", "OnBtnFactoryTest",
 };
 
 // A command-reply thread that would not end in time, with the context it uses. Kept
@@ -245,13 +245,21 @@ void CVeskoDlg::AddOwnHandlers(HandlerTable& t) {
 void CVeskoDlg::BindMessageMap() {
   // Ours first, then the panel's and the command buttons'; the first name counts.
   AddOwnHandlers(handlers_);
-  HandlerTable panel, commands;
+  HandlerTable panel, commands, dialogs;
   panel_->AddHandlers(panel);
   CommandHooks commandHooks;
   commandHooks.discovery = &Disc();
   AddCommandHandlers(commands, *this, commandHooks);
+  // A child dialog's worker that cannot be started ends the program as a worker's
+  // failure does.
+  AddSoftUpdateHandlers(dialogs, this, [this] {
+    Shutdown();
+    options_.exitProcess(0);
+  });
+  AddFactoryTestHandlers(dialogs, this);
   handlers_.merge(panel);
   handlers_.merge(commands);
+  handlers_.merge(dialogs);
   for (std::string_view name : kPending)
     if (!handlers_.contains(name)) handlers_.emplace(std::string(name), [] {});
 

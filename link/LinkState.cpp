@@ -23,17 +23,22 @@ void UpdateByteRing::SetEvent(std::shared_ptr<ManualResetEvent> event) {
 }
 
 void UpdateByteRing::Put(const uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    std::shared_ptr<ManualResetEvent> event;
-    {
-      std::lock_guard lock(mutex_);
+  std::shared_ptr<ManualResetEvent> event;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t next = (write_ + 1) % kSize;
+      if (next == read_) {  // full: the rest is dropped
+        overflowed_ = true;
+        break;
+      }
       bytes_[write_] = bytes[i];
-      write_ = (write_ + 1) % kSize;
-      if (write_ == read_) read_ = (read_ + 1) % kSize;
-      event = event_;
+      write_ = next;
     }
-    if (event) event->Set();
+    event = event_;
   }
+  // Set after the bytes are in, so a reader woken by it finds them.
+  if (event && n > 0) event->Set();
 }
 
 bool UpdateByteRing::Take(uint8_t* out) {
@@ -47,6 +52,12 @@ bool UpdateByteRing::Take(uint8_t* out) {
 void UpdateByteRing::Reset() {
   std::lock_guard lock(mutex_);
   read_ = write_ = 0;
+  overflowed_ = false;
+}
+
+bool UpdateByteRing::Overflowed() const {
+  std::lock_guard lock(mutex_);
+  return overflowed_;
 }
 
 std::size_t UpdateByteRing::Size() const {

@@ -50,7 +50,9 @@ extern std::atomic<int> g_bUseDebugPort;  // 1
 extern std::atomic<int> g_bUseDataPort;   // 1
 
 // Raw bytes received while an update tap is on, for the firmware update. Each byte
-// put sets "ZUD_Update_Soft_rs". When full, the oldest byte is given up.
+// put sets "ZUD_Update_Soft_rs". It holds kSize - 1 bytes: the bytes beyond its room
+// are dropped and the ring counts as overflowed until the next Reset, so that a reader
+// can tell that it lost bytes.
 class UpdateByteRing {
  public:
   static constexpr std::size_t kSize = 12800;
@@ -58,9 +60,11 @@ class UpdateByteRing {
   void Put(const uint8_t* bytes, std::size_t n);
   // The oldest byte; false when empty.
   bool Take(uint8_t* out);
-  // Empties the ring (both indexes to 0).
+  // Empties the ring (both indexes to 0) and clears the overflow.
   void Reset();
   std::size_t Size() const;
+  // Bytes were dropped since the last Reset.
+  bool Overflowed() const;
   // The event set after each byte; the named event unless a test gives its own.
   void SetEvent(std::shared_ptr<ManualResetEvent> event);
 
@@ -68,6 +72,7 @@ class UpdateByteRing {
   mutable std::mutex mutex_;
   std::array<uint8_t, kSize> bytes_{};
   std::size_t read_ = 0, write_ = 0;
+  bool overflowed_ = false;
   std::shared_ptr<ManualResetEvent> event_;
 };
 

@@ -61,6 +61,17 @@ struct DialogTemplate {
   double pxPerDluX = 1.5, pxPerDluY = 1.5;
   std::vector<ControlTemplate> controls;
 
+  // Appends a control (visible, enabled) and returns it for the settings beyond these.
+  ControlTemplate& Add(int controlId, ControlKind kind, std::string caption, DluRect rect) {
+    ControlTemplate c;
+    c.id = controlId;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = rect;
+    controls.push_back(std::move(c));
+    return controls.back();
+  }
+
   const ControlTemplate* Find(int controlId) const {
     for (const auto& c : controls)
       if (c.id == controlId) return &c;

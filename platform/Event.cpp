@@ -32,6 +32,16 @@ void ManualResetEvent::Wait() const {
   cv_.wait(lock, [this] { return set_; });
 }
 
+bool ManualResetEvent::WaitFor(std::chrono::milliseconds timeout, std::stop_token stop) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, stop, timeout, [this] { return set_; }) && !stop.stop_requested();
+}
+
+bool ManualResetEvent::Wait(std::stop_token stop) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait(lock, stop, [this] { return set_; }) && !stop.stop_requested();
+}
+
 namespace {
 std::mutex g_namesMutex;
 std::map<std::string, std::shared_ptr<ManualResetEvent>, std::less<>>& Names() {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,15 @@ class ManualResetEvent {
   // True when the event was (or became) set within the timeout.
   bool WaitFor(std::chrono::milliseconds timeout) const;
   void Wait() const;
+  // Waits until the event is set (true) or the stop is requested (false; a stop
+  // counts first when both hold).
+  bool Wait(std::stop_token stop) const;
+  // The same with a timeout: false when it passed or a stop was requested first.
+  bool WaitFor(std::chrono::milliseconds timeout, std::stop_token stop) const;
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable cv_;
+  mutable std::condition_variable_any cv_;
   bool set_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -51,8 +52,9 @@ inline Reply MakeReply(uint8_t cmd, uint8_t sub, const std::string& payloadHex) 
 // ---- logs ----
 
 inline std::ostream& operator<<(std::ostream& os, const LogLine& line) {
-  static constexpr const char* kNames[] = {"router", "main", "zone"};
-  return os << kNames[int(line.target)] << ": \"" << line.text << "\"";
+  static constexpr const char* kNames[] = {"router", "main", "zone", "param", "calib", "factory"};
+  const auto at = std::size_t(line.target);
+  return os << (at < std::size(kNames) ? kNames[at] : "?") << ": \"" << line.text << "\"";
 }
 
 inline LogLine R(std::string text) { return {LogTarget::Router, std::move(text)}; }

@@ -23,5 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto v = vesko::ParseHex(text, 0xFFFF))
     if (*v > 0xFFFF) std::abort();
+  // A MAC byte is a hex value of at most two digits.
+  if (auto b = vesko::ParseHexByte(text)) {
+    if (vesko::ParseHex(text, 0xFF) != uint32_t(*b)) std::abort();
+    if (text.find_first_of("xX") != std::string_view::npos) std::abort();
+  }
   return 0;
 }

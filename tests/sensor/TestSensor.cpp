@@ -2,6 +2,7 @@
 
 #include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/ParamAnswers.h"
+#include "tests/sensor/WirelessAnswers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,6 +59,7 @@ TestSensor::TestSensor() {
   SetReply(0xA2, 0x10, {'V', '1', '.', '0', '.', '3', 0, 0});
   InstallCommAnswers(*this);
   InstallParamAnswers(*this);
+  InstallWirelessAnswers(*this);
   worker_.Start([this](std::stop_token stop) { Loop(stop); });
 }
 
@@ -177,6 +179,11 @@ void TestSensor::SetAnswer(uint8_t cmd, uint8_t sub, Answer answer) {
 
 void TestSensor::SetReply(uint8_t cmd, uint8_t sub, Bytes payload) {
   SetAnswer(cmd, sub, [cmd, sub, payload](const Bytes&) { return std::vector<Bytes>{Frame(uint8_t(cmd + 0x10), sub, payload)}; });
+}
+
+void TestSensor::SetByteFilter(ByteFilter filter) {
+  std::lock_guard lock(m_);
+  filter_ = std::move(filter);
 }
 
 void TestSensor::SetTelegramAnswer(Bytes request, Answer answer) {
@@ -322,7 +329,26 @@ void TestSensor::Read(Conn& c, Channel channel) {
 // Frames are found by head, length field and tail; other bytes are skipped.
 void TestSensor::CutFrames(Conn& c, Channel channel) {
   std::size_t at = 0;
-  while (c.in.size() - at >= kMinFrameLen) {
+  ByteFilter filter;
+  {
+    std::lock_guard lock(m_);
+    filter = filter_;
+  }
+  while (at < c.in.size()) {
+    if (filter) {
+      Bytes reply;
+      const long taken = filter(channel, &c.in[at], c.in.size() - at, reply);
+      if (!reply.empty()) {
+        c.out.insert(c.out.end(), reply.begin(), reply.end());
+        Flush(c);
+      }
+      if (taken < 0) break;
+      if (taken > 0) {
+        at += std::size_t(taken);
+        continue;
+      }
+    }
+    if (c.in.size() - at < kMinFrameLen) break;
     const long telegram = TakeTelegram(c, channel, at);
     if (telegram < 0) break;
     if (telegram > 0) {

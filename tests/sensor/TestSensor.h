@@ -28,6 +28,11 @@ enum class StreamKind { Own, SickBinary, SickText };
 
 // The frames to send back for one received frame (empty: no answer).
 using Answer = std::function<std::vector<Bytes>(const Bytes& request)>;
+// Looks at the received bytes that are not cut into frames yet, before the frame cutter
+// does: returns how many of them it takes for itself (bytes to answer go into reply),
+// 0 to leave them to the cutter, or -1 to wait for more bytes. Runs on the sensor's
+// worker thread.
+using ByteFilter = std::function<long(Channel channel, const uint8_t* bytes, std::size_t n, Bytes& reply)>;
 
 class TestSensor {
  public:
@@ -51,6 +56,8 @@ class TestSensor {
   void SetAnswer(uint8_t cmd, uint8_t sub, Answer answer);
   // Replies with command + 0x10, the same sub-command and the payload.
   void SetReply(uint8_t cmd, uint8_t sub, Bytes payload);
+  // Bytes outside frames (a firmware transfer); null removes it.
+  void SetByteFilter(ByteFilter filter);
 
   // Requests that are no frames of ours (the SICK-family scan-data requests): when the
   // exact bytes arrive they are taken out of the stream, kept (Telegrams) and answered;
@@ -108,6 +115,7 @@ class TestSensor {
   mutable std::condition_variable cv_;
   std::deque<std::function<void()>> work_;
   std::map<std::pair<int, int>, Answer> answers_;
+  ByteFilter filter_;
   std::vector<std::pair<Bytes, Answer>> telegramAnswers_;
   std::vector<Bytes> telegrams_;
   std::vector<Bytes> frames_;

@@ -2,7 +2,8 @@
 //   test_sensor_app [--debug-port N] [--data-port N] [--rate HZ] [--points N]
 //                   [--protocol own|sick-binary|sick-text] [--pty]
 // It listens on 127.0.0.1 only, streams scans at the rate on the data port (with --pty
-// on the pseudo-terminal instead), answers queries, and runs until interrupted.
+// on the pseudo-terminal instead), answers queries (the factory checks too), takes
+// firmware updates, and runs until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/sensor/FactoryAnswers.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/sensor/UpdateMode.h"
 #include "tests/sensor/ZoneAnswers.h"
 
 namespace {
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   TestSensor sensor;
   InstallZoneAnswers(sensor);
+  InstallFactoryAnswers(sensor);
+  UpdateMode update(sensor);  // firmware images are taken and reported written
   if (!sensor.StartTcp(debugPort, dataPort)) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d and :%d\n", debugPort, dataPort);
     return 1;

@@ -14,7 +14,10 @@
 #include "platform/ui/UiServices.h"
 #include "protocol/ReplyDispatch.h"
 #include "protocol/Shared.h"
+#include "link/LinkActions.h"
+#include "link/LinkState.h"
 #include "tests/core/ReplyTestKit.h"
+#include "tests/sensor/TestSensor.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -229,6 +232,54 @@ TEST_F(ChildDialogs, CalibrationDialogPaneAndControls) {
   });
   ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnCalibration));
   EXPECT_EQ(g_bCalibDlgOpen.load(), 0);
+}
+
+// The whole road against the test sensor's wireless module: the dialog's frames go out
+// over the network link, the module's answers come back through the receiver, the
+// dispatcher and the command-reply thread, and reach the dialog on the GUI thread.
+TEST(WirelessDialog, LinksThroughTheTestSensorsModule) {
+  ScriptedUi boxes;
+  SetAppUi(&boxes);
+  g_WireDevices.Clear();
+  g_bWireLinkUp = 0;
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg::Options o;
+  o.replyPause = std::chrono::milliseconds(0);
+  o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
+  CVeskoDlg dlg(std::move(o));
+  ASSERT_TRUE(dlg.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kBtnWireless));
+  CDealWireConfig* wire = dlg.WireConfigDialog();
+  ASSERT_NE(wire, nullptr);
+  wire->FireTimer(kWireScanTimer);
+  using Rows = std::vector<std::vector<std::string>>;
+  const Rows inRange = {{"0", "00 3a 05 12 34 "}, {"1", "00 3a 05 12 35 "}};
+  EXPECT_TRUE(ProcessUntil([&] { return ui::Rows(kWireDlg, wire::kListDevices) == inRange; }));
+
+  wire->SetText(wire::kEditDeviceId, "20213A051235");
+  ASSERT_TRUE(wire->Send(Event::Clicked, wire::kBtnConnect));
+  EXPECT_TRUE(ProcessUntil([] { return !ui::Enabled(kWireDlg, wire::kBtnConnect); }));
+  EXPECT_TRUE(ui::Enabled(kWireDlg, wire::kBtnDisconnect));
+  EXPECT_EQ(g_bWireLinkUp.load(), 1);
+  wire->FireTimer(kWireLinkedTimer);
+  EXPECT_TRUE(ProcessUntil([] { return ui::Text(kWireDlg, wire::kEditLinkedAddress) == "00 3a 05 12 35 "; }));
+
+  ASSERT_TRUE(wire->Send(Event::Clicked, wire::kBtnDisconnect));
+  EXPECT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnConnect); }));
+  EXPECT_EQ(g_bWireLinkUp.load(), 0);
+  EXPECT_TRUE(ProcessUntil([&] {
+    const std::string log = dlg.LogText();
+    return log.find("\n开始设置无线设备连接对象\n设置成功\n") != std::string::npos &&
+           log.find("\n正在与无线设备连接对象断开连接\n设置成功,无线连接断开\n") != std::string::npos;
+  })) << dlg.LogText();
+  dlg.Shutdown();
+  SetAppUi(nullptr);
+  g_WireDevices.Clear();
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(CommCommands, EveryButtonSendsItsBytesOverTcp) {
            {"\n开始查询协议接口类型\n"}},
       },
       Channel::Debug);
-  // The SICK requests were taken as such, and answered in their family on the data port.
+  // The SICK requests were taken as such (the sensor records bytes before it cuts them).
+  EXPECT_TRUE(Eventually([&] { return f.sensor.Telegrams().size() >= 2; }));
   EXPECT_EQ(f.sensor.Telegrams().size(), 2u);
   EXPECT_EQ(g_DeviceIp.Load(), 0xC0A8006Fu);
   EXPECT_EQ(g_nDevicePort.load(), 4001);
@@ -147,8 +148,8 @@ TEST(CommCommands, NetworkQueryWithoutALinkFindsTheSensor) {
   const DiscoveredDevice device = f.discovery.Devices().front();
   EXPECT_EQ(device.ip, kLocalhost);
   EXPECT_EQ(device.port, 4001);
-  EXPECT_TRUE(test::ProcessUntil([&] { return f.dlg.Text(1413) == "4001"; }));
-  EXPECT_EQ(f.dlg.IpAddress(1393), kLocalhost);
+  // The window shows it: port and address.
+  EXPECT_TRUE(test::ProcessUntil([&] { return f.dlg.Text(1413) == "4001" && f.dlg.IpAddress(1393) == kLocalhost; }));
 }
 
 namespace {

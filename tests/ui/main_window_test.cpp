@@ -185,6 +185,11 @@ TEST_F(MainWindow, EveryMessageMapRowDispatches) {
       exitRow = &row;
       continue;
     }
+    // A row that opens a child dialog: the dialog is closed once it shows.
+    QTimer::singleShot(0, [] {
+      for (int id : {kParamDlg, kCalibDlg, kUpdateDlg, kFactoryDlg, kWireDlg, kZoneDlg})
+        if (Dialog* child = Dialog::Find(id)) child->EndDialog(kIdCancel);
+    });
     if (row.handler == "OnSysCommand") {
       QTimer::singleShot(0, [] {
         if (Dialog* about = Dialog::Find(kAboutDlg)) about->ControlAs<QPushButton>(kIdOk)->click();

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "console/VeskoDlg.h"
 #include "link/Discovery.h"
@@ -16,6 +18,8 @@
 #include "link/LinkState.h"
 #include "platform/Controls.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/FactoryZoneReplies.h"
+#include "tests/core/ZoneReplyFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/ZoneAnswers.h"
 #include "tests/ui/UiTestUtil.h"
@@ -158,6 +162,45 @@ TEST_F(ZoneEditorWindow, TypedRectangleAndSketchedPolygonComeBackFromTheSensor) 
   EXPECT_EQ(g_bZoneDlgOpen.load(), 0);
   EXPECT_EQ(g_pDealSecDlg, nullptr);
   main.Shutdown();
+}
+
+TEST_F(ZoneEditorWindow, EnterPressesTheButtonThePointerFocused) {
+  CDealSecDlg dlg;
+  dlg.Open();
+  ASSERT_TRUE(dlg.SendPointer(Dialog::Pointer::Move, 300, 300));  // over the canvas: "设置" takes the focus
+  EXPECT_TRUE(dlg.SendKey(Qt::Key_Return));
+  EXPECT_TRUE(dlg.IsOpen());
+  ASSERT_EQ(ui.Asked().size(), 1u);
+  EXPECT_EQ(ui.Asked()[0].text, "请选择区域形状");
+  dlg.close();
+}
+
+// A reply's message box runs a loop of its own; a reply handed over meanwhile waits for
+// the first one to finish instead of being handled inside it.
+TEST_F(ZoneEditorWindow, RepliesAreHandledOneAtATimeAcrossAMessageBox) {
+  SetAppUi(nullptr);  // real message boxes, each with its own event loop
+  CDealSecDlg dlg;
+  ZoneState().bQueryAllZones = false;
+  dlg.Open();
+  const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
+  const auto closeBox = [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  };
+  std::string during;
+  QTimer::singleShot(0, [&] {
+    const std::vector<uint8_t> sector = test::ZoneReplyFrame(1, 0, 1, 1, 3, {3000, 6000, 0, 1000});
+    std::thread([&sector] { EXPECT_TRUE(HandOverZoneReply(sector.data(), sector.size())); }).join();
+    test::ProcessPending();  // the posted copy arrives inside the box's loop
+    during = pane();
+    closeBox();
+  });
+  QTimer::singleShot(5000, closeBox);  // never left hanging
+  // An empty payload: "此区域未设置" in a box.
+  dlg.OnZoneQueryReply({0xAA, 0x88, 0x88, 0xAA, 0xF4, 0x01, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x88, 0xAA, 0xAA, 0x88});
+  EXPECT_EQ(during.find("查询成功"), std::string::npos);
+  EXPECT_NE(pane().find("查询成功"), std::string::npos);
+  EXPECT_EQ(dlg.Text(ctl::kReadP1X), "-866");
+  dlg.close();
 }
 
 }  // namespace

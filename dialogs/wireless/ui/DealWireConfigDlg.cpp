@@ -1,5 +1,6 @@
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"
 
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include "console/CommandButtons.h"
@@ -52,6 +53,8 @@ CDealWireConfig::CDealWireConfig(Options options)
 
 bool CDealWireConfig::OnInitDialog() {
   InstallWireDialogSink();
+  for (int id : {wire::kEditDeviceId, wire::kEditLinkedAddress})
+    if (auto* edit = ControlAs<QLineEdit>(id)) edit->setAlignment(Qt::AlignCenter);
   if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);  // full-row select
@@ -83,6 +86,10 @@ void CDealWireConfig::ListDevices() {
   const int selected = Selected(wire::kListDevices);
   listed_ = g_WireDevices.Snapshot();
   SetRows(wire::kListDevices, WireDeviceRows(listed_));
+  if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {  // both columns centred
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      for (int c = 0; c < 2; ++c) list->topLevelItem(r)->setTextAlignment(c, Qt::AlignCenter);
+  }
   if (selected >= 0 && selected < static_cast<int>(listed_.size())) Select(wire::kListDevices, selected);
 }
 

@@ -1,0 +1,116 @@
+#include "dialogs/update/ui/SoftUpdateDlg.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include "dialogs/update/SoftUpdateTemplate.h"
+#include "link/LinkState.h"
+#include "platform/Controls.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+
+namespace vesko {
+
+// What a pass shows, carried out on the GUI thread: control writes are posted, the file
+// dialog and the message boxes are blocking calls that a stop request ends.
+class SoftUpdateDlg::View : public UpdatePassView {
+ public:
+  View(SoftUpdateDlg& dlg, std::stop_token stop) : dlg_(dlg), stop_(stop) {}
+  bool ChooseNewFile() override { return ui::Checked(kUpdateDlg, upd::kRadioNewPath); }
+  std::string AskFile() override {
+    return CallOnGui<std::string>(stop_, [] { return AppUi().OpenFile(FileRequest{}); }, std::string());
+  }
+  void ShowPath(const std::string& path) override { ui::SetText(kUpdateDlg, upd::kEditPath, path); }
+  void SetBusy(bool busy) override {
+    ui::Enable(kUpdateDlg, upd::kBtnUpgrade, !busy);
+    ui::Enable(kUpdateDlg, upd::kBtnExit, !busy);
+    if (!busy) dlg_.passRunning_.store(false);
+  }
+  void SetProgressRange(int count) override { ui::SetRange(kUpdateDlg, upd::kProgress, 0, count); }
+  void SetProgress(int done) override { ui::SetPosition(kUpdateDlg, upd::kProgress, done); }
+  void SetStatus(const std::string& text) override { ui::SetText(kUpdateDlg, upd::kEditStatus, text); }
+  void Message(const std::string& text) override {
+    CallOnGui<int>(stop_, [text] {
+      AppUi().MessageBox(text, {}, MsgButtons::Ok, MsgIcon::Information);
+      return 0;
+    }, 0);
+  }
+
+ private:
+  SoftUpdateDlg& dlg_;
+  std::stop_token stop_;
+};
+
+SoftUpdateDlg::SoftUpdateDlg(QWidget* parent, UpdateExchange::Options options)
+    : Dialog(SoftUpdateTemplate(), parent), exchange_(UpdateExchange::Deps{}, options) {
+  MapRows<SoftUpdateDlg>(this, {
+                                   {Event::Clicked, upd::kBtnExit, &SoftUpdateDlg::OnButtonExit},
+                                   {Event::Clicked, upd::kBtnUpgrade, &SoftUpdateDlg::OnButtonUpgrade},
+                                   {Event::Clicked, upd::kRadioSoftCore, &SoftUpdateDlg::OnRadioSoftCore},
+                               });
+}
+
+SoftUpdateDlg::~SoftUpdateDlg() { worker_.Stop(); }
+
+bool SoftUpdateDlg::OnInitDialog() {
+  SetCheck(upd::kRadioNewPath, true);
+  SetPosition(upd::kProgress, 0);
+  if (auto* status = ControlAs<QLineEdit>(upd::kEditStatus)) status->setAlignment(Qt::AlignCenter);
+  return true;
+}
+
+void SoftUpdateDlg::OnCancel() {
+  // A pass under way is not cut short by closing: it finishes first.
+  if (passRunning_.load()) return;
+  EndDialog(kIdCancel);
+}
+
+void SoftUpdateDlg::OnButtonExit() { OnCancel(); }
+
+void SoftUpdateDlg::OnButtonUpgrade() {
+  if (passRunning_.load()) return;  // one pass at a time
+  SetPosition(upd::kProgress, 0);
+  passRunning_.store(true);
+  start_.Set();
+}
+
+void SoftUpdateDlg::OnRadioSoftCore() {
+  SetCheck(upd::kRadioNewPath, true);
+  SetCheck(upd::kRadioKeepPath, false);
+}
+
+bool SoftUpdateDlg::Launch() {
+  if (g_bCmdThreadRun.load() == 0) {
+    AppUi().MessageBox(kNoDeviceText);
+    return true;
+  }
+  if (g_nConnType.load() == kConnWireless) {
+    AppUi().MessageBox(kUpdNoWirelessText);
+    return true;
+  }
+  start_.Reset();
+  passRunning_.store(false);
+  const auto shown = worker_.RunModal(*this, [this](std::stop_token stop) {
+    View view(*this, stop);
+    RunUpdateWorker(stop, start_, view, exchange_);
+  });
+  // A press just before closing is not carried into the next showing.
+  start_.Reset();
+  passRunning_.store(false);
+  if (!shown) {
+    AppUi().MessageBox(kUpdThreadFailedText);
+    return false;
+  }
+  return true;
+}
+
+void AddSoftUpdateHandlers(HandlerTable& table, QWidget* parent, std::function<void()> fatal) {
+  auto dlg = std::make_shared<QPointer<SoftUpdateDlg>>();
+  table["OnBtnSoftUpdate"] = [dlg, parent, fatal = std::move(fatal)] {
+    if (!*dlg) *dlg = new SoftUpdateDlg(parent);
+    if (!(*dlg)->Launch() && fatal) fatal();
+  };
+}
+
+}  // namespace vesko

@@ -1,0 +1,238 @@
+// The factory-test dialog: its template, the launcher, its buttons against the test
+// sensor with their lines in the dialog's own pane, and the one-key worker per showing.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "dialogs/factory/FactoryTest.h"
+#include "dialogs/factory/ui/FactoryTestDlg.h"
+#include "link/LinkActions.h"
+#include "link/NetLink.h"
+#include "platform/Controls.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/FactoryAnswers.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
+#include "tests/ui/UiTestUtil.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace vesko::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(FactoryTestTemplateTest, ControlsAndIds) {
+  const DialogTemplate& t = FactoryTestTemplate();
+  EXPECT_EQ(t.id, 138);
+  EXPECT_EQ(t.caption, "出厂测试专用");
+  EXPECT_EQ(t.width, 650);
+  EXPECT_EQ(t.height, 285);
+  EXPECT_EQ(t.controls.size(), 28u);
+  struct Row {
+    int id;
+    const char* caption;
+    DluRect rect;
+  } rows[] = {
+      {1314, "检测电机", {19, 21, 51, 17}},   {1317, "检测内部通讯", {99, 21, 51, 17}},
+      {1322, "一键检测", {19, 119, 51, 20}},  {1313, "恢复出厂默认", {98, 119, 52, 20}},
+      {1306, "置0", {15, 155, 28, 10}},       {1310, "加热", {109, 171, 34, 14}},
+      {1356, "", {17, 211, 48, 49}},          {1304, "", {177, 16, 321, 256}},
+      {1339, "清除", {579, 29, 40, 22}},      {1311, "退出", {581, 250, 53, 20}},
+  };
+  for (const Row& r : rows) {
+    const ControlTemplate* c = t.Find(r.id);
+    ASSERT_NE(c, nullptr) << r.id;
+    EXPECT_EQ(c->caption, r.caption) << r.id;
+    EXPECT_EQ(c->rect.x, r.rect.x);
+    EXPECT_EQ(c->rect.y, r.rect.y);
+    EXPECT_EQ(c->rect.w, r.rect.w);
+    EXPECT_EQ(c->rect.h, r.rect.h);
+  }
+  EXPECT_EQ(t.Find(1356)->entries, (std::vector<std::string>{"禁止", "使能"}));
+  // Every frame button is a control of the template.
+  for (const CommandRow& row : FactoryCommandRows()) EXPECT_NE(t.Find(row.button), nullptr) << row.button;
+}
+
+struct UiScope {
+  ScriptedUi ui;
+  UiScope() {
+    SetAppUi(&ui);
+    SetAppLog(&UiLog());
+    SetAppControls(&UiControls());
+  }
+  ~UiScope() {
+    // Nothing of these tests is left for the next: queued lines, reset events.
+    UiLog().Flush();
+    if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
+    SetAppUi(nullptr);
+    SetAppLog(nullptr);
+    SetAppControls(nullptr);
+  }
+};
+
+TEST(FactoryTestDlgTest, LauncherRefusesWithoutADevice) {
+  UiScope scope;
+  CFactoryTestDlg dlg;
+  g_bCmdThreadRun = 0;
+  EXPECT_TRUE(dlg.Launch());
+  ASSERT_EQ(scope.ui.Asked().size(), 1u);
+  EXPECT_EQ(scope.ui.Asked()[0].text, "请首先连接设备\n");
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_FALSE(dlg.Worker().Running());
+}
+
+TEST(FactoryTestDlgTest, ThreadThatCannotStartKeepsTheDialogClosed) {
+  UiScope scope;
+  CFactoryTestDlg dlg;
+  g_bCmdThreadRun = 1;
+  dlg.Worker().FailNextStart();
+  EXPECT_FALSE(dlg.Launch());
+  g_bCmdThreadRun = 0;
+  ASSERT_EQ(scope.ui.Asked().size(), 1u);
+  EXPECT_EQ(scope.ui.Asked()[0].text, "一键测试线程启动失败！");
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(g_bFactoryDlgOpen.load(), 0);
+}
+
+struct LinkedFactory {
+  TestSensor sensor;
+  LinkedFactory() {
+    InstallFactoryAnswers(sensor);
+    EXPECT_TRUE(sensor.StartTcp());
+    g_nConnType = kConnNetwork;
+    g_bCmdThreadRun = 1;
+    EXPECT_EQ(AppNetLink().Connect(NetConfig{"127.0.0.1", sensor.DebugPort(), sensor.DataPort(), true, false}),
+              kNetStarted);
+    EXPECT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  }
+  ~LinkedFactory() {
+    AppNetLink().Disconnect();
+    g_bCmdThreadRun = 0;
+    g_bOneKeyRequest = 0;
+  }
+};
+
+std::string Pane(CFactoryTestDlg& dlg) {
+  UiLog().Flush();
+  QPlainTextEdit* pane = dlg.LogPane(fac::kLog);
+  return pane ? pane->toPlainText().toStdString() : std::string();
+}
+
+TEST(FactoryTestDlgTest, ButtonsWriteTheirOwnPaneAndOneKeyComesBack) {
+  UiScope scope;
+  LinkedFactory rig;
+  CFactoryTestDlg dlg(nullptr, 1000ms);
+  std::string afterOut2, afterClear;
+  int openFlag = -1;
+  bool disabledDuringRun = false;
+  QTimer::singleShot(0, [&] {
+    openFlag = g_bFactoryDlgOpen.load();
+    EXPECT_TRUE(dlg.Checked(fac::kRadioZero));
+    EXPECT_EQ(Pane(dlg), "----------------激光头出厂测试界面---------------\n\n");
+    dlg.SetCheck(fac::kRadioOne, true);
+    dlg.Send(Event::Clicked, fac::kBtnOut2);
+    EXPECT_TRUE(rig.sensor.WaitForFrames(1, 2s));
+    afterOut2 = Pane(dlg);
+    dlg.Send(Event::Clicked, fac::kBtnClearLog);
+    afterClear = Pane(dlg);
+    // Nothing answers the checks in this window (no command-reply thread runs), so the
+    // run ends at its first wait and the button comes back.
+    dlg.Send(Event::Clicked, fac::kBtnOneKey);
+    // The button goes off before the first check is sent, and comes back only after
+    // that check's wait.
+    EXPECT_TRUE(rig.sensor.WaitForFrames(2, 2s));
+    ProcessPending();
+    disabledDuringRun = !dlg.Enabled(fac::kBtnOneKey);
+    EXPECT_TRUE(ProcessUntil([&] { return dlg.Enabled(fac::kBtnOneKey) && g_bOneKeyRequest.load() == 0; }, 5000));
+    dlg.Send(Event::Clicked, fac::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(openFlag, 1);
+  EXPECT_EQ(g_bFactoryDlgOpen.load(), 0);
+  EXPECT_EQ(afterOut2,
+            "----------------激光头出厂测试界面---------------\n\n\n开始测试继电器OUT2\n"
+            "发送数据:aa 88 88 aa e1 02 00 00 00 11 02 01 f1 88 aa aa 88 \n");
+  EXPECT_EQ(afterClear, "----------------激光头出厂测试界面---------------\n\n");
+  EXPECT_TRUE(disabledDuringRun);
+  EXPECT_FALSE(dlg.Worker().Running());
+  const auto frames = rig.sensor.Received();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[1][4], 0xE1);
+  EXPECT_EQ(frames[1][5], 0x0A);  // the run starts with the network check
+}
+
+TEST(FactoryTestDlgTest, ClosingDuringARunJoinsItsWorker) {
+  UiScope scope;
+  LinkedFactory rig;
+  CFactoryTestDlg dlg;  // the real 2,000 ms wait
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, fac::kBtnOneKey);
+    EXPECT_TRUE(rig.sensor.WaitForFrames(1, 2s));
+    dlg.Send(Event::Clicked, fac::kBtnExit);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);  // the stop woke the wait
+  EXPECT_FALSE(dlg.Worker().Running());
+  EXPECT_EQ(g_bOneKeyRequest.load(), 0);
+  EXPECT_EQ(rig.sensor.Received().size(), 1u);  // no step after the close
+}
+
+
+// The whole chain in the program's window: "出厂测试" opens the dialog, "一键检测" runs
+// the eight checks, the command-reply thread logs each answer into the dialog's pane and
+// wakes the run, which ends with its final line.
+TEST(FactoryTestInTheWindow, OneKeyRunLogsEveryStepAndItsAnswer) {
+  ScriptedBoxes boxes;
+  TestSensor sensor;
+  InstallFactoryAnswers(sensor);
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg{FastWindow()};
+  ASSERT_TRUE(dlg.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), 0);
+  ASSERT_TRUE(sensor.WaitForConnections(true, false, 3s));
+  ASSERT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  std::string pane;
+  QTimer::singleShot(0, [&] {
+    Dialog* factory = Dialog::Find(kFactoryDlg);
+    if (!factory) return;
+    factory->Send(Event::Clicked, fac::kBtnOneKey);
+    ProcessUntil([&] { return Pane(*static_cast<CFactoryTestDlg*>(factory)).find("一键测试完毕") != std::string::npos; });
+    pane = Pane(*static_cast<CFactoryTestDlg*>(factory));
+    factory->Send(Event::Clicked, fac::kBtnExit);
+  });
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
+  // Each step: its start line, then its send line and the answer's line, which may come
+  // in either order (the frame is logged after it went out, the answer on another thread).
+  const std::pair<const char*, const char*> steps[] = {
+      {"\n开始检测网络状态\n", "0a 00 00 00 0f e4"},   {"\n开始检测内部通讯状态\n", "06 00 00 00 0f e8"},
+      {"\n开始检测PLD电压状态\n", "07 00 00 00 0f e9"}, {"\n开始检测APD电压状态\n", "08 00 00 00 0f e6"},
+      {"\n开始检测温度状态\n", "09 00 00 00 0f e7"},   {"\n开始检测电机状态\n", "03 00 00 00 0f ed"},
+      {"\n开始检测发射状态\n", "04 00 00 00 0f ea"},   {"\n开始检测接收状态\n", "05 00 00 00 0f eb"},
+  };
+  std::size_t at = std::string(kFactoryBanner).size();
+  ASSERT_EQ(pane.substr(0, at), kFactoryBanner);
+  for (const auto& [start, frame] : steps) {
+    SCOPED_TRACE(start);
+    const std::string sent = std::string("发送数据:aa 88 88 aa e1 ") + frame + " 88 aa aa 88 \n";
+    const std::string answer = "检测结果：状态正常!!\n";
+    const std::string a = start + sent + answer, b = start + answer + sent;
+    const std::string got = pane.substr(at, a.size());
+    EXPECT_TRUE(got == a || got == b) << got;
+    at += a.size();
+  }
+  EXPECT_EQ(pane.substr(at), "一键测试完毕!!!!!\n");
+  EXPECT_EQ(g_bOneKeyRequest.load(), 0);
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
+  QtUi().Resume();
+}
+
+}  // namespace

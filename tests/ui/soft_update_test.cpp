@@ -1,0 +1,187 @@
+// The software-upgrade dialog: its template, the launcher's refusals, a whole update of
+// a 300 KB image over TCP to the test sensor, and no closing while a pass runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "dialogs/update/SoftUpdateTemplate.h"
+#include "dialogs/update/ui/SoftUpdateDlg.h"
+#include "link/NetLink.h"
+#include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/sensor/UpdateMode.h"
+#include "tests/ui/UiTestUtil.h"
+
+using namespace vesko;
+using namespace vesko::sensor;
+using namespace vesko::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(SoftUpdateTemplateTest, ControlsInTemplateOrder) {
+  const DialogTemplate& t = SoftUpdateTemplate();
+  EXPECT_EQ(t.id, 134);
+  EXPECT_EQ(t.caption, "软件升级界面");
+  EXPECT_EQ(t.width, 267);
+  EXPECT_EQ(t.height, 187);
+  const int ids[] = {-1, -1, upd::kEditPath, upd::kRadioNewPath, upd::kRadioKeepPath, upd::kBtnUpgrade, -1,
+                     upd::kRadioSoftCore, upd::kBtnExit, upd::kEditStatus, upd::kProgress};
+  ASSERT_EQ(t.controls.size(), std::size(ids));
+  for (std::size_t i = 0; i < t.controls.size(); ++i) EXPECT_EQ(t.controls[i].id, ids[i]) << i;
+  EXPECT_EQ(t.Find(1165)->rect.w, 165);
+  EXPECT_EQ(t.Find(1168)->caption, "软件升级");
+  EXPECT_EQ(t.Find(1258)->caption, "退出");
+  EXPECT_FALSE(t.Find(1169)->visible);
+  for (const auto& c : t.controls) {
+    if (c.id == 1169) continue;
+    EXPECT_TRUE(c.visible && c.enabled) << c.id;
+  }
+}
+
+struct ScriptedUiScope {
+  ScriptedUi ui;
+  ScriptedUiScope() { SetAppUi(&ui); }
+  ~ScriptedUiScope() {
+    // The update's events are left as the program's start-up makes them: set.
+    for (auto name : {kEvtUpdateSoft, kEvtStrobeUpdateState, kEvtUpdateSuccess})
+      if (auto e = OpenNamedEvent(name)) e->Set();
+    SetAppUi(nullptr);
+  }
+};
+
+TEST(SoftUpdateDlgTest, LauncherRefusesWithoutADeviceOrOnWireless) {
+  ScriptedUiScope scripted;
+  SoftUpdateDlg dlg;
+  g_bCmdThreadRun = 0;
+  EXPECT_TRUE(dlg.Launch());
+  g_bCmdThreadRun = 1;
+  g_nConnType = kConnWireless;
+  EXPECT_TRUE(dlg.Launch());
+  g_nConnType = kConnNetwork;
+  g_bCmdThreadRun = 0;
+  const auto asked = scripted.ui.Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, "请首先连接设备\n");
+  EXPECT_EQ(asked[1].text, "程序更新暂不支持无线方式!!");
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_FALSE(dlg.Worker().Running());
+}
+
+// The program's link (SendFrame over the network link) to the test sensor.
+struct LinkedSensor {
+  TestSensor sensor;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vesko_upd_ui_" + std::to_string(::getpid()));
+  LinkedSensor() {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(sensor.StartTcp());
+    g_nConnType = kConnNetwork;
+    g_bCmdThreadRun = 1;
+    EXPECT_EQ(AppNetLink().Connect(NetConfig{"127.0.0.1", sensor.DebugPort(), sensor.DataPort(), true, false}),
+              kNetStarted);
+    EXPECT_TRUE(sensor.WaitForConnections(true, false, 5s));
+    EXPECT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  }
+  ~LinkedSensor() {
+    AppNetLink().Disconnect();
+    g_bCmdThreadRun = 0;
+    g_bUpdateNetRx = 0;
+    std::filesystem::remove_all(dir);
+  }
+  std::string Image(const std::string& name, std::size_t size) {
+    std::vector<char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = char(i * 13);
+    const auto p = dir / name;
+    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(size));
+    return p.string();
+  }
+};
+
+TEST(SoftUpdateDlgTest, UpdatesA300KImageOverTcp) {
+  ScriptedUiScope scripted;
+  LinkedSensor rig;
+  UpdateMode mode(rig.sensor);
+  scripted.ui.QueuePath(rig.Image("SAVE_CTRL_APP_300K.bin", 300 * 1024));
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  long long ms = -1;
+  int position = -1, maximum = -1;
+  std::string status;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(dlg.Checked(upd::kRadioNewPath));
+    const auto started = std::chrono::steady_clock::now();
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    const bool done = ProcessUntil([&] { return !dlg.PassRunning(); }, 20000);
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(done);
+    ProcessPending();
+    status = dlg.Text(upd::kEditStatus);
+    position = ui::Position(kUpdateDlg, upd::kProgress);
+    maximum = ui::Value(kUpdateDlg, upd::kProgress)->rangeMax;
+    EXPECT_TRUE(dlg.Enabled(upd::kBtnUpgrade));
+    EXPECT_TRUE(dlg.Enabled(upd::kBtnExit));
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  std::fprintf(stderr, "300 KB image: %lld ms from the press to the verdict\n", ms);
+  EXPECT_EQ(status, "本次更新程序成功，设备请重新上电O(∩_∩)O！\n");
+  EXPECT_EQ(maximum, 300);
+  EXPECT_EQ(position, 300);
+  EXPECT_EQ(mode.Blocks().size(), 300u);
+  EXPECT_EQ(mode.Image().size(), 300u * 1024);
+  EXPECT_TRUE(scripted.ui.Asked().size() == 1 && scripted.ui.Asked()[0].kind == "open");
+  EXPECT_FALSE(dlg.Worker().Running());  // joined once the dialog closed
+}
+
+TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
+  ScriptedUiScope scripted;
+  LinkedSensor rig;
+  UpdateScript s;
+  s.ackOnReceipt = 0;  // the pass waits out ten tries of the enter frame
+  UpdateMode mode(rig.sensor, s);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+  UpdateExchange::Options o;
+  o.ackWait = 40ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  bool openDuringPass = false;
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ProcessUntil([&] { return !mode.ControlFrames().empty(); });
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.Enabled(upd::kBtnExit); }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &escape);
+    dlg.close();                               // the close box
+    dlg.Send(Event::Clicked, upd::kBtnExit);  // the button, even if reached while disabled
+    openDuringPass = dlg.IsOpen();
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 5000));
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_TRUE(openDuringPass);
+  EXPECT_EQ(mode.ControlFrames().size(), 10u);
+  const auto asked = scripted.ui.Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].text, "切换进入更新程序状态失败\n");
+
+  // The next showing starts fresh: 1166 checked, empty edits, no pass of its own.
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(dlg.Checked(upd::kRadioNewPath));
+    EXPECT_EQ(dlg.Text(upd::kEditPath), "");
+    EXPECT_EQ(dlg.Position(upd::kProgress), 0);
+    EXPECT_FALSE(dlg.PassRunning());
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+}
+
+}  // namespace
