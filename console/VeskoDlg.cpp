@@ -536,6 +536,10 @@ int CVeskoDlg::ExcelRecOpenWorkbook() {
                                                                   : ExcelRecordKind::Temperature);
 }
 
+void CVeskoDlg::WriteExcelRow(int16_t first, int16_t second, int16_t third, int16_t fourth) {
+  ExcelRecWriteRow(g_nExcelRefDistance.load(), first, second, third, fourth);
+}
+
 void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;

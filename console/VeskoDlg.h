@@ -117,6 +117,9 @@ class CVeskoDlg : public Dialog {
   // Opens the laser-head test record of the kind radio 1300 / 1301 picks (nothing calls
   // it yet): 0 when it is open and laid out, 1 after a failure.
   int ExcelRecOpenWorkbook();
+  // One row of the open test record: the reference distance of the storing controls,
+  // then the values (nothing calls it yet).
+  void WriteExcelRow(int16_t first, int16_t second, int16_t third, int16_t fourth);
   // The parameter dialog, built with the window and shown again by each press of 1142.
   CLaserParamDealDlg& LaserParamDlg() { return *m_dlgLaserParam; }
   // "ALARMING" messages the window has received.

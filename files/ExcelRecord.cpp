@@ -116,6 +116,17 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   return 0;
 }
 
+void ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth) {
+  if (g_bExcelRecOpen.load() == 0) return;
+  const int row = g_nExcelRow.load();
+  g_Excel.SetCellInt(row, 1, refDistance);
+  g_Excel.SetCellInt(row, 2, first);
+  g_Excel.SetCellInt(row, 3, third);
+  g_Excel.SetCellInt(row, 4, second);
+  g_Excel.SetCellInt(row, 5, fourth);
+  g_nExcelRow.store(row + 1);
+}
+
 bool ExcelRecCloseWorkbook() {
   if (g_bExcelRecOpen.load() == 0) return true;
   bool ok = g_Excel.Close();

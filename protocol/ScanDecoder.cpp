@@ -1,11 +1,34 @@
 #include "protocol/ScanDecoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "protocol/ReplyContext.h"
 
 namespace vesko {
+
+namespace {
+
+// Appends the characters right-aligned in a field of the width, as printf pads.
+void AppendPadded(std::string& text, const char* first, const char* last, std::size_t width) {
+  const std::size_t n = std::size_t(last - first);
+  if (n < width) text.append(width - n, ' ');
+  text.append(first, n);
+}
+
+}  // namespace
+
+void AppendDumpPoint(std::string& text, double angle, int distance) {
+  // Correctly rounded, as printf's "%.2f" is.
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, angle, std::chars_format::fixed, 2);
+  AppendPadded(text, buf, r.ptr, 6);
+  text += '\t';
+  r = std::to_chars(buf, buf + sizeof buf, distance);
+  AppendPadded(text, buf, r.ptr, 5);
+  text += '\t';
+}
 
 namespace {
 
@@ -86,7 +109,7 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
     rec.y[i] = d * std::sin(double(theta));
     rec.angle[i] = angle;
     if (dumpPoints) {
-      text += Format("%6.2f\t%5d\t", double(angle), d);
+      AppendDumpPoint(text, double(angle), d);
       if ((i + 1) % 3 == 0 || i == n - 1) text += "\n";
     }
   }

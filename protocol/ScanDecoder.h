@@ -25,6 +25,10 @@ struct ScanHeader {
   uint32_t count = 0;  // as the frame announces it
 };
 
+// Appends one point of the scan dump: the characters of "%6.2f\t%5d\t" with the angle
+// and the distance, without a format call (the dump writes tens of thousands a second).
+void AppendDumpPoint(std::string& text, double angle, int distance);
+
 class ScanDecoder {
  public:
   // Decodes one slot of the given length. Fills the record (at most 4096 points, and no

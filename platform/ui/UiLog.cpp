@@ -1,5 +1,7 @@
 #include "platform/ui/UiLog.h"
 
+#include <QTimer>
+
 #include <utility>
 
 #include "platform/Controls.h"
@@ -9,7 +11,7 @@
 
 namespace vesko {
 
-UiLogSink::UiLogSink() : state_(std::make_shared<State>()) {}
+UiLogSink::UiLogSink(Options options) : state_(std::make_shared<State>()) { state_->options = options; }
 
 namespace {
 
@@ -71,9 +73,27 @@ void UiLogSink::Enqueue(Line line) {
   } else if (post) {
     std::weak_ptr<State> weak = state_;
     PostToGui([weak] {
-      if (auto s = weak.lock()) Drain(*s);
+      if (auto s = weak.lock()) DrainWhenDue(s);
     });
   }
+}
+
+void UiLogSink::DrainWhenDue(const std::shared_ptr<State>& s) {
+  std::size_t bytes;
+  {
+    std::lock_guard lock(s->mutex);
+    bytes = s->bytes;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  const auto due = s->lastDrain + s->options.batchInterval;
+  if (bytes >= s->options.batchBytes && now < due) {
+    std::weak_ptr<State> weak = s;
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), [weak] {
+      if (auto s = weak.lock()) Drain(*s);
+    });
+    return;
+  }
+  Drain(*s);
 }
 
 void UiLogSink::Flush() {
@@ -100,6 +120,7 @@ void UiLogSink::Drain(State& s) {
       s.drainPosted = false;
     }
     if (lines.empty()) break;
+    s.lastDrain = std::chrono::steady_clock::now();
     if (dropped > 0)
       lines.push_front(Line{kMainDlg, kMainLogPane, Format("\n(日志过多，丢弃了 %zu 字节)\n", dropped)});
     // Consecutive text for one pane goes in with one append.

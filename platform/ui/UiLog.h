@@ -15,12 +15,17 @@
 // written before it and the text written after; it never falls back to another pane.
 //
 // A drain appends all the text queued for one pane in one go, and text that a clear
-// later in the same drain would empty again is never appended.
+// later in the same drain would empty again is never appended. Bulk text (the scan
+// dump: a few kilobytes per scan, 50 times a second) is appended in batches: when that
+// much waits and the last drain was less than the batch interval ago, the drain waits
+// for the rest of the interval, so several scans go in with one append, one layout and
+// one repaint. Short lines after a drained batch are appended at once.
 //
 // Panes are the rich edits of open dialogs (found by dialog id and control id); each
 // keeps its last lines (PaneLimits) and scrolls to the bottom after every append.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -43,7 +48,13 @@ class UiLogSink : public LogSink {
   // is dropped and a note says how much. A pane keeps far less than this anyway.
   static constexpr std::size_t kMaxPending = 16u << 20;
 
-  UiLogSink();
+  struct Options {
+    std::size_t batchBytes = 4096;                  // waiting text that counts as bulk
+    std::chrono::milliseconds batchInterval{200};  // least time between two bulk drains
+  };
+
+  UiLogSink() : UiLogSink(Options{}) {}
+  explicit UiLogSink(Options options);
   void Write(LogTarget target, std::string text) override;
   void ClearPane(LogTarget target) override;
   // Text for one pane of one dialog (the child dialogs' own appends).
@@ -67,8 +78,11 @@ class UiLogSink : public LogSink {
     std::size_t dropped = 0;
     bool drainPosted = false;
     bool draining = false;  // GUI thread only
+    Options options;
+    std::chrono::steady_clock::time_point lastDrain{};  // GUI thread only
   };
   void Enqueue(Line line);
+  static void DrainWhenDue(const std::shared_ptr<State>& state);
   static void Drain(State& state);
   std::shared_ptr<State> state_;
 };

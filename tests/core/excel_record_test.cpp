@@ -104,6 +104,30 @@ TEST_F(ExcelRecordTest, ExistingRecordsContinueAfterTheirRows) {
   }
 }
 
+// Data rows go after the used ones, whole numbers kept whole, and survive the save.
+TEST_F(ExcelRecordTest, RowsAreWrittenAfterTheUsedOnes) {
+  ExcelRecWriteRow(100, 1, 2, 3, 4);  // no record open: nothing
+  MakeRecord(ExcelRecordKind::PulseWidth, 1);
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  ASSERT_EQ(g_nExcelRow.load(), 3);
+  ExcelRecWriteRow(40000, 11, -22, 33, 44);
+  ExcelRecWriteRow(5, 6, 7, 8, 9);
+  EXPECT_EQ(g_nExcelRow.load(), 5);
+  ASSERT_TRUE(ExcelRecCloseWorkbook());
+  MeExcel x;
+  ASSERT_TRUE(x.Open((dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth)).c_str()));
+  x.SelectSheetByIndex(1);
+  std::vector<int> row3, row4;
+  for (int c = 1; c <= 5; ++c) {
+    row3.push_back(x.GetCellInt(3, c));
+    row4.push_back(x.GetCellInt(4, c));
+  }
+  EXPECT_EQ(row3, (std::vector<int>{40000, 11, 33, -22, 44}));
+  EXPECT_EQ(row4, (std::vector<int>{5, 6, 8, 7, 9}));
+  EXPECT_EQ(x.GetRowCount(), 4);
+  x.Close();
+}
+
 // A new record file keeps the old one as a dated backup beside it.
 TEST_F(ExcelRecordTest, NewFileRequestKeepsTheOldRecord) {
   MakeRecord(ExcelRecordKind::PulseWidth, 3);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,6 +118,21 @@ TEST(ScanDecoder, WritesTheScanAsText) {
   WriteBe32(stamped.data() + 6, uint32_t(stamped.size()));
   Decoded ts = Decode(stamped, FrameKind::Own, dump);
   EXPECT_NE(ts.text.find("  0.00\t   50\t\n时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << ts.text;
+}
+
+// The dump's point text is what "%6.2f\t%5d\t" gives, rounding, padding and signs included.
+TEST(ScanDecoder, DumpPointTextIsThePrintfText) {
+  const double angles[] = {-45, 225, 0, -0.0, 0.005, 0.015, 2.675, -0.004, -0.006, 99.995, 123.456, -123.456,
+                           1e6, -1e6, 1e300, double(0.33f) * 7, std::nan(""), INFINITY, -INFINITY};
+  const int distances[] = {0, 7, -1, 65535, 123456, -99999, 2147483647, -2147483647 - 1};
+  for (double a : angles)
+    for (int d : distances) {
+      char want[512];
+      std::snprintf(want, sizeof want, "%6.2f\t%5d\t", a, d);
+      std::string got = "x";
+      AppendDumpPoint(got, a, d);
+      EXPECT_EQ(got, std::string("x") + want) << a << " " << d;
+    }
 }
 
 TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {

@@ -10,6 +10,7 @@
 
 #include "dialogs/update/UpdatePass.h"
 #include "link/NetLink.h"
+#include "link/SerialPort.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 #include "protocol/UpdateExchange.h"
@@ -222,6 +223,40 @@ TEST(UpdateExchangeTest, AcknowledgedAtOnceCarriesTheWholeImage) {
   EXPECT_EQ(progress.seen, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(rig.sends.load(), 2 + 4 + 1);
   EXPECT_EQ(g_bUpdateNetRx.load(), 0);  // the verdict wait switched the tap off
+}
+
+TEST(UpdateExchangeTest, TheSerialLinkCarriesItToo) {
+  // The serial port's own tap and the pseudo-terminal of the test sensor.
+  TestSensor sensor;
+  ASSERT_TRUE(sensor.StartPty());
+  UpdateMode mode(sensor);
+  std::atomic<int> listen{0}, baud{115200}, tap{0}, protocol{0}, type{kConnSerial};
+  SerialPort::Deps sd;
+  sd.listenFlag = &listen;
+  sd.baud = &baud;
+  sd.updateTap = &tap;
+  sd.dataProtocol = &protocol;
+  SerialPort::Options so;
+  so.pollInterval = 200us;
+  SerialPort port(sd, so);
+  ASSERT_EQ(port.Open(sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  UpdateExchange::Deps d;
+  d.send = [&](const uint8_t* b, uint32_t n) { return port.Write(b, n); };
+  d.connType = &type;
+  d.serialTap = &tap;
+  UpdateExchange ex(d, UpdateRig::Fast());
+  ex.SetTarget(4);
+  const Bytes image = Image(1500);
+  ASSERT_EQ(ex.SendUpdateCommand(0), 0);
+  ASSERT_EQ(ex.SendUpdateCommand(2), 0);
+  EXPECT_EQ(ex.XmodemSendFile(image.data(), image.size(), nullptr), 3);
+  EXPECT_EQ(tap.load(), 1);  // the serial tap, not the network's
+  EXPECT_EQ(ex.AwaitVerdict(), UpdateExchange::Verdict::Written);
+  EXPECT_EQ(tap.load(), 0);
+  EXPECT_EQ(mode.Blocks().size(), 2u);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), mode.Image().begin()));
+  port.Close();
 }
 
 TEST(UpdateExchangeTest, ControlFrameTries) {

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <chrono>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -231,6 +233,7 @@ TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
       thread.Pass();
     }
   }).join();
+  ASSERT_TRUE(test::ProcessUntil([&] { return UiLog().Pending() == 0; }));
   test::ProcessPending();
   SetAppLog(nullptr);
   SetAppControls(nullptr);
@@ -241,6 +244,32 @@ TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
   EXPECT_EQ(scans, 51u) << "scans 100 to 150";
   EXPECT_EQ(text.find("\nNorvane协议\n距离结果帧，起始角度：100.00，"), 0u) << text.substr(0, 200);
   EXPECT_NE(text.find("起始角度：150.00，"), std::string::npos);
+}
+
+// Bulk text that comes soon after a drain waits for the batch interval, and a short
+// line written after it waits with it, so the order holds; when it goes, the whole
+// batch is one append. Text that comes after a quiet spell goes at once.
+TEST_F(LogTest, BulkTextIsAppendedInBatches) {
+  UiLogSink sink(UiLogSink::Options{1000, std::chrono::hours(1)});
+  int appends = 0;
+  QObject::connect(main_.LogPane(kMainLogPane)->document(), &QTextDocument::contentsChange,
+                   [&](int, int, int added) { appends += added > 0; });
+  const std::string bulk = std::string(1500, 'x') + "\n";
+  std::thread([&] { sink.Write(LogTarget::Main, bulk); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(PaneText(main_, kMainLogPane), bulk) << "nothing was drained before: at once";
+
+  std::thread([&] {
+    for (int i = 0; i < 5; ++i) sink.Write(LogTarget::Main, std::to_string(i) + bulk);
+    sink.Write(LogTarget::Main, "short\n");
+  }).join();
+  test::ProcessPending();
+  EXPECT_EQ(PaneText(main_, kMainLogPane), bulk) << "the batch waits";
+  sink.Flush();
+  std::string expected = bulk;
+  for (int i = 0; i < 5; ++i) expected += std::to_string(i) + bulk;
+  EXPECT_EQ(PaneText(main_, kMainLogPane), expected + "short\n");
+  EXPECT_EQ(appends, 2);
 }
 
 }  // namespace
