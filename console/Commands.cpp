@@ -334,10 +334,11 @@ std::vector<CommandRow> BuildRows() {
        {List(1376, 3, kChooseProtocol).StoreIn(g_nDataProtocol)}},
       {1378, "OnBtnSetProtocolNoSwitch", "\n开始设置协议类型\n", 0xA1, 1, {List(1376, 3, kChooseProtocol)}},
       {1379, "OnBtnSetTransferMode", "\n开始设置传输模式\n", 0xA1, 2, {List(1377, 2, "请首先选择“传输模式”!!\n")}},
-      // An interval is a count of milliseconds: a negative one is refused rather than
-      // sent as a huge unsigned value; the sensor itself reports one it cannot take.
+      // Any whole 32-bit number is sent as typed, a negative one too; the sensor's reply
+      // says which intervals it takes. Text that is no whole number, or one that would
+      // wrap, is refused.
       {1381, "OnBtnSetInterval", "\n开始设置激光传感器主动模式下的上传间隔\n", 0xA1, 3,
-       {Decimal(1380, 4, 0, kInt32Max, "请输入上传间隔上传间隔\n").StoreIn(g_nUploadInterval)}},
+       {Decimal(1380, 4, kInt32Min, kInt32Max, "请输入上传间隔上传间隔\n").StoreIn(g_nUploadInterval)}},
       // Angles are read exactly as decimal text, -45 to 225 inclusive, sent in hundredths
       // (truncated towards zero); text that is no number is refused, not sent as 0.
       {1387, "OnBtnSetScanRange", "\n开始设置扫描范围\n", 0xA1, 4,

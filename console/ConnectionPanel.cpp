@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <array>
 
+#include "console/VeskoDlg.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
 #include "link/NetLink.h"
@@ -57,6 +58,20 @@ void ConnectionPanel::Fatal(const std::string& text) {
   hooks_.endProgram();
 }
 
+bool ConnectionPanel::EnsureWorkers(const char* commandFailed, const char* scanFailed) {
+  switch (hooks_.ensureWorkers()) {
+    case WorkerFailure::None:
+      return true;
+    case WorkerFailure::CommandThread:
+      Fatal(commandFailed);
+      return false;
+    case WorkerFailure::ScanThread:
+      Fatal(scanFailed);
+      return false;
+  }
+  return false;
+}
+
 void ConnectionPanel::OnSelchangeConnType() {
   const int index = dlg_.Selected(kConnTypeCombo);
   if (index < 0 || index >= int(kLinkTypes.size())) return;
@@ -90,7 +105,7 @@ void ConnectionPanel::OnBtnOpenSerial() {
   }
   dlg_.Enable(kSerialPortCombo, false);
   dlg_.Enable(kBaudCombo, false);
-  hooks_.ensureWorkers();
+  if (!EnsureWorkers(kOpenCommandThreadFailedText, kOpenScanThreadFailedText)) return;
   hooks_.clearChart();
   dlg_.Enable(kSerialOpenButton, false);
   dlg_.Enable(kSerialCloseButton, true);
@@ -99,6 +114,7 @@ void ConnectionPanel::OnBtnOpenSerial() {
 
 void ConnectionPanel::OnBtnCloseSerial() {
   // The listener is joined before the port is closed (SerialPort::Close).
+  g_bExcelRecRun = 0;
   const PanelResult r = PanelCloseSerial();
   dlg_.Enable(kSerialPortCombo, true);
   dlg_.Enable(kBaudCombo, true);
@@ -127,14 +143,14 @@ bool ConnectionPanel::StartNetwork() {
     case kNetDataThreadFailed:
       Fatal("数据端口网络数据接收线程启动失败！");
       return false;
-    default:  // no socket: the link has logged it and started nothing
+    default:  // refused inputs or no socket: a line says why; nothing was started
       return false;
   }
 }
 
 void ConnectionPanel::OnBtnNetConnect() {
   if (!StartNetwork()) return;
-  hooks_.ensureWorkers();
+  if (!EnsureWorkers(kConnectCommandThreadFailedText, kConnectScanThreadFailedText)) return;
   hooks_.clearChart();
   dlg_.Enable(kNetConnectButton, false);
   hooks_.resetTitle();
@@ -149,6 +165,7 @@ void ConnectionPanel::OnBtnNetDisconnect() {
   }
   // Joins the network threads (they close their sockets), so a "连接" right after it
   // starts from a clean link.
+  g_bExcelRecRun = 0;
   PanelDisconnect();
   dlg_.Enable(kNetConnectButton, true);
 }

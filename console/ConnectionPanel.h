@@ -36,10 +36,22 @@ inline constexpr const char* kCloseSerialFirstText = "网络和串口连接不�
 inline constexpr const char* kDisconnectNetFirstText = "网络和串口连接不能同时使用，请先断开网络连接\n";
 inline constexpr const char* kSerialStillOpenText = "串口仍处于打开状态，请选择“串口”后点击“关闭”\n";
 
+// The panel's boxes for a worker the window could not start: "打开" and "连接" each
+// have their own texts.
+inline constexpr const char* kOpenCommandThreadFailedText = "命令处理线程启动失败！";
+inline constexpr const char* kOpenScanThreadFailedText = "波形数据接收线程启动失败！";
+inline constexpr const char* kConnectCommandThreadFailedText = "命令处理线程启动失败！\n\n";
+inline constexpr const char* kConnectScanThreadFailedText = "波形数据接收线程启动失败！\n\n";
+
+// Which of the window's workers could not be started.
+enum class WorkerFailure { None, CommandThread, ScanThread };
+
 // What the panel needs of the window around it.
 struct PanelHooks {
-  // Starts the command-reply and scan threads when they are not running.
-  std::function<void()> ensureWorkers = [] {};
+  // Starts the command-reply and scan threads when they are not running, and says
+  // which one could not be started (it is then not marked as running); the panel shows
+  // its box and ends the program.
+  std::function<WorkerFailure()> ensureWorkers = [] { return WorkerFailure::None; };
   // Empties series 0 of the chart.
   std::function<void()> clearChart = [] {};
   // Sets the window title back to the company name.
@@ -69,6 +81,9 @@ class ConnectionPanel {
   // Starts the network link from the panel's inputs. False when refused (logged) or
   // when a thread could not be started (the program is ending).
   bool StartNetwork();
+  // Starts the window's workers; false after a failure (its box shown, the program
+  // ending). The texts are the box of each worker for this button.
+  bool EnsureWorkers(const char* commandFailed, const char* scanFailed);
   void Fatal(const std::string& text);
   // The selected entry's text of a drop-down list; empty when none is chosen.
   std::string SelectedText(int combo) const;

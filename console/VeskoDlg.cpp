@@ -170,7 +170,7 @@ CVeskoDlg::CVeskoDlg(Options options)
   if (!options_.exitProcess) options_.exitProcess = [](int code) { std::exit(code); };
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
   PanelHooks hooks;
-  hooks.ensureWorkers = [this] { EnsureWorkers(); };
+  hooks.ensureWorkers = [this] { return EnsureWorkers(); };
   hooks.clearChart = [this] { chart_->Model().Series0().Clear(); };
   hooks.resetTitle = [this] { setWindowTitle(QString::fromUtf8(kCompanyTitle)); };
   // A link thread that cannot start ends the program as a worker's failure does.
@@ -323,8 +323,12 @@ bool CVeskoDlg::OnInitDialog() {
   Enable(kNetDisconnectButton, true);
 
   // Device discovery: its socket and both threads (the broadcasts wait for a request).
-  // A missing socket is logged by the discovery itself and start-up goes on.
-  Disc().Start();
+  // A missing socket is logged by the discovery itself and start-up goes on; a thread
+  // that cannot be made ends the program.
+  if (Disc().Start() == Discovery::StartResult::ThreadFailed) {
+    WorkerFailed(kCommandThreadFailed);
+    return false;
+  }
 
   setWindowTitle(QString::fromUtf8(kCompanyTitle));
   SetCheck(kCheckStatusDetails, true);
@@ -353,7 +357,14 @@ bool CVeskoDlg::OnInitDialog() {
   g_nPlayCount.store(0);
   g_FrameRing.Reset();
 
-  if (!StartCommandThread() || !StartScanThread()) return false;
+  if (!StartCommandThread()) {
+    WorkerFailed(kCommandThreadFailed);
+    return false;
+  }
+  if (!StartScanThread()) {
+    WorkerFailed(kScanThreadFailed);
+    return false;
+  }
 
   SetCheck(ctl::kRadioReceiveOne, true);
   SetCheck(kCheckClearEach, true);
@@ -387,11 +398,9 @@ bool CVeskoDlg::StartCommandThread() {
     commandThread_ = std::make_unique<CommandReplyThread>(
         g_ReplyQueue, *replyContext_, g_bCmdThreadRun, CommandReplyThread::Options{options_.replyPause, options_.decode});
   try {
-    if (options_.failWorker == "command") throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     commandThread_->Start();
   } catch (const std::system_error&) {
     g_bCmdThreadRun.store(0);
-    WorkerFailed(kCommandThreadFailed);
     return false;
   }
   return true;
@@ -409,16 +418,18 @@ bool CVeskoDlg::StartScanThread() {
     return o;
   });
   try {
-    if (options_.failWorker == "scan") throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     scans.Start();
   } catch (const std::system_error&) {
-    WorkerFailed(kScanThreadFailed);
-    return false;
+    return false;  // the scan thread has cleared its run flag
   }
   return true;
 }
 
-bool CVeskoDlg::EnsureWorkers() { return StartCommandThread() && StartScanThread(); }
+WorkerFailure CVeskoDlg::EnsureWorkers() {
+  if (!StartCommandThread()) return WorkerFailure::CommandThread;
+  if (!StartScanThread()) return WorkerFailure::ScanThread;
+  return WorkerFailure::None;
+}
 
 bool CVeskoDlg::CommandThreadRunning() const { return commandThread_ && commandThread_->Running(); }
 

@@ -78,8 +78,6 @@ class CVeskoDlg : public Dialog {
     ScanThread* scanThread = nullptr;             // null: AppScanThread()
     // Ends the process after a worker could not be started.
     std::function<void(int code)> exitProcess;
-    // Tests: the named worker ("command", "scan") fails to start.
-    std::string failWorker;
     // The wireless dialog's timers and sends (tests shorten and record them).
     CDealWireConfig::Options wireDialog;
   };
@@ -141,9 +139,10 @@ class CVeskoDlg : public Dialog {
 
   void BindMessageMap();
   void AddOwnHandlers(HandlerTable& table);
-  // Starts the command-reply thread and the scan thread when they are not running;
-  // false after a failure (the message box is shown and the process ends).
-  bool EnsureWorkers();
+  // Starts the command-reply thread and the scan thread when they are not running and
+  // says which could not be started (its run flag is then cleared). The caller shows
+  // its own box.
+  WorkerFailure EnsureWorkers();
   bool StartCommandThread();
   bool StartScanThread();
   void WorkerFailed(const char* text);

@@ -30,8 +30,8 @@ Discovery::Discovery(LogSink* log, ControlSink* controls, Options options)
 
 Discovery::~Discovery() { Shutdown(); }
 
-bool Discovery::Start() {
-  if (sock_ >= 0) return true;
+Discovery::StartResult Discovery::Start() {
+  if (sock_ >= 0) return StartResult::Started;
   sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sock_ >= 0) {
     const int on = 1;
@@ -44,7 +44,7 @@ bool Discovery::Start() {
   }
   if (sock_ < 0) {
     (log_ ? *log_ : AppLog()).Write(LogTarget::Main, kUdpSocketFailedText);
-    return false;
+    return StartResult::NoSocket;
   }
   wake_.Clear();
   try {
@@ -52,23 +52,33 @@ bool Discovery::Start() {
     receiver_.Start([this](std::stop_token st) { ReplyLoop(st); });
   } catch (const std::system_error&) {
     Shutdown();
-    return false;
+    return StartResult::ThreadFailed;
   }
-  return true;
+  return StartResult::Started;
 }
 
 void Discovery::Shutdown() {
+  // Both are asked at once and woken, then joined.
+  broadcaster_.RequestStop();
+  receiver_.RequestStop();
   wake_.Signal();
-  broadcaster_.StopAndJoin();
-  receiver_.StopAndJoin();
+  broadcaster_.Join();
+  receiver_.Join();
   CloseFd(sock_);
 }
 
 void Discovery::Begin() {
-  std::lock_guard lock(m_);
-  devices_.clear();
-  sends_ = 0;
-  active_ = true;
+  {
+    std::lock_guard lock(m_);
+    // Answers that arrived while no discovery ran are not this discovery's.
+    uint8_t stale[kAnswerMax];
+    while (sock_ >= 0 && ::recv(sock_, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
+    }
+    devices_.clear();
+    sends_ = 0;
+    active_ = true;
+  }
+  begun_.notify_all();
 }
 
 bool Discovery::Active() const {
@@ -118,7 +128,14 @@ void Discovery::BroadcastLoop(std::stop_token stop) {
 void Discovery::ReplyLoop(std::stop_token stop) {
   uint8_t buf[kAnswerMax];
   while (!stop.stop_requested()) {
-    if (!(PollFd(sock_, POLLIN, int(options_.replyWait.count()), &wake_) & POLLIN)) continue;
+    {
+      // Outside a discovery the thread sleeps until one begins (or shutdown).
+      std::unique_lock lock(m_);
+      if (!begun_.wait(lock, stop, [&] { return active_; })) break;
+    }
+    // Answers come in the period after each broadcast; the timed wait lets the thread
+    // go back to sleep once the discovery has ended.
+    if (!(PollFd(sock_, POLLIN, int(options_.period.count()), &wake_) & POLLIN)) continue;
     sockaddr_in from{};
     socklen_t n = sizeof from;
     const ssize_t r = ::recvfrom(sock_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &n);

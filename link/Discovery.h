@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,7 +43,6 @@ class Discovery {
     int destinationPort = 7000;
     std::chrono::milliseconds firstWait{100};  // before the broadcaster's first look
     std::chrono::milliseconds period{200};     // between broadcasts
-    std::chrono::milliseconds replyWait{20};   // the receiver's wait for a datagram
     int broadcasts = 20;
     std::size_t maxDevices = 256;
   };
@@ -54,10 +54,16 @@ class Discovery {
   Discovery(const Discovery&) = delete;
   Discovery& operator=(const Discovery&) = delete;
 
-  // Opens the UDP socket (broadcast on, bound to a local port) and starts both
-  // threads. False, with "UDP模式，创建套接字失败！\n" logged, when there is no socket.
-  bool Start();
-  // Starts a discovery: the list of devices is emptied and the broadcasts begin.
+  enum class StartResult {
+    Started,       // both threads run (also when they ran already)
+    NoSocket,      // "UDP模式，创建套接字失败！\n" logged; nothing runs
+    ThreadFailed,  // a thread could not be made; nothing runs and the socket is closed
+  };
+  // Opens the UDP socket (broadcast on, bound to a local port) and starts both threads.
+  StartResult Start();
+  // Starts a discovery: the list of devices is emptied, answers that came before it
+  // are thrown away, and the broadcasts begin. The reply thread reads the socket only
+  // while a discovery runs; otherwise it sleeps until one begins.
   void Begin();
   bool Active() const;
   std::vector<DiscoveredDevice> Devices() const;
@@ -79,6 +85,7 @@ class Discovery {
   ControlSink* controls_;
   Options options_;
   mutable std::mutex m_;  // the discovery's state
+  std::condition_variable_any begun_;  // a discovery began (under m_)
   bool active_ = false;
   int sends_ = 0;
   std::vector<DiscoveredDevice> devices_;

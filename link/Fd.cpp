@@ -31,6 +31,29 @@ void WakeEvent::Clear() {
   }
 }
 
+void LineLock::lock() {
+  std::unique_lock lock(m_);
+  cv_.wait(lock, [&] { return !held_; });
+  held_ = true;
+}
+
+void LineLock::unlock() {
+  {
+    std::lock_guard lock(m_);
+    held_ = false;
+  }
+  cv_.notify_one();
+}
+
+bool LineLock::try_lock_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(m_);
+  if (!cv_.wait_until(lock, deadline, [&] { return !held_; })) return false;
+  held_ = true;
+  return true;
+}
+
+bool OnWindowThread() { return ::gettid() == ::getpid(); }
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;

@@ -2,6 +2,9 @@
 // the local time as the reconnect lines show it.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 namespace vesko {
@@ -20,6 +23,25 @@ class WakeEvent {
  private:
   int fd_ = -1;
 };
+
+// One holder at a time, with waits that may be bounded: the lock a writer holds on a
+// line for the whole of a frame. Usable with std::unique_lock. (A mutex and a condition
+// variable rather than a timed mutex, whose timed locks the race detector cannot see.)
+class LineLock {
+ public:
+  void lock();
+  void unlock();
+  bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool held_ = false;
+};
+
+// True on the process's main thread: the window's thread, where the operator's clicks
+// run. A send made there waits only a short bound, so a click never freezes the window.
+bool OnWindowThread();
 
 // Closes a descriptor (retrying nothing: on Linux it is released even on EINTR) and
 // sets the variable to -1 at once.

@@ -1,7 +1,8 @@
 #include "link/LinkActions.h"
 
-#include <cstdlib>
+#include <optional>
 
+#include "console/InputParse.h"
 #include "link/Discovery.h"
 #include "link/LinkState.h"
 #include "link/SerialPort.h"
@@ -87,8 +88,16 @@ PanelResult PanelCloseSerial() {
 }
 
 int PanelConnect(uint32_t address, std::string_view dataPortText, bool useDebugPort, bool useDataPort) {
-  const std::string portText(dataPortText.substr(0, 8));
-  g_nDataPort = std::atoi(portText.c_str());
+  if (!IsDeviceAddress(address)) {
+    Log(kBadDeviceIpText);
+    return kNetBadConfig;
+  }
+  const std::optional<int64_t> port = ParseDecimal(dataPortText.substr(0, 8), 1, 65535);
+  if (!port) {
+    Log(kBadDataPortText);
+    return kNetBadConfig;
+  }
+  g_nDataPort = int(*port);
   g_szDeviceIp.Set(Format("%d.%d.%d.%d", int(address >> 24), int((address >> 16) & 255), int((address >> 8) & 255),
                           int(address & 255)));
   g_bUseDebugPort = useDebugPort ? 1 : 0;

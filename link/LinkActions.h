@@ -36,12 +36,19 @@ PanelResult PanelOpenSerial(std::string_view entry, std::string_view baud);
 // "关闭串口成功\n" and sets g_nLinkState to 2, or logs "关闭串口失败" and refuses.
 PanelResult PanelCloseSerial();
 
+// The panel's refusals of an address or a data port it cannot connect to.
+inline constexpr const char* kBadDeviceIpText = "设备IP地址异常，请重新输入!!\n";
+inline constexpr const char* kBadDataPortText = "端口号异常，请输入1~65535之间的整数!!\n";
+
 // "连接": address is the four fields of 1415 (host order), dataPortText the text of
-// 1417 (its first 8 characters are read as an integer), the use flags from 1262 and
-// 1263. Stores them in g_szDeviceIp, g_nDataPort, g_bUseDebugPort and g_bUseDataPort
-// and starts the network link on them with g_nDebugPort; g_nLinkState 1 once started.
-// The result is NetLink::Connect's: kNetSocketFailed refuses, the three thread
-// failures name the panel's message box.
+// 1417 (its first 8 characters are read), the use flags from 1262 and 1263.
+// A blank address (0.0.0.0, which would reach this machine) or any 0.x.x.x address is
+// refused with kBadDeviceIpText, a data port that is not a whole number from 1 to
+// 65535 with kBadDataPortText; nothing is stored or started then (kNetBadConfig).
+// Otherwise stores them in g_szDeviceIp, g_nDataPort, g_bUseDebugPort and
+// g_bUseDataPort and starts the network link on them with g_nDebugPort; g_nLinkState 1
+// once started. The result is NetLink::Connect's: kNetSocketFailed refuses, the three
+// thread failures name the panel's message box.
 int PanelConnect(uint32_t address, std::string_view dataPortText, bool useDebugPort, bool useDataPort);
 
 // "断开": stops and joins the network threads (they close their connections and log

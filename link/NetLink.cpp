@@ -73,8 +73,18 @@ bool NetLink::Running() const {
   return connectThread_.Running() || debugThread_.Running() || dataThread_.Running();
 }
 
+bool IsDeviceAddress(uint32_t address) { return (address >> 24) != 0; }
+
 int NetLink::Connect(const NetConfig& config) {
   Disconnect();
+  in_addr ip{};
+  const bool portsOk = [&] {
+    for (int port : {config.debugPort, config.dataPort})
+      if (port < 1 || port > 65535) return false;
+    return true;
+  }();
+  if (!portsOk || ::inet_pton(AF_INET, config.deviceIp.c_str(), &ip) != 1 || !IsDeviceAddress(ntohl(ip.s_addr)))
+    return kNetBadConfig;
   std::lock_guard control(controlMutex_);
   config_ = config;
   for (Port* p : {&debug_, &data_}) {
@@ -92,32 +102,36 @@ int NetLink::Connect(const NetConfig& config) {
   }
   wake_.Clear();
   reconnectCount_ = 0;
-  try {
-    if (!connectThread_.Start([this](std::stop_token st) { ConnectLoop(st); })) return kNetConnectThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetConnectThreadFailed;
-  }
-  try {
-    if (!debugThread_.Start([this](std::stop_token st) { DebugLoop(st); })) return kNetDebugThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetDebugThreadFailed;
-  }
-  try {
-    if (!dataThread_.Start([this](std::stop_token st) { DataLoop(st); })) return kNetDataThreadFailed;
-  } catch (const std::system_error&) {
-    return kNetDataThreadFailed;
+  const std::pair<Worker*, void (NetLink::*)(std::stop_token)> threads[] = {
+      {&connectThread_, &NetLink::ConnectLoop}, {&debugThread_, &NetLink::DebugLoop}, {&dataThread_, &NetLink::DataLoop}};
+  const int failures[] = {kNetConnectThreadFailed, kNetDebugThreadFailed, kNetDataThreadFailed};
+  for (int i = 0; i < 3; ++i) {
+    bool started = false;
+    try {
+      started = threads[i].first->Start([this, loop = threads[i].second](std::stop_token st) { (this->*loop)(st); });
+    } catch (const std::system_error&) {
+    }
+    if (!started) {
+      StopThreads();
+      CloseAll();
+      return failures[i];
+    }
   }
   return kNetStarted;
 }
 
 void NetLink::Disconnect() {
   std::lock_guard control(controlMutex_);
-  wake_.Signal();
-  // The connection thread first, so no connection appears behind the receivers' backs.
-  connectThread_.StopAndJoin();
-  debugThread_.StopAndJoin();
-  dataThread_.StopAndJoin();
+  StopThreads();
   CloseAll();
+}
+
+void NetLink::StopThreads() {
+  // Every thread is asked at once, then woken; the connection thread is joined first,
+  // so no connection appears behind the receivers' backs.
+  for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->RequestStop();
+  wake_.Signal();
+  for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->Join();
 }
 
 void NetLink::CloseAll() {
@@ -175,9 +189,12 @@ bool NetLink::Attempt(Port& port, std::stop_token stop) {
   if (ok) {
     Log(port.isData ? kNetDataConnectedText : kNetDebugConnectedText);
     reconnectCount_ = 0;
-    std::lock_guard lock(port.m);
-    port.connected = s;
-    ++port.connection;
+    {
+      std::lock_guard lock(port.m);
+      port.connected = s;
+      ++port.connection;
+    }
+    port.changed.notify_all();
     return true;
   }
   // A failed socket is not connected again: the next attempt gets a new one.
@@ -250,17 +267,18 @@ void NetLink::Closed(Port& port) {
 int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection) {
   int s;
   {
-    std::lock_guard lock(port.m);
+    std::unique_lock lock(port.m);
     s = port.connected;
     *connection = port.connection;
-  }
-  if (s < 0) {
-    if (stop.stop_requested()) {
-      *end = true;  // not connected: no exit line
-    } else {
-      SleepFor(stop, options_.idlePause);
+    if (s < 0) {
+      if (stop.stop_requested()) {
+        *end = true;  // not connected: no exit line
+      } else {
+        // Until the connection thread connects the port, or the link stops.
+        port.changed.wait(lock, stop, [&] { return port.connected >= 0; });
+      }
+      return -1;
     }
-    return -1;
   }
   if (stop.stop_requested()) {
     Log(port.isData ? kNetDataExitText : kNetDebugExitText);
@@ -284,8 +302,12 @@ void NetLink::DebugLoop(std::stop_token stop) {
       assembler_.Clear();
       seen = connection;
     }
-    PollFd(s, POLLIN, int(options_.debugWait.count()), &wake_);
+    // Blocks until the sensor sends or the link stops; while a frame is open the wait
+    // is timed, so a frame that stops arriving goes stale.
+    const bool open = assembler_.State() == FrameAssembler::kOpen;
+    const short ready = PollFd(s, POLLIN, open ? int(options_.debugWait.count()) : -1, &wake_);
     assembler_.Tick();
+    if (ready == 0) continue;  // timed out or woken: the next cycle looks at the stop
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize, MSG_DONTWAIT);
     if (n > 0) {
       if (d_.updateTap->load() != 0) {
@@ -298,9 +320,7 @@ void NetLink::DebugLoop(std::stop_token stop) {
       continue;
     } else if (!Retry(errno)) {
       Log(kNetDebugRecvFailedText);
-      continue;
     }
-    SleepFor(stop, options_.recvPause);
   }
 }
 
@@ -315,26 +335,36 @@ void NetLink::DataLoop(std::stop_token stop) {
       d_.chunks->MarkBreak();  // the scan thread starts its assembler afresh
       seen = connection;
     }
+    // Blocks until the sensor sends or the link stops.
+    if (PollFd(s, POLLIN, -1, &wake_) == 0) continue;
     // At most one byte less than a slot: a full slot's receive is never thrown away.
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
     if (n > 0) {
       d_.chunks->Put(buf.get(), std::size_t(n));
+      SleepFor(stop, options_.recvPause);  // what follows a first segment joins the next chunk whole
     } else if (n == 0 || ConnectionLost(errno)) {
       Closed(data_);
-      continue;
     }
-    SleepFor(stop, options_.recvPause);
   }
 }
 
 int NetLink::Send(Port& port, const uint8_t* data, std::size_t len) {
   if (len > kFrameBufSize) return kSendTooLong;
-  std::lock_guard lock(port.m);
-  const int s = port.connected;
-  if (s < 0) return kSendNotOpen;
-  const auto deadline = std::chrono::steady_clock::now() + options_.sendWait;
-  std::size_t done = 0;
-  while (done < len) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + (OnWindowThread() ? options_.windowSendWait : options_.sendWait);
+  std::unique_lock line(port.sending, std::defer_lock);
+  if (!line.try_lock_until(deadline)) return kSendNotOpen;  // another frame still waits for the sensor
+  // A descriptor of its own: the socket may be closed by a receiver meanwhile (the send
+  // then fails), and nobody waits for this send to take the socket lock.
+  int s;
+  {
+    std::lock_guard lock(port.m);
+    if (port.connected < 0) return kSendNotOpen;
+    s = ::fcntl(port.connected, F_DUPFD_CLOEXEC, 0);
+  }
+  if (s < 0) return kSendTooLong;
+  int result = kSendOk;
+  for (std::size_t done = 0; done < len;) {
     const ssize_t n = ::send(s, data + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += std::size_t(n);
@@ -343,14 +373,17 @@ int NetLink::Send(Port& port, const uint8_t* data, std::size_t len) {
     const int err = errno;
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !(PollFd(s, POLLOUT, int(left.count()), nullptr) & POLLOUT)) return kSendNotOpen;
-      continue;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left > 0 && (PollFd(s, POLLOUT, int(left), &wake_) & (POLLOUT | POLLERR | POLLHUP))) continue;
+      result = kSendNotOpen;  // the sensor does not take it: a send failure, not a wait
+    } else {
+      result = ConnectionLost(err) || err == ESHUTDOWN || err == ENOTSOCK || err == EBADF ? kSendNotOpen : kSendTooLong;
     }
-    if (ConnectionLost(err) || err == ESHUTDOWN || err == ENOTSOCK || err == EBADF) return kSendNotOpen;
-    return kSendTooLong;
+    break;
   }
-  return kSendOk;
+  CloseFd(s);
+  return result;
 }
 
 int NetLink::SendDebug(const uint8_t* data, std::size_t len) { return Send(debug_, data, len); }

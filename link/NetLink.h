@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +55,12 @@ enum NetConnectResult : int {
   kNetConnectThreadFailed = -2,  // the console shows "网络监听连接线程启动失败！"
   kNetDebugThreadFailed = -3,    // "调试端口网络数据接收线程启动失败！"
   kNetDataThreadFailed = -4,     // "数据端口网络数据接收线程启动失败！"
+  kNetBadConfig = -5,            // no device address (0.x.x.x) or a port outside 1..65535
 };
+
+// An address a connection may go to: anything but 0.x.x.x ("this host" on this
+// network; 0.0.0.0 reaches this machine). Host order.
+bool IsDeviceAddress(uint32_t address);
 
 class NetLink {
  public:
@@ -62,10 +68,17 @@ class NetLink {
     std::chrono::microseconds connectWait{2'000'500};  // per attempt; a refused attempt waits it out too
     std::chrono::milliseconds upPause{200};            // a port that is up
     std::chrono::milliseconds cyclePause{20};          // after each connection cycle
-    std::chrono::milliseconds debugWait{100};          // the debug receiver's wait for data
-    std::chrono::milliseconds idlePause{20};           // a receiver without a connection
-    std::chrono::milliseconds recvPause{5};            // after each receive cycle
-    std::chrono::milliseconds sendWait{2000};          // for the socket to take a whole frame
+    // The receivers block on their socket and the link's wake-up; a receiver without a
+    // connection waits for the connection thread to make one. The debug receiver's wait
+    // is timed only while a frame is open (staleCycles of them drop it); the data
+    // receiver pauses after each receive so that what follows a first segment comes
+    // in the same chunk.
+    std::chrono::milliseconds debugWait{100};
+    std::chrono::milliseconds recvPause{5};
+    // How long a send waits for the socket to take a whole frame (and for another
+    // sender's frame to go first): on a worker thread, and on the window's thread.
+    std::chrono::milliseconds sendWait{2000};
+    std::chrono::milliseconds windowSendWait{200};
     int staleCycles = 5;
     // What the data-port reconnect line and the address line show: the port edit (1417)
     // and the address control (1415, host order) as they read now. Empty: the values
@@ -89,6 +102,8 @@ class NetLink {
 
   // Creates a socket for each port in use and starts the three threads; a link that is
   // up is disconnected first. The connection is made afterwards by the connection thread.
+  // A thread that cannot be made stops the ones already started (nothing stays running).
+  // kNetBadConfig, with nothing started, for an address or port no connection can use.
   int Connect(const NetConfig& config);
   // Stops the three threads and joins them; each receiver closes its connection and logs
   // its exit line if it had one. Every socket is closed.
@@ -96,9 +111,12 @@ class NetLink {
   void Shutdown() { Disconnect(); }
   bool Running() const;
 
-  // Sends the whole buffer on the connected debug (data) socket. 0 sent; -103 not
-  // connected, closed by the sensor or not taken within sendWait; -2000 too long (over
-  // 12,800 bytes) or another socket error. Never raises SIGPIPE.
+  // Sends the whole buffer on the connected debug (data) socket, one frame after the
+  // other. 0 sent; -103 not connected, closed by the sensor, or not taken within the
+  // bound (windowSendWait on the window's thread, else sendWait): a sensor that stops
+  // reading fails the send, it never freezes the window; -2000 too long (over 12,800
+  // bytes) or another socket error. Never raises SIGPIPE. The receivers and the
+  // connection thread never wait for a send.
   int SendDebug(const uint8_t* data, std::size_t len);
   int SendData(const uint8_t* data, std::size_t len);
   bool DebugConnected() const;
@@ -109,7 +127,9 @@ class NetLink {
     bool isData = false;
     bool used = false;
     int number = 0;
-    mutable std::mutex m;  // the sender's lock: guards both sockets
+    mutable std::mutex m;  // guards both sockets; held only for a moment
+    std::condition_variable_any changed;  // a connection was made (under m)
+    LineLock sending;  // one frame at a time on the socket
     int connecting = -1;
     int connected = -1;
     uint64_t connection = 0;  // counts the connections made: each starts a new stream
@@ -117,8 +137,8 @@ class NetLink {
   int NewSocket(const Port& port) const;
   bool Attempt(Port& port, std::stop_token stop);
   void ConnectLoop(std::stop_token stop);
-  // A receiver's start of a cycle: the connected socket, or -1 after idling. On a stop
-  // the connection is closed with the exit line and *end is set.
+  // A receiver's start of a cycle: the connected socket, or -1 after waiting for a
+  // connection. On a stop the connection is closed with the exit line and *end is set.
   // *connection tells which connection the socket belongs to.
   int CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection);
   void DebugLoop(std::stop_token stop);
@@ -127,6 +147,7 @@ class NetLink {
   void Closed(Port& port);
   int Send(Port& port, const uint8_t* data, std::size_t len);
   void Log(std::string text);
+  void StopThreads();
   void CloseAll();
 
   Deps d_;

@@ -1,7 +1,6 @@
 #include "link/SendPath.h"
 
 #include <array>
-#include <mutex>
 
 #include "link/LinkState.h"
 #include "link/NetLink.h"
@@ -10,17 +9,9 @@
 
 namespace vesko {
 
-namespace {
-std::mutex& SendMutex() {
-  static std::mutex m;
-  return m;
-}
-}  // namespace
-
 int SendFrame(const uint8_t* frame, uint32_t len) {
   if (len > kFrameBufSize) return kSendTooLong;
   if (frame == nullptr && len > 0) return kSendBadArgument;
-  std::lock_guard lock(SendMutex());
   switch (g_nConnType.load()) {
     case kConnNetwork:
     case kConnNetworkServer:

@@ -1,9 +1,15 @@
 // The send path: every frame the program sends leaves through SendFrame, which picks
 // the transport of the current link by g_nConnType (0 and 1 the debug-port socket, 2, 3
-// and any other value the serial port) and returns its send result. Sends from the UI,
-// the firmware update and the one-key test are serialised by one send mutex; there is
-// no shared send buffer: each sender builds its frame in a buffer of its own (or calls
+// and any other value the serial port) and returns its send result. There is no shared
+// send buffer: each sender builds its frame in a buffer of its own (or calls
 // SendCommand, which does).
+//
+// Sends from the window, the firmware update and the one-key test may come at once:
+// each transport writes one frame at a time, whole. A send on the window's thread
+// returns within a short bound whatever the link does (a sensor that stops reading, a
+// long transfer of a worker on the line): it fails with -103 rather than freeze the
+// window. A worker's send waits as long as the line needs (a 12,800-byte frame at 9,600
+// baud takes 13 s) without holding anything the window or the receivers wait for.
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ int SerialPort::Open(std::string_view name) {
   }
   FlushSerialLine(fd);
   {
-    std::lock_guard lock(writeMutex_);
+    std::lock_guard lock(fdMutex_);
     fd_ = fd;
   }
   ++opened_;
@@ -109,7 +109,7 @@ int SerialPort::SetBaud(int baud) {
   d_.baud->store(baud);
   int fd;
   {
-    std::lock_guard lock(writeMutex_);
+    std::lock_guard lock(fdMutex_);
     fd = fd_;
   }
   if (fd < 0) return kSendTooLong;
@@ -124,8 +124,21 @@ int SerialPort::SetBaud(int baud) {
 }
 
 int SerialPort::Write(const uint8_t* data, std::size_t len) {
-  std::lock_guard lock(writeMutex_);
-  if (fd_ < 0) return kSendNotOpen;
+  using Clock = std::chrono::steady_clock;
+  const bool window = OnWindowThread();
+  const Clock::time_point deadline = window ? Clock::now() + options_.windowWriteWait : Clock::time_point::max();
+  std::unique_lock line(writeMutex_, std::defer_lock);
+  if (window) {
+    if (!line.try_lock_until(deadline)) return kSendNotOpen;  // a long transfer holds the line
+  } else {
+    line.lock();
+  }
+  int fd;
+  {
+    std::lock_guard lock(fdMutex_);
+    fd = fd_;
+  }
+  if (fd < 0) return kSendNotOpen;
   std::chrono::milliseconds wait = options_.writeWait;
   if (wait.count() <= 0) {
     const int baud = std::max(d_.baud->load(), 1);
@@ -133,9 +146,15 @@ int SerialPort::Write(const uint8_t* data, std::size_t len) {
   }
   std::size_t done = 0;
   for (int attempt = 0; attempt <= kResends && done < len; ++attempt) {
-    if (attempt > 0 && !(PollFd(fd_, POLLOUT, int(wait.count()), nullptr) & POLLOUT)) continue;
+    if (attempt > 0) {
+      auto timeout = wait;
+      if (window)
+        timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+      // Woken at once when the port is being closed.
+      if (timeout.count() <= 0 || !(PollFd(fd, POLLOUT, int(timeout.count()), &closing_) & POLLOUT)) continue;
+    }
     for (;;) {  // one write of the rest
-      const ssize_t n = ::write(fd_, data + done, len - done);
+      const ssize_t n = ::write(fd, data + done, len - done);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) done += std::size_t(n);
       break;
@@ -146,8 +165,14 @@ int SerialPort::Write(const uint8_t* data, std::size_t len) {
 
 void SerialPort::CloseLocked() {
   listenFd_.store(-1);
-  std::lock_guard lock(writeMutex_);
-  CloseFd(fd_);
+  // A writer waiting for the line gives up at once; then nobody uses the descriptor.
+  closing_.Signal();
+  std::lock_guard line(writeMutex_);
+  {
+    std::lock_guard lock(fdMutex_);
+    CloseFd(fd_);
+  }
+  closing_.Clear();
 }
 
 int SerialPort::Close() {
@@ -159,7 +184,7 @@ int SerialPort::Close() {
 }
 
 bool SerialPort::IsOpen() const {
-  std::lock_guard lock(writeMutex_);
+  std::lock_guard lock(fdMutex_);
   return fd_ >= 0;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/Fd.h"
 #include "link/LinkState.h"
 #include "platform/LogSink.h"
 #include "platform/Worker.h"
@@ -34,6 +35,9 @@ class SerialPort {
     // Wait for the line to take more bytes before each re-send; 0: the time the rest
     // takes at the baud rate, doubled, and at least 100 ms.
     std::chrono::milliseconds writeWait{0};
+    // All a write on the window's thread may take, waiting for another writer included:
+    // a click never freezes the window behind a long transfer.
+    std::chrono::milliseconds windowWriteWait{200};
     int stalePasses = 500;
   };
   struct Deps {
@@ -61,8 +65,10 @@ class SerialPort {
   int Setup();
   // The same with the given rate (which is stored in g_nSerialBaud).
   int SetBaud(int baud);
-  // Writes all bytes, re-sending an unwritten rest up to three times. Serialised with
-  // every other writer. 0 written; -103 no port open or still incomplete.
+  // Writes all bytes, re-sending an unwritten rest up to three times. One writer at a
+  // time; on the window's thread the whole write (the wait for another writer
+  // included) is bounded by windowWriteWait. Close wakes a waiting writer. 0 written;
+  // -103 no port open, closed meanwhile, or still incomplete.
   int Write(const uint8_t* data, std::size_t len);
   // Stops the listener (joined), then closes the port. 0; a port never opened counts
   // as closed.
@@ -89,7 +95,9 @@ class SerialPort {
   FrameAssembler assembler_;
   std::unique_ptr<uint8_t[]> rxBuf_;  // the listener's pass buffer
   mutable std::mutex controlMutex_;  // Open, Close, listener start and stop
-  mutable std::mutex writeMutex_;    // the descriptor against writers
+  mutable std::mutex fdMutex_;       // fd_; held only for a moment
+  LineLock writeMutex_;              // one writer at a time; a closing takes it too
+  WakeEvent closing_;                // wakes a writer waiting for the line
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
   std::atomic<uint64_t> opened_{0};  // counts the opens: each starts a new stream

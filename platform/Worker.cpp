@@ -1,5 +1,7 @@
 #include "platform/Worker.h"
 
+#include <system_error>
+
 namespace vesko {
 
 bool SleepFor(std::stop_token stop, std::chrono::microseconds duration) {
@@ -10,18 +12,31 @@ bool SleepFor(std::stop_token stop, std::chrono::microseconds duration) {
   return !cv.wait_for(lock, stop, duration, [] { return false; });
 }
 
+namespace {
+thread_local int t_refuseAfter = -1;
+}  // namespace
+
+void RefuseThreadStart(int after) { t_refuseAfter = after; }
+
 bool Worker::Start(std::function<void(std::stop_token)> body) {
   if (running_.load()) return false;
   if (thread_.joinable()) thread_.join();
   running_.store(true);
-  thread_ = std::jthread([this, body = std::move(body)](std::stop_token stop) {
-    body(stop);
-    {
-      std::lock_guard lock(doneMutex_);
-      running_.store(false);
-    }
-    doneCv_.notify_all();
-  });
+  try {
+    if (t_refuseAfter >= 0 && t_refuseAfter-- == 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread refused");
+    thread_ = std::jthread([this, body = std::move(body)](std::stop_token stop) {
+      body(stop);
+      {
+        std::lock_guard lock(doneMutex_);
+        running_.store(false);
+      }
+      doneCv_.notify_all();
+    });
+  } catch (...) {
+    running_.store(false);  // no thread: nothing runs
+    throw;
+  }
   return true;
 }
 

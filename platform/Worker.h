@@ -14,6 +14,11 @@ namespace vesko {
 // Sleeps for the duration unless a stop is requested first; false when stopped.
 bool SleepFor(std::stop_token stop, std::chrono::microseconds duration);
 
+// Tests: the start made on the calling thread after `after` more successful starts
+// fails as a refused thread creation does (std::system_error), so the program's answer
+// to a thread it cannot have can be checked. A negative value refuses nothing.
+void RefuseThreadStart(int after);
+
 // One worker thread. Start() runs the body on a new thread; the body polls its stop
 // token. The destructor requests a stop and joins, so no worker outlives its owner.
 class Worker {
@@ -24,6 +29,7 @@ class Worker {
   Worker& operator=(const Worker&) = delete;
 
   // Starts the body; false if a body is still running (its thread is left alone).
+  // Throws std::system_error when no thread can be made; the worker is then not running.
   bool Start(std::function<void(std::stop_token)> body);
   void RequestStop();
   // Joins; returns false (and leaves the thread joinable) if it has not ended

@@ -28,7 +28,12 @@ void CommandReplyThread::Start() {
   }
   // The event was created signalled; the first wait must block until a reply comes.
   queue_.Event().Reset();
-  worker_.Start([this](std::stop_token) { Run(); });
+  try {
+    worker_.Start([this](std::stop_token) { Run(); });
+  } catch (...) {
+    run_.store(0);  // no thread: the console does not count on one
+    throw;
+  }
 }
 
 void CommandReplyThread::RequestEnd() {

@@ -46,15 +46,22 @@ void ScanThread::Start() {
   std::lock_guard lock(controlMutex_);
   d_.runFlag->store(1);
   if (worker_.Running()) return;
-  worker_.Start([this](std::stop_token stop) {
-    dumpCount_ = 0;
-    while (d_.runFlag->load() != 0 && !stop.stop_requested()) {
-      bool hadChunk = false;
-      const PassResult r = RunPass(&hadChunk);
-      if (!hadChunk && !SleepFor(stop, options_.idleWait)) break;
-      if (r != PassResult::Reset && !SleepFor(stop, options_.passWait)) break;
-    }
-  });
+  try {
+    worker_.Start([this](std::stop_token stop) { Run(stop); });
+  } catch (...) {
+    d_.runFlag->store(0);  // no thread: nothing runs
+    throw;
+  }
+}
+
+void ScanThread::Run(std::stop_token stop) {
+  dumpCount_ = 0;
+  while (d_.runFlag->load() != 0 && !stop.stop_requested()) {
+    bool hadChunk = false;
+    const PassResult r = RunPass(&hadChunk);
+    if (!hadChunk && !SleepFor(stop, options_.idleWait)) break;
+    if (r != PassResult::Reset && !SleepFor(stop, options_.passWait)) break;
+  }
 }
 
 void ScanThread::Stop() {

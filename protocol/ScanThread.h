@@ -64,7 +64,8 @@ class ScanThread {
   void SetSink(ScanSink* sink);
   void SetOptionsReader(std::function<ScanTextOptions()> read);
 
-  // Sets the run flag and starts the thread unless it runs already.
+  // Sets the run flag and starts the thread unless it runs already. Throws
+  // std::system_error, with the flag cleared, when no thread can be made.
   void Start();
   // Clears the run flag, wakes the thread and joins it.
   void Stop();
@@ -76,6 +77,7 @@ class ScanThread {
 
  private:
   enum class PassResult { Idle, Reset, Decoded };
+  void Run(std::stop_token stop);
   PassResult RunPass(bool* hadChunk);
 
   Deps d_;

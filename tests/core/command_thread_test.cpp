@@ -56,16 +56,17 @@ struct Fixture {
   void Push(const std::vector<uint8_t>& f) { queue.Push(f.data(), f.size()); }
 };
 
-TEST(CommandThread, FirstWaitBlocksThoughTheEventWasCreatedSignalled) {
+// The event was created signalled; the thread still decodes nothing before a reply
+// is queued.
+TEST(CommandThread, StartsWithoutDecodingAndStopsWithItsExitLine) {
   Fixture fx;
   fx.thread.Start();
   EXPECT_EQ(fx.run.load(), 1);
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(fx.Decoded(), 0u);
   EXPECT_TRUE(fx.thread.Running());
   fx.thread.Stop();
   EXPECT_FALSE(fx.thread.Running());
   EXPECT_EQ(fx.run.load(), 0);
+  EXPECT_EQ(fx.Decoded(), 0u);  // joined: anything it had decoded would show by now
   EXPECT_EQ(fx.log.Lines(), (std::vector<test::LogLine>{{LogTarget::Router, "\n命令处理线程退出成功\n"}}));
 }
 
@@ -106,8 +107,7 @@ TEST(CommandThread, StopDecodesWhatIsQueuedThenExitsAndRestartRunsOneDecoder) {
   }
   for (int i = 0; i < 50; ++i) fx.Push(Frame(0xB1, uint8_t(i)));
   ASSERT_TRUE(WaitUntil([&] { return fx.Decoded() == 51; }));
-  std::this_thread::sleep_for(20ms);
-  fx.thread.Stop();
+  fx.thread.Stop();  // joined: a second decoder's work would show now
   EXPECT_EQ(fx.Decoded(), 51u) << "a restart must not leave two decoders";
 }
 

@@ -26,7 +26,6 @@ Discovery::Options FastTo(int port) {
   o.destinationPort = port;
   o.firstWait = 1ms;
   o.period = 3ms;
-  o.replyWait = 2ms;
   return o;
 }
 
@@ -51,13 +50,12 @@ TEST(Discovery, ShowsEachOfFourteenSensorsOnce) {
   RecordingLog log;
   RecordingControls controls;
   Discovery discovery(&log, &controls, FastTo(port));
-  ASSERT_TRUE(discovery.Start());
+  ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
   EXPECT_GT(discovery.LocalPort(), 0);
   discovery.Begin();
   // Twenty broadcasts, each answered by all fourteen: 280 answers, 14 devices.
+  ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 14; }));
   ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
-  std::this_thread::sleep_for(20ms);  // the last answers
-  ASSERT_EQ(discovery.Devices().size(), 14u);
   EXPECT_EQ(Count(log, "设备MAC为："), 14u);
   EXPECT_EQ(Count(log, "\n设备端口为: 4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 00\n"), 1u);
   EXPECT_EQ(Count(log, "设备端口为：4001\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 0d\n\n"), 1u);
@@ -67,9 +65,7 @@ TEST(Discovery, ShowsEachOfFourteenSensorsOnce) {
 
   // A new discovery shows the first device with the first-answer lines again.
   discovery.Begin();
-  ASSERT_TRUE(Eventually([&] { return !discovery.Active(); }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(Count(log, "\n设备端口为: 4001\n"), 2u);
+  EXPECT_TRUE(Eventually([&] { return Count(log, "\n设备端口为: 4001\n") == 2; }));
   discovery.Shutdown();
 }
 
@@ -81,17 +77,41 @@ TEST(Discovery, IgnoresWhatIsNotAnAnswerOfARunningDiscovery) {
   Discovery::Options o = FastTo(port);
   o.period = 1s;  // one broadcast, then a long wait: the discovery stays on
   Discovery discovery(&log, &controls, o);
-  ASSERT_TRUE(discovery.Start());
+  ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
   const Bytes good = FromHex("02 00 1A 2B 3C 4D 5E 00 00 0F A2");
   SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 77 00 00 0F A2"));  // discovery off
-  std::this_thread::sleep_for(30ms);
+  std::this_thread::sleep_for(30ms);  // queued on the socket before the discovery begins
   discovery.Begin();
   SendTo(discovery.LocalPort(), FromHex("01 00 1A 2B 3C 4D 5E 00 00 0F A2"));  // not 02
   SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 5E 00 00 0F"));     // 10 bytes
   SendTo(discovery.LocalPort(), good);
   SendTo(discovery.LocalPort(), good);  // a duplicate
-  ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 1; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(Text(log), "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n");
+  // A sentinel: a second device, read after everything above.
+  SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 5F 00 00 0F A3"));
+  ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 2; }));
+  EXPECT_EQ(Text(log),
+            "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n"
+            "设备端口为：4003\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5f\n\n");
   discovery.Shutdown();
+}
+
+// Shutdown wakes both threads and joins them at once, whether a discovery runs (the
+// reply thread waits on the socket) or not (it sleeps until one begins).
+TEST(Discovery, ShutdownEndsBothThreadsWhateverTheyWaitFor) {
+  TestSensor silent;
+  const int port = silent.StartDiscoveryResponder({}, 0);
+  for (bool running : {false, true}) {
+    Discovery::Options o = FastTo(port);
+    o.firstWait = 1ms;
+    o.period = 30s;  // a wait that only a wake-up cuts short
+    RecordingLog log;
+    RecordingControls controls;
+    Discovery discovery(&log, &controls, o);
+    ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
+    if (running) discovery.Begin();
+    const auto started = std::chrono::steady_clock::now();
+    discovery.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << running;
+    EXPECT_EQ(discovery.LocalPort(), 0);
+  }
 }

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "link/NetLink.h"
@@ -60,9 +62,9 @@ struct NetRig {
     o.upPause = 2ms;
     o.cyclePause = 2ms;
     o.debugWait = 5ms;
-    o.idlePause = 2ms;
     o.recvPause = 1ms;
     o.sendWait = 200ms;
+    o.windowSendWait = 200ms;
     if (tune) tune(o);
     return o;
   }()) {
@@ -125,8 +127,8 @@ TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}}) {
     NetRig rig;
     NetConfig config{"127.0.0.1", ClosedPort(), ClosedPort(), c.debug, c.data};
+    const auto started = std::chrono::steady_clock::now();  // the first attempt comes after it
     ASSERT_EQ(rig.link.Connect(config), kNetStarted);
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Eventually([&] { return Count(rig.log, "\n数据端口") >= 3; }));
     const auto spent = std::chrono::steady_clock::now() - started;
     rig.link.Disconnect();
@@ -185,6 +187,92 @@ TEST(NetLink, ANewConnectionStartsItsFrameAssemblyEmpty) {
   ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s));
   std::lock_guard lock(rig.m);
   EXPECT_EQ(rig.frames[0], reply);
+}
+
+// A sensor that stops reading: the socket fills up. A send on the window's thread then
+// fails within its bound, also while a worker's send waits on the full socket; the
+// sensor's replies are still received meanwhile; a disconnect ends the worker's wait.
+TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
+  NetRig rig([](NetLink::Options& o) {
+    o.sendWait = 30s;  // a worker would wait this long for the sensor
+    o.windowSendWait = 50ms;
+  });
+  ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
+  ASSERT_TRUE(Eventually([&] { return rig.link.DebugConnected(); }));
+  rig.sensor.PauseReading(Channel::Debug, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return rig.link.SendDebug(big.data(), big.size()); }));
+
+  std::atomic<int> workerResult{1};
+  std::thread worker([&] { workerResult = rig.link.SendDebug(big.data(), big.size()); });
+  const Bytes reply = Frame(0xB2, 0x10, {1});
+  rig.sensor.Send(Channel::Debug, reply);
+  ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s)) << "the receiver waited for a send";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_TRUE(rig.link.DebugConnected());
+
+  const auto stopping = std::chrono::steady_clock::now();
+  rig.link.Disconnect();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+  EXPECT_EQ(workerResult.load(), kSendNotOpen);
+}
+
+// The receivers wait on their sockets, not on a timer: every byte the sensor sends
+// still arrives, in order, on both ports.
+TEST(NetLink, ReceiversSeeEveryByteInOrder) {
+  NetRig rig;
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  // Data port: pieces of many sizes, each waited for as one chunk.
+  Bytes sent, got;
+  auto chunk = std::make_unique<uint8_t[]>(kFrameBufSize);
+  for (std::size_t i = 0; i < 40; ++i) {
+    Bytes piece(1 + (i * 397) % 4000);
+    for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = uint8_t(i * 31 + k);
+    sent.insert(sent.end(), piece.begin(), piece.end());
+    rig.sensor.Send(Channel::Data, piece);
+    std::size_t len = 0;
+    ASSERT_TRUE(Eventually([&] { return rig.chunks.TakeNewest(chunk.get(), &len); })) << i;
+    got.insert(got.end(), chunk.get(), chunk.get() + len);
+    ASSERT_EQ(got.size(), sent.size()) << i;
+  }
+  EXPECT_EQ(got, sent);
+  // Debug port: one burst through the update tap, byte for byte.
+  rig.tap = 1;
+  Bytes burst(10000);
+  for (std::size_t k = 0; k < burst.size(); ++k) burst[k] = uint8_t(k * 7);
+  rig.sensor.Send(Channel::Debug, burst);
+  ASSERT_TRUE(Eventually([&] { return rig.ring.Size() == burst.size(); }));
+  Bytes tapped;
+  for (uint8_t b; rig.ring.Take(&b);) tapped.push_back(b);
+  EXPECT_EQ(tapped, burst);
+  rig.link.Disconnect();
+}
+
+// Every wait of the link is cut short by a disconnect: the connection thread between
+// its cycles, the debug receiver waiting on a half frame, the data receiver pausing
+// after a receive. None of these waits ends on its own within the test.
+TEST(NetLink, DisconnectEndsEveryWaitAtOnce) {
+  NetRig rig([](NetLink::Options& o) {
+    o.upPause = 30s;
+    o.cyclePause = 30s;
+    o.debugWait = 30s;
+    o.recvPause = 30s;
+  });
+  ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
+  rig.sensor.Send(Channel::Debug, Bytes(kVersionQuery.begin(), kVersionQuery.begin() + 12));
+  rig.sensor.Send(Channel::Data, Bytes(100, 0x11));
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() == 1; }));
+  const auto started = std::chrono::steady_clock::now();
+  rig.link.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_FALSE(rig.link.Running());
+  EXPECT_EQ(Count(rig.log, kNetDebugExitText), 1u);
+  EXPECT_EQ(Count(rig.log, kNetDataExitText), 1u);
 }
 
 TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {

@@ -1,6 +1,7 @@
 // The serial port module over a pseudo-terminal pair served by the test sensor.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -212,4 +213,37 @@ TEST(SerialPort, OpeningAgainStartsFrameAssemblyEmpty) {
   ASSERT_EQ(rig.FrameCount(), 2u);
   std::lock_guard lock(rig.m);
   EXPECT_EQ(rig.frames[1], reply);
+}
+
+// A line that does not drain (the sensor stops reading): a write on the window's thread
+// fails within its bound, also while a worker's long write holds the line; replies are
+// still received; closing the port ends the worker's wait at once.
+TEST(SerialPort, AStuckLineNeverHoldsTheWindow) {
+  SerialRig rig;
+  SerialPort::Options o = SerialRig::Fast();
+  o.writeWait = 30s;  // a worker waits this long for the line before each re-send
+  o.windowWriteWait = 50ms;
+  SerialPort port(rig.Deps(), o);
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  rig.sensor.PauseReading(Channel::Serial, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return port.Write(big.data(), big.size()); }));
+
+  std::atomic<int> workerResult{1};
+  std::thread worker([&] { workerResult = port.Write(big.data(), big.size()); });
+  const Bytes reply = Frame(0xB2, 0x10, {1});
+  rig.sensor.Send(Channel::Serial, reply);
+  ASSERT_TRUE(rig.WaitFrames(1));
+  const Bytes query = FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.Write(query.data(), query.size()), kSendNotOpen);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+
+  const auto closing = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.Close(), kSendOk);
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
+  EXPECT_EQ(workerResult.load(), kSendNotOpen);
+  EXPECT_FALSE(port.IsOpen());
 }

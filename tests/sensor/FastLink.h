@@ -12,7 +12,6 @@ inline NetLink::Options FastNetLinkOptions() {
   o.upPause = 2ms;
   o.cyclePause = 2ms;
   o.debugWait = 5ms;
-  o.idlePause = 1ms;
   o.recvPause = 0ms;
   o.sendWait = 500ms;
   return o;

@@ -46,4 +46,15 @@ bool Eventually(Pred pred, std::chrono::milliseconds timeout = std::chrono::seco
   return true;
 }
 
+// Sends until the link stays full: eight sends in a row that fail (each after its
+// bound). A first failure alone is not enough: after the peer stops reading, its
+// window still opens now and then for a while (delayed acknowledgements).
+template <typename Send>
+bool FillUntilStuck(Send send, int limit = 20000) {
+  constexpr int kInARow = 8;
+  int failures = 0;
+  for (int i = 0; i < limit && failures < kInARow; ++i) failures = send() == 0 ? 0 : failures + 1;
+  return failures == kInARow;
+}
+
 }  // namespace vesko::sensor

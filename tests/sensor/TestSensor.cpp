@@ -246,6 +246,19 @@ void TestSensor::Send(Channel channel, const Bytes& bytes) {
   });
 }
 
+void TestSensor::PauseReading(Channel channel, bool paused) {
+  Run([&] {
+    Conn* c = ConnOf(channel);
+    c->paused = paused;
+    // A small receive buffer: the window closes soon and stays closed, so the host's
+    // socket fills and stays full.
+    if (paused && c->fd >= 0 && c != &pty_) {
+      const int small = 4096;
+      ::setsockopt(c->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+  });
+}
+
 void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points) {
   Run([&] {
     streamChannel_ = channel;
@@ -441,7 +454,8 @@ void TestSensor::Loop(std::stop_token stop) {
     add(listenDebug_, POLLIN);
     add(listenData_, POLLIN);
     add(udp_, POLLIN);
-    for (Conn* c : {&debug_, &data_, &pty_}) add(c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)));
+    for (Conn* c : {&debug_, &data_, &pty_})
+      add(c->fd, short((c->paused ? 0 : POLLIN) | (c->out.empty() ? 0 : POLLOUT)));
     int timeout = 50;
     if (streamPeriod_.count() > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextScan_ - std::chrono::steady_clock::now());
@@ -461,7 +475,7 @@ void TestSensor::Loop(std::stop_token stop) {
       const short ev = fds[4 + i].revents;
       if (c->fd < 0 || ev == 0 || fds[4 + i].fd != c->fd) continue;
       if (ev & POLLOUT) Flush(*c);
-      if (ev & (POLLIN | POLLHUP | POLLERR)) Read(*c, channels[i]);
+      if ((ev & (POLLHUP | POLLERR)) || ((ev & POLLIN) && !c->paused)) Read(*c, channels[i]);
     }
     StreamTick(std::chrono::steady_clock::now());
   }

@@ -77,6 +77,9 @@ class TestSensor {
 
   // Sends raw bytes (frames, telegrams or anything) on a channel.
   void Send(Channel channel, const Bytes& bytes);
+  // A sensor that stops reading a channel (it still sends): what the host writes piles
+  // up until its socket or line is full. false reads again.
+  void PauseReading(Channel channel, bool paused);
   // Streams scans on a channel (the data port normally) at the rate; 0 stops.
   void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541);
   uint64_t Streamed() const;
@@ -91,6 +94,7 @@ class TestSensor {
     int fd = -1;
     Bytes out;  // waiting for the descriptor to take it
     Bytes in;   // not yet cut into frames
+    bool paused = false;  // not read
   };
   void Run(std::function<void()> work);  // on the worker, waited for
   void Loop(std::stop_token stop);

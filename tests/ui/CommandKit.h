@@ -53,7 +53,6 @@ struct CommandFixture : MainWindowKit {
     o.destinationPort = 9;  // nobody, unless a test points it at a sensor
     o.firstWait = std::chrono::milliseconds(1);
     o.period = std::chrono::milliseconds(5);
-    o.replyWait = std::chrono::milliseconds(5);
     return o;
   }
   explicit CommandFixture(Discovery::Options options = Loopback()) : discovery(nullptr, nullptr, options) {

@@ -140,7 +140,7 @@ TEST(CommCommands, NetworkQueryWithoutALinkFindsTheSensor) {
   ASSERT_GT(udpPort, 0);
   options.destinationPort = udpPort;
   CommandFixture f(options);
-  ASSERT_TRUE(f.discovery.Start());
+  ASSERT_EQ(f.discovery.Start(), Discovery::StartResult::Started);
 
   f.Click(1466);
   EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始一键查询\n", "发送失败\n:设备未打开\n"}));

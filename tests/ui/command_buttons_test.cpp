@@ -169,3 +169,24 @@ TEST(CommandButtons, ChildDialogRowsUseTheirDialogsInputsAndPane) {
   child.EndDialog(kIdCancel);
   SetAppLog(&main.log);
 }
+
+// A sensor that stops reading: its socket fills up. A click then still returns within
+// the window's short bound, with the send failure logged, and the sensor's replies
+// still arrive.
+TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
+  CommandFixture f;
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.sensor.PauseReading(Channel::Debug, true);
+  const Bytes big = Frame(0xA1, 0x03, Bytes(12000, 0x5A));
+  ASSERT_TRUE(FillUntilStuck([&] { return SendFrame(big.data(), uint32_t(big.size())); }));
+
+  g_ReplyQueue.Clear();
+  f.sensor.Send(Channel::Debug, Frame(0xB2, 0x10, {1}));
+  f.log.Clear();
+  const auto started = std::chrono::steady_clock::now();
+  f.Click(1160);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始读取软件版本号\n", "读取软件版本号发送失败\n:设备未打开\n"}));
+  EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 1; }));
+  g_ReplyQueue.Clear();
+}

@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "console/ConnectionPanel.h"
+#include "console/VeskoDlg.h"
 #include "link/NetLink.h"
 #include "link/SerialPort.h"
+#include "platform/Worker.h"
+#include "platform/ui/UiServices.h"
 #include "protocol/Rings.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
@@ -31,8 +34,13 @@ struct HookCounts {
 // The panel on a dialog set up as the window's start-up leaves it, aimed at the sensor.
 struct PanelFixture : test::MainWindowKit {
   HookCounts hooks;
-  ConnectionPanel panel{dlg, PanelHooks{[this] { ++hooks.workers; }, [this] { ++hooks.chart; },
-                                        [this] { ++hooks.title; }, [this] { ++hooks.ended; }}};
+  WorkerFailure failWorker = WorkerFailure::None;  // what the window's worker start gives
+  ConnectionPanel panel{dlg, PanelHooks{[this] {
+                                          ++hooks.workers;
+                                          return failWorker;
+                                        },
+                                        [this] { ++hooks.chart; }, [this] { ++hooks.title; },
+                                        [this] { ++hooks.ended; }}};
   TestSensor sensor;
 
   PanelFixture() {
@@ -143,6 +151,7 @@ TEST(ConnectionPanel, ChangingTheTypeWhileConnectedNeverStartsASecondLink) {
   f.Click(kNetConnectButton);
   EXPECT_EQ(Count(f.log, kDebugExit), 1u);  // the old receiver closed its connection
   ASSERT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Debug) == 2; }));
+  ASSERT_TRUE(Eventually([] { return AppNetLink().DebugConnected(); }));  // the host's side too
   f.Click(kNetDisconnectButton);
   EXPECT_EQ(Count(f.log, kDebugExit), 2u);
 }
@@ -167,7 +176,11 @@ TEST(ConnectionPanel, UncheckedDataPortConnectsOnlyTheDebugPort) {
   EXPECT_EQ(g_bUseDataPort.load(), 0);
   f.Click(kNetConnectButton);
   ASSERT_TRUE(f.sensor.WaitForConnections(true, false, 5s));
-  std::this_thread::sleep_for(50ms);
+  // A sentinel: the connection thread reconnects the debug port. Were the data port in
+  // use, its attempt would come in the same cycles, before the new debug connection.
+  f.sensor.DropLink();
+  ASSERT_TRUE(f.sensor.RestoreLink());
+  ASSERT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Debug) == 2; }));
   EXPECT_EQ(f.sensor.Accepted(Channel::Data), 0);
   EXPECT_FALSE(AppNetLink().DataConnected());
 }
@@ -280,5 +293,109 @@ TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
   EXPECT_TRUE(LoggedSince(f.log, mark, kDisconnectNetFirstText));
   EXPECT_FALSE(AppSerialPort().IsOpen());
   EXPECT_TRUE(AppNetLink().Running());
+  g_bResetDisplay = 0;
+}
+
+// An address or data port no connection can use is refused with one line, and no
+// thread is started: a blank address (0.0.0.0 reaches this machine), any 0.x.x.x, a
+// port outside 1..65535 (70000 would wrap to 4464), or text that is no whole number.
+TEST(ConnectionPanel, RefusesAnAddressOrPortItCannotConnectTo) {
+  PanelFixture f;
+  f.AimAtSensor();
+  const std::string good = std::to_string(f.sensor.DataPort());
+  g_nDataPort = 4001;
+  struct Case {
+    uint32_t ip;
+    std::string port;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, good, kBadDeviceIpText},
+      {0x00000001, good, kBadDeviceIpText},
+      {0x7F000001, "70000", kBadDataPortText},
+      {0x7F000001, "0", kBadDataPortText},
+      {0x7F000001, "-4001", kBadDataPortText},
+      {0x7F000001, "", kBadDataPortText},
+      {0x7F000001, "4001abc", kBadDataPortText},
+      {0x7F000001, "40.01", kBadDataPortText},
+      {0x7F000001, "123456789", kBadDataPortText},  // the first 8 characters: out of range
+  };
+  for (const Case& c : cases) {
+    f.dlg.SetIpAddress(kDeviceIpControl, c.ip);
+    f.dlg.SetText(kDataPortEdit, c.port);
+    f.log.Clear();
+    f.Click(kNetConnectButton);
+    EXPECT_EQ(f.log.Texts(), std::vector<std::string>{c.line}) << c.port;
+    EXPECT_FALSE(AppNetLink().Running()) << c.port;
+    EXPECT_TRUE(f.dlg.Enabled(kNetConnectButton)) << c.port;
+    EXPECT_EQ(g_nLinkState.load(), kLinkStart) << c.port;
+    EXPECT_EQ(g_nDataPort.load(), 4001) << c.port;
+  }
+  EXPECT_EQ(f.hooks.workers, 0);
+  // Blanks around a good port are no reason to refuse it.
+  f.dlg.SetIpAddress(kDeviceIpControl, 0x7F000001);
+  f.dlg.SetText(kDataPortEdit, " " + good + " ");
+  f.Click(kNetConnectButton);
+  ASSERT_TRUE(f.sensor.WaitForConnections(true, true, 5s));
+  EXPECT_EQ(g_nDataPort.load(), f.sensor.DataPort());
+  EXPECT_EQ(f.sensor.Accepted(Channel::Data), 1);
+  g_nDataPort = 4001;
+}
+
+// A worker that cannot be started: the panel shows the box of its button and ends the
+// program; a link thread it could not make is not left marked as running.
+TEST(ConnectionPanel, AThreadThatCannotStartShowsTheButtonsBoxAndEnds) {
+  struct Case {
+    const char* name;
+    bool serial;
+    int refuse;               // the panel's own starts: -1 none, else the one that fails
+    WorkerFailure worker;     // what the window's workers give
+    const char* box;
+  };
+  const Case cases[] = {
+      {"open: listener", true, 0, WorkerFailure::None, "串口监听理线程启动失败！"},
+      {"open: command thread", true, -1, WorkerFailure::CommandThread, kOpenCommandThreadFailedText},
+      {"open: scan thread", true, -1, WorkerFailure::ScanThread, kOpenScanThreadFailedText},
+      {"connect: connection thread", false, 0, WorkerFailure::None, "网络监听连接线程启动失败！"},
+      {"connect: debug receiver", false, 1, WorkerFailure::None, "调试端口网络数据接收线程启动失败！"},
+      {"connect: data receiver", false, 2, WorkerFailure::None, "数据端口网络数据接收线程启动失败！"},
+      {"connect: command thread", false, -1, WorkerFailure::CommandThread, kConnectCommandThreadFailedText},
+      {"connect: scan thread", false, -1, WorkerFailure::ScanThread, kConnectScanThreadFailedText},
+  };
+  for (const Case& c : cases) {
+    PanelFixture f;
+    ScriptedUi boxes;
+    SetAppUi(&boxes);
+    f.failWorker = c.worker;
+    if (c.serial) {
+      f.OfferPty();
+      f.Choose(kConnTypeCombo, 1);
+    } else {
+      f.AimAtSensor();
+    }
+    RefuseThreadStart(c.refuse);
+    f.Click(c.serial ? kSerialOpenButton : kNetConnectButton);
+    RefuseThreadStart(-1);
+    SetAppUi(nullptr);
+    ASSERT_EQ(boxes.Asked().size(), 1u) << c.name;
+    EXPECT_EQ(boxes.Asked()[0].text, c.box) << c.name;
+    EXPECT_EQ(f.hooks.ended, 1) << c.name;
+    EXPECT_EQ(f.hooks.chart, 0) << c.name;  // nothing after the failure
+    if (c.refuse >= 0) {
+      EXPECT_FALSE(AppNetLink().Running()) << c.name;
+      EXPECT_FALSE(AppSerialPort().ListenerRunning()) << c.name;
+      EXPECT_EQ(g_bSerialListen.load(), 0) << c.name;
+    }
+  }
+}
+
+TEST(ConnectionPanel, CloseAndDisconnectStopTheRecordWriter) {
+  PanelFixture f;
+  for (int button : {kSerialCloseButton, kNetDisconnectButton}) {
+    g_bExcelRecRun = 1;
+    f.dlg.Enable(button, true);
+    f.Click(button);
+    EXPECT_EQ(g_bExcelRecRun.load(), 0) << button;
+  }
   g_bResetDisplay = 0;
 }

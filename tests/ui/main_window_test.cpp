@@ -22,11 +22,13 @@
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
 #include "link/NetLink.h"
+#include "platform/Worker.h"
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
@@ -287,7 +289,7 @@ TEST_F(MainWindow, StoringReadsTheReferenceDistance) {
 }
 
 // The sensor streams scans on the data port; the scan thread decodes them and the
-// window draws the newest, whole, into the polar view.
+// window draws them, whole, into the polar view.
 TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   sensor::TestSensor sensor;
   ASSERT_TRUE(sensor.StartTcp());
@@ -297,24 +299,39 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541);
-  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() >= 3; }));
+  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() >= 1; }));
   const ChartSeries& series = dlg.Chart().Model().Series0();
   EXPECT_EQ(series.Count(), 541u);  // "单次清空": each scan replaces the last
   EXPECT_EQ(dlg.Plotter().DisplayMode(), kModeAngle);
-
-  // A window that does not keep up gets the newest scan once, not a queue of them.
-  test::ProcessPending();
-  const uint64_t drawn = dlg.ScansDrawn(), replaced = dlg.Mailbox().Replaced();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ~15 scans arrive meanwhile
-  test::ProcessPending();
-  // The held-up scans are drawn once; a scan that lands while the loop runs its
-  // passes may be drawn too, but never the dozen or so that arrived meanwhile.
-  EXPECT_GE(dlg.ScansDrawn(), drawn + 1);
-  EXPECT_LE(dlg.ScansDrawn(), drawn + 3);
-  EXPECT_GE(dlg.Mailbox().Replaced(), replaced + 5);
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   dlg.Shutdown();
   g_nDebugPort.store(4002);
+}
+
+// A window that does not keep up gets the newest scan once, not a queue of them: ten
+// scans posted while the window is held are drawn as one, the last.
+TEST_F(MainWindow, ScansPostedWhileTheWindowIsHeldAreDrawnOnceAsTheNewest) {
+  CVeskoDlg dlg(Fast());
+  dlg.Create();
+  test::ProcessPending();
+  g_bResetDisplay = 0;
+  const uint64_t drawn = dlg.ScansDrawn(), replaced = dlg.Mailbox().Replaced();
+  constexpr int kPosts = 10;
+  for (int i = 0; i < kPosts; ++i) {
+    const sensor::Bytes f = sensor::OwnScanFrame(-4500, 0, sensor::SampleDistances(std::size_t(10 + i)));
+    g_FrameRing.Push(f.data(), f.size(), FrameKind::Own);
+  }
+  // Decoded and posted by the scan thread while this (the window's) thread does not
+  // take a single event.
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (dlg.Mailbox().Replaced() < replaced + kPosts - 1 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(dlg.Mailbox().Replaced(), replaced + kPosts - 1);
+  EXPECT_EQ(dlg.ScansDrawn(), drawn);
+  test::ProcessPending();
+  EXPECT_EQ(dlg.ScansDrawn(), drawn + 1);
+  EXPECT_EQ(dlg.Chart().Model().Series0().Count(), std::size_t(10 + kPosts - 1));
+  dlg.Shutdown();
 }
 
 // Every way out joins every worker within a second, also with the link up and scans
@@ -348,25 +365,34 @@ TEST_F(MainWindow, EveryWayOutJoinsEveryWorkerWithinASecond) {
   g_nDebugPort.store(4002);
 }
 
+// Start-up makes its threads in order: the two discovery threads, the command-reply
+// thread, the scan thread. Any of them that cannot be made ends the program with its
+// box, and none is left marked as running.
 TEST_F(MainWindow, AWorkerThatCannotStartEndsTheProgramWithItsBox) {
-  struct Case { const char* worker; const char* box; } cases[] = {
-      {"command", "\n命令处理线程启动失败\n"},
-      {"scan", "\n波形数据接收线程启动失败\n"},
+  struct Case { int refuse; const char* box; } cases[] = {
+      {0, "\n命令处理线程启动失败\n"},  // discovery broadcasts
+      {1, "\n命令处理线程启动失败\n"},  // discovery replies
+      {2, "\n命令处理线程启动失败\n"},
+      {3, "\n波形数据接收线程启动失败\n"},
   };
   for (const Case& c : cases) {
     ScriptedBoxes boxes;
     int exitCode = -1;
     CVeskoDlg::Options o = Fast();
-    o.failWorker = c.worker;
     o.exitProcess = [&](int code) { exitCode = code; };
     CVeskoDlg dlg(o);
-    EXPECT_FALSE(dlg.Create()) << c.worker;
-    ASSERT_EQ(boxes.ui.Asked().size(), 1u) << c.worker;
+    RefuseThreadStart(c.refuse);
+    EXPECT_FALSE(dlg.Create()) << c.refuse;
+    RefuseThreadStart(-1);
+    ASSERT_EQ(boxes.ui.Asked().size(), 1u) << c.refuse;
     EXPECT_EQ(boxes.ui.Asked()[0].text, c.box);
-    EXPECT_EQ(exitCode, 0) << c.worker;
+    EXPECT_EQ(exitCode, 0) << c.refuse;
     EXPECT_TRUE(dlg.IsShutDown());
     EXPECT_FALSE(dlg.CommandThreadRunning());
     EXPECT_FALSE(AppScanThread().Running());
+    EXPECT_EQ(LoopbackDiscovery().LocalPort(), 0) << c.refuse;
+    EXPECT_EQ(g_bCmdThreadRun.load(), 0) << c.refuse;
+    EXPECT_EQ(g_bWaveThreadRun.load(), 0) << c.refuse;
   }
 }
 
