@@ -58,6 +58,9 @@ class TestSensor {
   void SetReply(uint8_t cmd, uint8_t sub, Bytes payload);
   // Bytes outside frames (a firmware transfer); null removes it.
   void SetByteFilter(ByteFilter filter);
+  // Returns once the worker has finished what it was doing: an answer or filter that was
+  // replaced before is no longer running (so what it refers to may go).
+  void Settle() { Run([] {}); }
 
   // Requests that are no frames of ours (the SICK-family scan-data requests): when the
   // exact bytes arrive they are taken out of the stream, kept (Telegrams) and answered;

@@ -13,6 +13,7 @@ UpdateMode::UpdateMode(TestSensor& sensor, UpdateScript script) : sensor_(sensor
 UpdateMode::~UpdateMode() {
   sensor_.SetByteFilter(nullptr);
   for (uint8_t sub : {1, 2}) sensor_.SetAnswer(kCmdUpdate, sub, [](const Bytes&) { return std::vector<Bytes>{}; });
+  sensor_.Settle();  // a call of ours the worker was still in has returned
   verdictThread_ = {};  // stops and joins
 }
 
