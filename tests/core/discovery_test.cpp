@@ -88,7 +88,10 @@ TEST(Discovery, IgnoresWhatIsNotAnAnswerOfARunningDiscovery) {
   SendTo(discovery.LocalPort(), good);  // a duplicate
   // A sentinel: a second device, read after everything above.
   SendTo(discovery.LocalPort(), FromHex("02 00 1A 2B 3C 4D 5F 00 00 0F A3"));
-  ASSERT_TRUE(Eventually([&] { return discovery.Devices().size() == 2; }));
+  // The sentinel's lines are the last the reply thread writes (the device list grows
+  // before they are written, so it is the log that is waited for).
+  ASSERT_TRUE(Eventually([&] { return Text(log).find("00 1a 2b 3c 4d 5f\n\n") != std::string::npos; }));
+  EXPECT_EQ(discovery.Devices().size(), 2u);
   EXPECT_EQ(Text(log),
             "\n设备端口为: 4002\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5e\n"
             "设备端口为：4003\n设备IP为：127.0.0.1\n设备MAC为：00 1a 2b 3c 4d 5f\n\n");
