@@ -208,6 +208,20 @@ CommandField Clock() {
   return f;
 }
 
+CommandRow EchoingRow(int dialog, int button, std::string_view handler, const char* startLine, uint8_t cmd,
+                      uint8_t sub, std::vector<CommandField> fields) {
+  CommandRow r;
+  r.button = button;
+  r.handler = handler;
+  r.startLine = startLine;
+  r.cmd = cmd;
+  r.sub = sub;
+  r.fields = std::move(fields);
+  r.echo = true;
+  r.dialog = dialog;
+  return r;
+}
+
 LocalDateTime NowLocal() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

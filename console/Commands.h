@@ -197,6 +197,11 @@ struct CommandRow {
   CommandStep afterFailed = nullptr;  // the send failed (its line is logged already)
 };
 
+// A child dialog's row that echoes the frame it sent (every button of the parameter
+// and factory-test dialogs does).
+CommandRow EchoingRow(int dialog, int button, std::string_view handler, const char* startLine, uint8_t cmd,
+                      uint8_t sub, std::vector<CommandField> fields = {});
+
 struct LocalDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

@@ -60,16 +60,7 @@ CommandField RelayState() { return Check(fac::kRadioOne); }
 
 CommandRow Row(int button, std::string_view handler, const char* start, uint8_t cmd, uint8_t sub,
                std::vector<CommandField> fields = {}) {
-  CommandRow r;
-  r.button = button;
-  r.handler = handler;
-  r.startLine = start;
-  r.cmd = cmd;
-  r.sub = sub;
-  r.fields = std::move(fields);
-  r.echo = true;
-  r.dialog = kFactoryDlg;
-  return r;
+  return EchoingRow(kFactoryDlg, button, handler, start, cmd, sub, std::move(fields));
 }
 
 }  // namespace

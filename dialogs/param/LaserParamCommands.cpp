@@ -25,16 +25,7 @@ constexpr uint8_t kSetDisc = 0xC6, kQueryDisc = 0xC7;
 // A row of this dialog: every one echoes what it sent.
 CommandRow Row(int button, std::string_view handler, const char* startLine, uint8_t cmd, uint8_t sub,
                std::vector<CommandField> fields = {}) {
-  CommandRow r;
-  r.button = button;
-  r.handler = handler;
-  r.startLine = startLine;
-  r.cmd = cmd;
-  r.sub = sub;
-  r.fields = std::move(fields);
-  r.echo = true;
-  r.dialog = kParamDlg;
-  return r;
+  return EchoingRow(kParamDlg, button, handler, startLine, cmd, sub, std::move(fields));
 }
 
 // A whole decimal integer sent as 4 bytes, two's complement: a value past 32 bits is
