@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "console/ChartViews.h"
@@ -82,6 +85,72 @@ void BM_DrawScanFrameAutoAxes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_DrawScanFrameAutoAxes)->Unit(benchmark::kMicrosecond);
+
+// A scan replacing a scan in a shown window, as the program paints it (the backing
+// store of the platform in use, offscreen by default): only the tiles the old and the
+// new points touch, against the whole widget. The scans alternate between two that
+// differ by a few centimetres, as a sensor's do. "area" is the share of the widget a
+// paint covers, "rects" the rects of its region. The argument is a pause in ms before
+// each scan, out of the timing: at 50 Hz the caches have gone cold by the next scan.
+class PaintedArea : public QObject {
+ public:
+  double area = 0, rects = 0;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* widget, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    const QRegion& r = static_cast<QPaintEvent*>(e)->region();
+    const QSize size = static_cast<QWidget*>(widget)->size();
+    for (const QRect& rect : r) area += double(rect.width()) * rect.height() / (size.width() * size.height());
+    rects += r.rectCount();
+    ++paints;
+    return false;
+  }
+};
+
+void ScanReplacingScan(benchmark::State& state, bool whole) {
+  const Scan scan;
+  std::vector<double> other(scan.distance);
+  for (int i = 0; i < kPoints; ++i) other[i] += 3 * std::sin(i * 1.7);
+  vesko::ChartWidget widget;
+  vesko::ChartModel& model = widget.Model();
+  vesko::ApplyPolarView(model);
+  model.Axis(vesko::ChartAxisId::Vertical).SetMinMax(0, 1200);
+  widget.resize(980, 263);
+  widget.show();
+  PaintedArea painted;
+  widget.installEventFilter(&painted);
+  auto paintOne = [&](const std::vector<double>& distance) {
+    const int before = widget.PaintCount();
+    model.Series0().AddArray(kPoints, distance.data(), scan.angle.data());
+    if (whole) widget.update();
+    while (widget.PaintCount() == before) QApplication::processEvents(QEventLoop::AllEvents);
+  };
+  for (int i = 0; i < 4; ++i) paintOne(i % 2 ? other : scan.distance);  // shown, layer made
+  painted.area = painted.rects = 0;
+  painted.paints = 0;
+  bool flip = false;
+  const auto pause = std::chrono::milliseconds(state.range(0));
+  for (auto _ : state) {
+    if (pause.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(pause);
+      state.ResumeTiming();
+    }
+    paintOne(flip ? other : scan.distance);
+    flip = !flip;
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+  if (painted.paints > 0) {
+    state.counters["area"] = painted.area / painted.paints;
+    state.counters["rects"] = painted.rects / painted.paints;
+  }
+}
+void BM_ScanReplacingScanTiles(benchmark::State& state) { ScanReplacingScan(state, false); }
+void BM_ScanReplacingScanWhole(benchmark::State& state) { ScanReplacingScan(state, true); }
+BENCHMARK(BM_ScanReplacingScanTiles)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(20);
+BENCHMARK(BM_ScanReplacingScanWhole)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(20);
 
 }  // namespace
 

@@ -45,7 +45,12 @@ bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  model_.SetChangedCallback([this] { update(); });
+  // The model reports every point: the turn's changes are gathered into one update.
+  model_.SetChangedCallback([this] {
+    if (updateQueued_) return;
+    updateQueued_ = true;
+    QMetaObject::invokeMethod(this, &ChartWidget::UpdateChanged, Qt::QueuedConnection);
+  });
 }
 
 ChartWidget::~ChartWidget() { model_.SetChangedCallback(nullptr); }
@@ -83,7 +88,9 @@ void ChartWidget::Render(QPainter& p, const QSize& size) const {
   Prepare(p);
   const ChartMapping m = MappingFor(size);
   DrawLayer(p, size, m, false);
-  DrawData(p, size, m);
+  PlacedPoints points;
+  PlacePoints(m, points);
+  DrawData(p, size, m, points);
   DrawLegend(p);  // last, over everything
   p.restore();
 }
@@ -99,11 +106,45 @@ void ChartWidget::DrawLayer(QPainter& p, const QSize& size, const ChartMapping& 
   if (legend) DrawLegend(p);
 }
 
-void ChartWidget::DrawData(QPainter& p, const QSize& size, const ChartMapping& m) const {
+void ChartWidget::DrawData(QPainter& p, const QSize& size, const ChartMapping& m,
+                           const PlacedPoints& points) const {
   if (!model_.Series0().Shown()) return;
   const QRect plot = PlotArea(size);
-  DrawPoints(p, plot, m);
-  if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m);
+  DrawPoints(p, plot, points);
+  if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m, {});
+}
+
+void ChartWidget::PlacePoints(const ChartMapping& m, PlacedPoints& placed) const {
+  const ChartSeries& s = model_.Series0();
+  placed.clear();
+  placed.reserve(s.Count());
+  for (std::size_t i = 0; i < s.Count(); ++i) {
+    const ChartPoint& pt = s.Point(i);
+    const double px = m.PixelX(pt.x), py = m.PixelY(pt.y);
+    if (Drawable(px) && Drawable(py)) placed.push_back({int(std::lround(px)), int(std::lround(py)), pt.color});
+  }
+}
+
+const ChartWidget::PlacedPoints& ChartWidget::Placed(const QSize& size, const ChartMapping& m) {
+  if (placedSize_ != size || placedRevision_ != model_.Revision() || placedSize_.isEmpty()) {
+    PlacePoints(m, placed_);
+    placedSize_ = size;
+    placedRevision_ = model_.Revision();
+    placedTilesValid_ = false;
+  }
+  return placed_;
+}
+
+const ChartTiles& ChartWidget::PlacedTiles(const QSize& size, const ChartMapping& m) {
+  const PlacedPoints& points = Placed(size, m);
+  if (!placedTilesValid_) {
+    placedTiles_.Reset(PlotArea(size));
+    constexpr int d = 2 * kPointerRadius + 1;
+    if (model_.Series0().Shown())
+      for (const PlacedPoint& pt : points) placedTiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d));
+    placedTilesValid_ = true;
+  }
+  return placedTiles_;
 }
 
 bool ChartWidget::LayerKey::operator==(const LayerKey& o) const {
@@ -139,10 +180,11 @@ ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio, c
   return k;
 }
 
-void ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio) {
+bool ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio, const QRegion& region) {
   const ChartMapping m = MappingFor(size);
   LayerKey key = KeyFor(size, pixelRatio, m);
-  if (layer_.isNull() || !(key == layerKey_)) {
+  const bool renew = layer_.isNull() || !(key == layerKey_);
+  if (renew) {
     layer_ = QImage(size * pixelRatio, QImage::Format_RGB32);
     layer_.setDevicePixelRatio(pixelRatio);
     QPainter lp(&layer_);
@@ -153,10 +195,48 @@ void ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio) {
     ++layerRenewals_;
   }
   p.save();
-  p.drawImage(0, 0, layer_);
   Prepare(p);
-  DrawData(p, size, m);
+  if (region.isEmpty()) {
+    p.drawImage(0, 0, layer_);
+    DrawData(p, size, m, Placed(size, m));
+  } else {
+    PaintRegion(p, size, pixelRatio, Placed(size, m), region);
+    if (model_.Series0().Shown() && model_.Series0().MarksVisible()) DrawMarks(p, PlotArea(size), m, region);
+  }
   p.restore();
+  return renew;
+}
+
+void ChartWidget::UpdateChanged() {
+  updateQueued_ = false;
+  const QSize s = size();
+  const ChartMapping m = MappingFor(s);
+  const QRect plot = PlotArea(s);
+  const bool marks = model_.Series0().Shown() && model_.Series0().MarksVisible();
+  if (layer_.isNull() || marks || marksOnScreen_ || onScreen_.Area() != plot ||
+      !(KeyFor(s, devicePixelRatioF(), m) == layerKey_)) {
+    update();
+    return;
+  }
+  ChartTiles changed = onScreen_;
+  changed.Add(PlacedTiles(s, m));
+  if (!changed.Empty()) update(changed.Region());
+}
+
+void ChartWidget::NotePainted(const QRegion& region, bool layerRenewed) {
+  const QSize s = size();
+  const QRect plot = PlotArea(s);
+  const bool wholePlot = (QRegion(plot) - region).isEmpty();
+  if (layerRenewed || onScreen_.Area() != plot) {
+    // Outside the region the screen still shows the old layer: paint it all anew.
+    if (!(QRegion(rect()) - region).isEmpty()) update();
+    onScreen_.Reset(plot);
+  } else {
+    onScreen_.Unmark(region);
+  }
+  onScreen_.Add(PlacedTiles(s, MappingFor(s)));
+  const bool marksDrawn = model_.Series0().Shown() && model_.Series0().MarksVisible();
+  marksOnScreen_ = marksDrawn || (marksOnScreen_ && !wholePlot);
 }
 
 void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
@@ -219,6 +299,25 @@ void ChartWidget::DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m
   }
 }
 
+// Draws points' sprites, looking the sprite up only when the colour changes.
+class ChartWidget::SpritePainter {
+ public:
+  SpritePainter(const ChartWidget& chart, QPainter& p) : chart_(chart), p_(p) {}
+  void Draw(const PlacedPoint& pt) {
+    if (!sprite_ || pt.color != color_) {
+      sprite_ = &chart_.PointerSprite(pt.color);
+      color_ = pt.color;
+    }
+    p_.drawImage(pt.x - kPointerRadius, pt.y - kPointerRadius, *sprite_);
+  }
+
+ private:
+  const ChartWidget& chart_;
+  QPainter& p_;
+  const QImage* sprite_ = nullptr;
+  ChartColor color_ = 0;
+};
+
 const QImage& ChartWidget::PointerSprite(ChartColor color) const {
   auto it = sprites_.find(color);
   if (it != sprites_.end()) return it->second;
@@ -235,30 +334,52 @@ const QImage& ChartWidget::PointerSprite(ChartColor color) const {
   return sprites_.emplace(color, std::move(sprite)).first->second;
 }
 
-void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const ChartMapping& m) const {
-  const ChartSeries& s = model_.Series0();
+void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const {
   p.save();
   p.setClipRect(plot);
-  const QImage* sprite = nullptr;
-  ChartColor spriteColor = 0;
-  for (std::size_t i = 0; i < s.Count(); ++i) {
-    const ChartPoint& pt = s.Point(i);
-    const double px = m.PixelX(pt.x), py = m.PixelY(pt.y);
-    if (!Drawable(px) || !Drawable(py)) continue;
-    if (!sprite || pt.color != spriteColor) {
-      sprite = &PointerSprite(pt.color);
-      spriteColor = pt.color;
-    }
-    p.drawImage(int(std::lround(px)) - kPointerRadius, int(std::lround(py)) - kPointerRadius, *sprite);
-  }
+  SpritePainter sprites(*this, p);
+  for (const PlacedPoint& pt : points) sprites.Draw(pt);
   p.restore();
 }
 
-void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const {
+void ChartWidget::PaintRegion(QPainter& p, const QSize& size, qreal ratio, const PlacedPoints& points,
+                              const QRegion& region) const {
+  // One rect of the region at a time: clipped to one rect the painter blits the layer
+  // and each sprite whole, while under a clip of many rects (a partial paint's own)
+  // it takes them span by span, several times slower. The rects come in bands of
+  // equal top, left to right; each band's points keep their order, so sprites that
+  // overlap cover each other as in a whole paint.
+  const QRect plot = PlotArea(size);
+  const bool shown = model_.Series0().Shown();
+  SpritePainter sprites(*this, p);
+  std::vector<const PlacedPoint*> band;
+  for (const QRect *r = region.begin(), *end = region.end(); r != end;) {
+    const QRect* bandEnd = r;
+    int bottom = r->bottom();
+    for (; bandEnd != end && bandEnd->top() == r->top(); ++bandEnd) bottom = std::max(bottom, bandEnd->bottom());
+    band.clear();
+    if (shown)
+      for (const PlacedPoint& pt : points)
+        if (pt.y + kPointerRadius >= r->top() && pt.y - kPointerRadius <= bottom) band.push_back(&pt);
+    for (; r != bandEnd; ++r) {
+      p.setClipRect(*r);
+      p.drawImage(QPointF(r->topLeft()), layer_,
+                  QRectF(r->x() * ratio, r->y() * ratio, r->width() * ratio, r->height() * ratio));
+      const QRect clip = *r & plot;
+      if (clip.isEmpty() || band.empty()) continue;
+      if (clip != *r) p.setClipRect(clip);
+      for (const PlacedPoint* pt : band)
+        if (pt->x + kPointerRadius >= clip.left() && pt->x - kPointerRadius <= clip.right()) sprites.Draw(*pt);
+    }
+  }
+}
+
+void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m, const QRegion& region) const {
   const ChartSeries& s = model_.Series0();
   const QFontMetrics metrics(p.font());
   p.save();
-  p.setClipRect(plot);
+  if (region.isEmpty()) p.setClipRect(plot);
+  else p.setClipRegion(region & plot);
   const QColor red = ToQColor(kChartRed);
   for (std::size_t i = 0; i < s.Count(); ++i) {
     const ChartPoint& pt = s.Point(i);
@@ -299,10 +420,12 @@ void ChartWidget::DrawLegend(QPainter& p) const {
   p.drawImage(symbolCentre - kPointerRadius, box.center().y() - kPointerRadius, sprite);
 }
 
-void ChartWidget::paintEvent(QPaintEvent*) {
+void ChartWidget::paintEvent(QPaintEvent* event) {
   ++paintCount_;
   QPainter p(this);
-  PaintFrame(p, size(), devicePixelRatioF());
+  const bool renewed = PaintFrame(p, size(), devicePixelRatioF(), event->region());
+  p.end();
+  NotePainted(event->region(), renewed);
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {

@@ -13,13 +13,16 @@
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ChartModel.h"
+#include "platform/ui/ChartTiles.h"
 
 class QPainter;
 
@@ -41,8 +44,9 @@ class ChartWidget : public QWidget {
   void Render(QPainter& painter, const QSize& size) const;
   QImage RenderImage(const QSize& size) const;
   // Draws the chart as a paint does: the fixed layer from its image (renewed first when
-  // it no longer fits), then the points.
-  void PaintFrame(QPainter& painter, const QSize& size, qreal pixelRatio = 1);
+  // it no longer fits), then the points. Given a region, only the region is drawn.
+  // Returns whether the layer was renewed.
+  bool PaintFrame(QPainter& painter, const QSize& size, qreal pixelRatio = 1, const QRegion& region = {});
   // How often the fixed layer was drawn anew.
   int LayerRenewals() const { return layerRenewals_; }
 
@@ -78,14 +82,38 @@ class ChartWidget : public QWidget {
     bool operator==(const LayerKey& o) const;
   };
   LayerKey KeyFor(const QSize& size, qreal pixelRatio, const ChartMapping& m) const;
+  // A point as drawn: the centre of its sprite in pixels, and its colour.
+  struct PlacedPoint {
+    int x, y;
+    ChartColor color;
+  };
+  using PlacedPoints = std::vector<PlacedPoint>;
+  // The points that have a place in pixels, in the order added.
+  void PlacePoints(const ChartMapping& m, PlacedPoints& placed) const;
+  // The same for the widget's mapping m of size, kept until the model or the size changes.
+  const PlacedPoints& Placed(const QSize& size, const ChartMapping& m);
+  // The tiles of the plot that those points' sprites touch (none while the series is
+  // hidden), kept with them.
+  const ChartTiles& PlacedTiles(const QSize& size, const ChartMapping& m);
   void Prepare(QPainter& p) const;
   void DrawLayer(QPainter& p, const QSize& size, const ChartMapping& m, bool legend) const;
-  void DrawData(QPainter& p, const QSize& size, const ChartMapping& m) const;
+  // The points and their marks.
+  void DrawData(QPainter& p, const QSize& size, const ChartMapping& m, const PlacedPoints& points) const;
   void DrawFrame(QPainter& p, const QRect& plot) const;
   void DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m) const;
   void DrawLegend(QPainter& p) const;
-  void DrawPoints(QPainter& p, const QRect& plot, const ChartMapping& m) const;
-  void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const;
+  void DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const;
+  // A paint of a region: the layer's rects and the points within them.
+  void PaintRegion(QPainter& p, const QSize& size, qreal ratio, const PlacedPoints& points,
+                   const QRegion& region) const;
+  class SpritePainter;
+  // The marks; within region alone unless it is empty.
+  void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m, const QRegion& region) const;
+  // Asks for the repaint the changes since the last call need: the tiles of the points
+  // drawn before and of those drawn now, or the whole widget.
+  void UpdateChanged();
+  // Remembers what a paint of region left on screen.
+  void NotePainted(const QRegion& region, bool layerRenewed);
   const QImage& PointerSprite(ChartColor color) const;
 
   ChartModel model_;
@@ -94,6 +122,16 @@ class ChartWidget : public QWidget {
   QImage layer_;
   LayerKey layerKey_;
   int layerRenewals_ = 0;
+  // Where points may stand on screen (over the plot of the layer), and whether value
+  // marks may.
+  ChartTiles onScreen_;
+  PlacedPoints placed_;
+  uint64_t placedRevision_ = 0;
+  QSize placedSize_;
+  ChartTiles placedTiles_;
+  bool placedTilesValid_ = false;
+  bool marksOnScreen_ = false;
+  bool updateQueued_ = false;
 };
 
 }  // namespace vesko

@@ -9,6 +9,10 @@
 #include <functional>
 #include <vector>
 #include <QRadioButton>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include "console/ChartViews.h"
 #include "console/MainDialogTemplate.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/ChartWidget.h"
 #include "console/ScanPlot.h"
 #include "tests/core/FakeControls.h"
+#include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
 namespace {
@@ -212,6 +217,156 @@ TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
 
   QApplication::processEvents();
   EXPECT_EQ(widget.PaintCount(), settled + 1) << "no change, no paint";
+}
+
+
+// The chart in a top-level window of its own, with the regions of its paints recorded.
+// What the paints left is read back from the backing store: on the offscreen platform
+// grabWindow copies the window's stored image.
+class ShownChart : public QObject {
+ public:
+  ChartWidget widget;
+  std::vector<QRegion> painted;
+
+  explicit ShownChart(QSize size) {
+    widget.installEventFilter(this);
+    widget.resize(size);
+    widget.show();
+    EXPECT_TRUE(test::ProcessUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }));
+    Settle();
+  }
+  void Settle() {
+    painted.clear();
+    test::ProcessPending();
+  }
+  QImage OnScreen() const {
+    return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  QImage Redrawn() const { return widget.RenderImage(widget.size()); }
+  // A polar scan of n points from angle `from` on, at distance about `distance`.
+  void Scan(double distance, int n = 541, double from = -45, double step = 0.5) {
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+      x.push_back(from + i * step);
+      y.push_back(distance + 150 * std::sin(x.back() / 20));
+    }
+    widget.Model().Series0().AddArray(n, y.data(), x.data());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(e)->region());
+    return false;
+  }
+};
+
+// Scans that replace scans repaint only their tiles, and the screen holds after each
+// exactly what a whole redraw gives: points moving, growing fewer and more, leaving the
+// plot and coming back, fed whole or point by point over several turns; and across a
+// resize, range changes and clicks on the legend's check box, which renew the layer.
+TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
+  ShownChart chart(QSize(980, 263));
+  ChartModel& model = chart.widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  chart.Scan(400);
+  chart.Settle();
+  ASSERT_EQ(chart.OnScreen(), chart.Redrawn());
+  // The grab reads what was stored, not a new rendering: a change not yet painted is not there.
+  chart.Scan(600);
+  ASSERT_NE(chart.OnScreen(), chart.Redrawn());
+  chart.Settle();
+  ASSERT_EQ(chart.OnScreen(), chart.Redrawn());
+
+  auto pointByPoint = [&](double distance) {
+    model.Series0().Clear();
+    for (int i = 0; i < 300; ++i) {
+      model.Series0().AddXY(-45 + i * 0.9, distance + i, kChartRed);
+      if (i % 100 == 99) test::ProcessPending();
+    }
+  };
+  auto clickLegend = [&] {
+    const QPointF at = QRectF(chart.widget.LegendCheckBox()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, chart.widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&chart.widget, &press);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool renewsLayer;
+  } steps[] = {
+      {"points move", [&] { chart.Scan(450); }, false},
+      {"fewer points", [&] { chart.Scan(300, 120, 60); }, false},
+      {"more points", [&] { chart.Scan(700, 541, -45, 0.5); }, false},
+      {"some beyond the plot", [&] { chart.Scan(950, 541, -100, 0.7); }, false},
+      {"back inside", [&] { chart.Scan(500); }, false},
+      {"point by point", [&] { pointByPoint(200); }, false},
+      // A paint of a small area comes before the scan's own: the old points elsewhere
+      // are still on screen and must be repainted all the same.
+      {"a small paint first", [&] { chart.Scan(650); chart.widget.repaint(QRect(0, 0, 120, 80)); }, false},
+      {"empty scan", [&] { model.Series0().Clear(); }, false},
+      {"one point in a corner", [&] { chart.Scan(990, 1, -44); }, false},
+      {"resize", [&] { chart.widget.resize(700, 320); }, true},
+      {"after the resize", [&] { chart.Scan(400); }, false},
+      {"range change", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2000); }, true},
+      {"after the range change", [&] { chart.Scan(800); }, false},
+      {"legend unticked", clickLegend, true},
+      {"scan while hidden", [&] { chart.Scan(600); }, false},
+      {"legend ticked", clickLegend, true},
+      {"after the legend", [&] { chart.Scan(300); }, false},
+  };
+  for (const Step& step : steps) {
+    const int renewals = chart.widget.LayerRenewals();
+    step.change();
+    chart.Settle();
+    EXPECT_EQ(chart.OnScreen(), chart.Redrawn()) << step.what;
+    EXPECT_EQ(chart.widget.LayerRenewals(), renewals + (step.renewsLayer ? 1 : 0)) << step.what;
+  }
+}
+
+// A change in one corner of the plot repaints a small area there, not the plot; a whole
+// scan replacing a scan repaints a region of at most a few hundred rects.
+TEST(ChartWidget, PartialChangeRepaintsLessThanThePlot) {
+  ShownChart chart(QSize(980, 263));
+  ChartModel& model = chart.widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  const QRect plot = chart.widget.PlotArea(chart.widget.size());
+  auto area = [](const QRegion& r) {
+    int a = 0;
+    for (const QRect& rect : r) a += rect.width() * rect.height();
+    return a;
+  };
+  chart.Scan(900, 3, -44, 1);  // near the top left corner
+  chart.Settle();
+  chart.Scan(880, 3, -43, 1);
+  chart.Settle();
+  ASSERT_EQ(chart.painted.size(), 1u);
+  const QRegion corner = chart.painted[0];
+  const ChartMapping m = chart.widget.MappingFor(chart.widget.size());
+  const QPoint last(int(std::lround(m.PixelX(-41))), int(std::lround(m.PixelY(880 + 150 * std::sin(-41.0 / 20)))));
+  EXPECT_TRUE(corner.contains(QRect(last - QPoint(2, 2), QSize(5, 5)))) << "the new point's sprite";
+  EXPECT_LT(area(corner) * 20, plot.width() * plot.height());
+  EXPECT_TRUE(plot.adjusted(0, 0, -plot.width() / 2, -plot.height() / 2).contains(corner.boundingRect()));
+  EXPECT_EQ(chart.OnScreen(), chart.Redrawn());
+
+  chart.Scan(400);
+  chart.Settle();
+  chart.Scan(410);
+  chart.Settle();
+  ASSERT_EQ(chart.painted.size(), 1u);
+  EXPECT_LT(area(chart.painted[0]), plot.width() * plot.height() / 2);
+  EXPECT_LE(chart.painted[0].rectCount(), 300);
+  EXPECT_EQ(chart.OnScreen(), chart.Redrawn());
+
+  model.Series0().SetMarksVisible(true);  // the marks repaint the whole widget
+  chart.Settle();
+  chart.Scan(420);
+  chart.Settle();
+  ASSERT_EQ(chart.painted.size(), 1u);
+  EXPECT_EQ(chart.painted[0], QRegion(chart.widget.rect()));
+  EXPECT_EQ(chart.OnScreen(), chart.Redrawn());
 }
 
 
