@@ -57,6 +57,7 @@ bool CommandReplyThread::StopFor(std::chrono::milliseconds timeout) {
 }
 
 void CommandReplyThread::Run() {
+  NameThisThread("replies");
   ManualResetEvent& event = queue_.Event();
   Reply reply;
   for (;;) {

@@ -261,6 +261,33 @@ TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScansThroughTheLog) {
   EXPECT_EQ(shape, std::string(99, 't') + 'C' + std::string(100, 't') + 'C' + std::string(51, 't'));
 }
 
+// With nothing to do the thread sleeps until a chunk or a frame comes, however long its
+// pacing waits: a thread that polled on them would not see either in time.
+TEST(ScanThread, SleepsUntilAChunkOrAFrameComes) {
+  ScanRig rig;  // its own thread is left unstarted
+  ScanThread::Deps d;
+  d.chunks = &rig.chunks;
+  d.frames = &rig.frames;
+  d.dispatch = [&rig](const uint8_t* f, std::size_t n, FrameKind k) { rig.dispatcher.DispatchFrame(f, n, k); };
+  d.dataProtocol = &rig.protocol;
+  d.pool = &rig.pool;
+  d.log = &rig.log;
+  d.controls = &rig.controls;
+  d.runFlag = &rig.run;
+  ScanThread thread(d, ScanThread::Options{std::chrono::hours(1), std::chrono::microseconds(100)});
+  thread.SetSink(&rig.sink);
+  thread.Start();
+  rig.Put(OwnScanFrame(0, 0, SampleDistances(3)));  // on the data port
+  ASSERT_TRUE(rig.sink.WaitForScans(1, std::chrono::seconds(20)));
+  const Bytes f = OwnScanFrame(0, 0, SampleDistances(5));
+  rig.frames.Push(f.data(), f.size(), FrameKind::Own);  // straight into the frame ring, as playback does
+  ASSERT_TRUE(rig.sink.WaitForScans(2, std::chrono::seconds(20)));
+  thread.Stop();  // wakes it from any wait
+  EXPECT_FALSE(thread.Running());
+  EXPECT_EQ(rig.sink.Counts(), (std::vector<int>{3, 5}));
+  rig.sink.ReleaseAll();
+}
+
 TEST(ScanThread, RunsUntilStoppedAndIsJoined) {
   ScanRig rig;
   rig.thread.Start();
