@@ -181,7 +181,7 @@ TEST(NetLink, AClosedConnectionWakesTheConnectionThread) {
   ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDataClosedText) == 1; }));
   ASSERT_TRUE(rig.sensor.RestoreLink());
   ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
-  EXPECT_EQ(rig.sensor.Accepted(Channel::Data), 2);
+  EXPECT_TRUE(Eventually([&] { return rig.sensor.Accepted(Channel::Data) == 2; }));  // the sensor's side of it
   rig.link.Disconnect();
 }
 
