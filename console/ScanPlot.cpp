@@ -23,13 +23,13 @@ void CopyScanRecord(const ScanRecord& from, ScanRecord& to) {
 
 void ScanPlotter::OnScanData(const ScanRecord& record) {
   const int n = ClampCount(record.count);
+  // Read once: the boxes change only on this (the GUI) thread, never during a scan.
+  const bool pointByPoint = options_.IsChecked(kRadio3d) || !options_.IsChecked(kCheckClearEach);
   for (int i = 0; i < n; ++i) {
     distances_[i] = double(record.distance[i]);
-    if (options_.IsChecked(kRadio3d) || !options_.IsChecked(kCheckClearEach))
-      PlotScanPoint(record.distance[i], record.x[i], record.y[i], record.angle[i]);
+    if (pointByPoint) PlotScanPoint(record.distance[i], record.x[i], record.y[i], record.angle[i]);
   }
-  if (!options_.IsChecked(kRadio3d) && options_.IsChecked(kCheckClearEach))
-    PlotScanArray(record.angle, distances_, record.x, record.y, n);
+  if (!pointByPoint) PlotScanArray(record.angle, distances_, record.x, record.y, n);
 }
 
 uint8_t ScanPlotter::ChooseMode() {

@@ -108,8 +108,14 @@ int Discovery::UdpBroadcastText(std::string_view text) {
 }
 
 void Discovery::BroadcastLoop(std::stop_token stop) {
+  NameThisThread("discovery-send");
   if (!SleepFor(stop, options_.firstWait)) return;
   do {
+    {
+      // Outside a discovery it sleeps until one begins (or shutdown).
+      std::unique_lock lock(m_);
+      if (!begun_.wait(lock, stop, [&] { return active_; })) return;
+    }
     bool send = false;
     {
       std::lock_guard lock(m_);
@@ -126,6 +132,7 @@ void Discovery::BroadcastLoop(std::stop_token stop) {
 }
 
 void Discovery::ReplyLoop(std::stop_token stop) {
+  NameThisThread("discovery-recv");
   uint8_t buf[kAnswerMax];
   while (!stop.stop_requested()) {
     {

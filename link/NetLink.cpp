@@ -233,16 +233,23 @@ bool NetLink::Attempt(Port& port, std::stop_token stop) {
 }
 
 void NetLink::ConnectLoop(std::stop_token stop) {
+  NameThisThread("net-connect");
+  auto isDown = [](Port& p) {
+    std::lock_guard lock(p.m);
+    return p.used && p.connected < 0;
+  };
   while (!stop.stop_requested()) {
+    {
+      // Both up: nothing to do until a receiver reports its connection closed.
+      std::unique_lock lock(downMutex_);
+      if (!portDown_.wait(lock, stop, [&] { return isDown(debug_) || isDown(data_); })) return;
+    }
     for (Port* p : {&debug_, &data_}) {
       if (!p->used || stop.stop_requested()) continue;
-      bool down;
-      {
-        std::lock_guard lock(p->m);
-        down = p->connected < 0;
-      }
-      if (!down) {
-        SleepFor(stop, options_.upPause);
+      if (!isDown(*p)) {
+        // The other port is down: this one's turn is a pause, cut short if it goes down too.
+        std::unique_lock lock(downMutex_);
+        portDown_.wait_for(lock, stop, options_.upPause, [&] { return isDown(*p); });
       } else if (!Attempt(*p, stop)) {
         return;
       }
@@ -254,14 +261,20 @@ void NetLink::ConnectLoop(std::stop_token stop) {
 void NetLink::Closed(Port& port) {
   Log(port.isData ? kNetDataClosedText : kNetDebugClosedText);
   const int fresh = NewSocket(port);
-  std::lock_guard lock(port.m);
-  Shut(port.connected);
-  if (fresh < 0) {
-    Log(port.isData ? kNetDataRecreateFailedText : kNetDebugRecreateFailedText);
-  } else {
-    CloseFd(port.connecting);
-    port.connecting = fresh;
+  {
+    std::lock_guard lock(port.m);
+    Shut(port.connected);
+    if (fresh < 0) {
+      Log(port.isData ? kNetDataRecreateFailedText : kNetDebugRecreateFailedText);
+    } else {
+      CloseFd(port.connecting);
+      port.connecting = fresh;
+    }
   }
+  // Taken and let go so the connection thread is either before its look (and sees the
+  // port down) or already waiting (and is woken).
+  { std::lock_guard lock(downMutex_); }
+  portDown_.notify_all();
 }
 
 int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* connection) {
@@ -291,6 +304,7 @@ int NetLink::CycleSocket(Port& port, std::stop_token stop, bool* end, uint64_t* 
 }
 
 void NetLink::DebugLoop(std::stop_token stop) {
+  NameThisThread("net-debug");
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
   uint64_t seen = 0;  // the connection read last
   for (bool end = false; !end;) {
@@ -325,6 +339,7 @@ void NetLink::DebugLoop(std::stop_token stop) {
 }
 
 void NetLink::DataLoop(std::stop_token stop) {
+  NameThisThread("net-data");
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
   uint64_t seen = 0;  // the connection read last
   for (bool end = false; !end;) {

@@ -66,7 +66,7 @@ class NetLink {
  public:
   struct Options {
     std::chrono::microseconds connectWait{2'000'500};  // per attempt; a refused attempt waits it out too
-    std::chrono::milliseconds upPause{200};            // a port that is up
+    std::chrono::milliseconds upPause{200};            // a port that is up, while another is down
     std::chrono::milliseconds cyclePause{20};          // after each connection cycle
     // The receivers block on their socket and the link's wake-up; a receiver without a
     // connection waits for the connection thread to make one. The debug receiver's wait
@@ -157,6 +157,10 @@ class NetLink {
   int reconnectCount_ = 0;  // the connection thread's failed-connect counter
   FrameAssembler assembler_;
   WakeEvent wake_;
+  // A receiver closed its connection: with every port up the connection thread sleeps
+  // on this until one goes down (or the link stops).
+  std::mutex downMutex_;
+  std::condition_variable_any portDown_;
   std::mutex controlMutex_;
   Worker connectThread_, debugThread_, dataThread_;
 };

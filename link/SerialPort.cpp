@@ -194,6 +194,7 @@ bool SerialPort::StartListener() {
   if (listener_.Running()) return true;
   try {
     listener_.Start([this](std::stop_token stop) {
+      NameThisThread("serial-listen");
       while (d_.listenFlag->load() != 0 && SleepFor(stop, options_.pollInterval)) Poll();
       (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, kSerialListenExitText);
     });

@@ -1,5 +1,8 @@
 #include "platform/Worker.h"
 
+#include <pthread.h>
+
+#include <cstring>
 #include <system_error>
 
 namespace vesko {
@@ -17,6 +20,12 @@ thread_local int t_refuseAfter = -1;
 }  // namespace
 
 void RefuseThreadStart(int after) { t_refuseAfter = after; }
+
+void NameThisThread(const char* name) {
+  char shortName[16] = {};
+  std::strncpy(shortName, name, sizeof shortName - 1);
+  pthread_setname_np(pthread_self(), shortName);
+}
 
 bool Worker::Start(std::function<void(std::stop_token)> body) {
   if (running_.load()) return false;

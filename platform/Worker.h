@@ -19,6 +19,9 @@ bool SleepFor(std::stop_token stop, std::chrono::microseconds duration);
 // to a thread it cannot have can be checked. A negative value refuses nothing.
 void RefuseThreadStart(int after);
 
+// Names the calling thread (up to 15 characters show), for ps, top and profilers.
+void NameThisThread(const char* name);
+
 // One worker thread. Start() runs the body on a new thread; the body polls its stop
 // token. The destructor requests a stop and joins, so no worker outlives its owner.
 class Worker {

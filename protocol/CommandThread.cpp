@@ -57,21 +57,24 @@ bool CommandReplyThread::StopFor(std::chrono::milliseconds timeout) {
 }
 
 void CommandReplyThread::Run() {
+  NameThisThread("replies");
   ManualResetEvent& event = queue_.Event();
   Reply reply;
   for (;;) {
     event.Reset();  // before draining: a push after this sets it again
+    // Whether to end is read before draining, not after: a reply queued and then the end
+    // asked for while the queue was being drained would otherwise be left undecoded.
+    bool ending;
+    {
+      std::lock_guard life(lifeMutex_);
+      ending = run_.load() == 0;
+      if (ending) exiting_ = true;
+    }
     while (queue_.Pop(reply)) {
       options_.decode(reply, ctx_);  // the thread's own copy; receivers never touch it
       if (options_.pause.count() > 0) std::this_thread::sleep_for(options_.pause);
     }
-    {
-      std::lock_guard life(lifeMutex_);
-      if (run_.load() == 0) {
-        exiting_ = true;
-        break;
-      }
-    }
+    if (ending) break;
     event.Wait();
   }
   ctx_.Router(kCommandThreadExitText);

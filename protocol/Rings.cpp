@@ -9,16 +9,26 @@ FrameRing::FrameRing() : slots_(std::make_unique<Slot[]>(kSlots)) {}
 
 void FrameRing::Push(const uint8_t* frame, std::size_t len, FrameKind kind) {
   len = std::min(len, kFrameBufSize);
-  std::lock_guard lock(mutex_);
-  Slot& slot = slots_[write_];
-  if (len > 0) std::memcpy(slot.data.data(), frame, len);
-  slot.len = uint32_t(len);
-  slot.kind = kind;
-  write_ = (write_ + 1) % kSlots;
-  if (write_ == read_) {  // full: give up the oldest rather than lose the whole lap
-    read_ = (read_ + 1) % kSlots;
-    ++dropped_;
+  std::shared_ptr<ManualResetEvent> wake;
+  {
+    std::lock_guard lock(mutex_);
+    Slot& slot = slots_[write_];
+    if (len > 0) std::memcpy(slot.data.data(), frame, len);
+    slot.len = uint32_t(len);
+    slot.kind = kind;
+    write_ = (write_ + 1) % kSlots;
+    if (write_ == read_) {  // full: give up the oldest rather than lose the whole lap
+      read_ = (read_ + 1) % kSlots;
+      ++dropped_;
+    }
+    wake = wake_;
   }
+  if (wake) wake->Set();
+}
+
+void FrameRing::SetWake(std::shared_ptr<ManualResetEvent> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
 }
 
 bool FrameRing::Pop(uint8_t* out, std::size_t* len, FrameKind* kind) {
@@ -29,6 +39,9 @@ bool FrameRing::Pop(uint8_t* out, std::size_t* len, FrameKind* kind) {
   *len = slot.len;
   *kind = slot.kind;
   read_ = (read_ + 1) % kSlots;
+  // Emptied: the next frame goes into the first slot again, so a steady stream reuses
+  // a slot or two that stay in the cache instead of walking through all 1.6 MB.
+  if (read_ == write_) read_ = write_ = 0;
   return true;
 }
 
@@ -58,22 +71,39 @@ void FrameRing::SetHigh(int high) {
   high_ = high;
 }
 
-RawChunkRing::RawChunkRing() : slots_(std::make_unique<std::array<uint8_t, kFrameBufSize>[]>(kSlots)) {}
+RawChunkRing::RawChunkRing() : newest_(std::make_unique<std::array<uint8_t, kFrameBufSize>>()) {}
 
 void RawChunkRing::Put(const uint8_t* data, std::size_t len) {
   len = std::min(len, kFrameBufSize);
+  std::shared_ptr<ManualResetEvent> wake;
+  {
+    std::lock_guard lock(mutex_);
+    if (len > 0) std::memcpy(newest_->data(), data, len);
+    lens_[write_] = uint32_t(len);
+    write_ = (write_ + 1) % kSlots;
+    ++put_;
+    wake = wake_;
+  }
+  if (wake) wake->Set();
+}
+
+bool RawChunkRing::HasNew() const {
   std::lock_guard lock(mutex_);
-  if (len > 0) std::memcpy(slots_[write_].data(), data, len);
-  lens_[write_] = uint32_t(len);
-  write_ = (write_ + 1) % kSlots;
-  ++put_;
+  return put_ != taken_;
+}
+
+void RawChunkRing::SetWake(std::shared_ptr<ManualResetEvent> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
 }
 
 bool RawChunkRing::TakeNewest(uint8_t* out, std::size_t* len, bool* gap) {
   std::lock_guard lock(mutex_);
-  if (read_ == write_) return false;
+  // Counted, not compared by index: a whole lap of puts since the last take still leaves
+  // a newest chunk to take.
+  if (put_ == taken_) return false;
   const std::size_t newest = (write_ + kSlots - 1) % kSlots;
-  std::memcpy(out, slots_[newest].data(), lens_[newest]);
+  std::memcpy(out, newest_->data(), lens_[newest]);
   *len = lens_[newest];
   read_ = write_;
   if (gap) *gap = break_ || put_ - taken_ != 1;

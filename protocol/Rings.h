@@ -43,6 +43,8 @@ class FrameRing {
   // The playback's high mark, kept beside the indexes.
   int High() const;
   void SetHigh(int high);
+  // Set after every push (null: none), so a reader can sleep until a frame comes.
+  void SetWake(std::shared_ptr<ManualResetEvent> wake);
 
  private:
   struct Slot {
@@ -55,9 +57,12 @@ class FrameRing {
   std::size_t read_ = 0, write_ = 0;
   int high_ = 0;
   uint64_t dropped_ = 0;
+  std::shared_ptr<ManualResetEvent> wake_;
 };
 
-// 128 slots of raw data-port receives. The scan thread takes only the newest one.
+// 128 slots of raw data-port receives. The scan thread takes only the newest one, so
+// only the newest chunk's bytes are kept: the older slots keep their lengths and their
+// place in the count, which is all anybody reads of them.
 class RawChunkRing {
  public:
   static constexpr std::size_t kSlots = 128;
@@ -69,6 +74,10 @@ class RawChunkRing {
   // *gap (when given) tells whether the stream does not follow on from the chunk taken
   // last: older chunks were passed over, or a break came between.
   bool TakeNewest(uint8_t* out, std::size_t* len, bool* gap = nullptr);
+  // Whether a chunk came since the last take.
+  bool HasNew() const;
+  // Set after every put (null: none), so a reader can sleep until a chunk comes.
+  void SetWake(std::shared_ptr<ManualResetEvent> wake);
   // The next chunk starts a new stream (a new connection): it does not continue the last.
   void MarkBreak();
   // Empties the ring; what comes next starts a new stream.
@@ -80,11 +89,12 @@ class RawChunkRing {
 
  private:
   mutable std::mutex mutex_;
-  std::unique_ptr<std::array<uint8_t, kFrameBufSize>[]> slots_;
+  std::unique_ptr<std::array<uint8_t, kFrameBufSize>> newest_;  // the bytes of the newest chunk
   std::array<uint32_t, kSlots> lens_{};
   std::size_t read_ = 0, write_ = 0;
   uint64_t put_ = 0, taken_ = 0;  // chunks stored, and the count at the last take
   bool break_ = false;
+  std::shared_ptr<ManualResetEvent> wake_;
 };
 
 // One reply frame handed from a receiver to the command-reply thread.

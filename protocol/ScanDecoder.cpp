@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "protocol/ReplyContext.h"
 
@@ -67,6 +68,24 @@ struct SlotReader {
 
 }  // namespace
 
+const ScanDecoder::Directions& ScanDecoder::DirectionsFor(float start, float step, int count) {
+  Directions& t = *directions_;
+  const bool same = t.count > 0 && std::memcmp(&t.start, &start, sizeof start) == 0 &&
+                    std::memcmp(&t.step, &step, sizeof step) == 0;
+  if (!same) t.count = 0;
+  for (int i = t.count; i < count; ++i) {
+    const float angle = float(i) * step + start;
+    const float theta = float(double(angle) * 2.0 * M_PI / 360.0);
+    t.angle[i] = angle;
+    t.cos[i] = std::cos(double(theta));
+    t.sin[i] = std::sin(double(theta));
+  }
+  t.start = start;
+  t.step = step;
+  t.count = std::max(t.count, count);
+  return t;
+}
+
 ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind kind, ScanTextOptions opt,
                                ScanRecord& rec, std::string& text) {
   const SlotLayout& L = kLayouts[std::size_t(kind) < 3 ? std::size_t(kind) : 0];
@@ -99,14 +118,14 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
   const bool dumpPoints = opt.dumpScans && (sub == 1 || sick);
 
   rec.count = n;
+  const Directions& dir = DirectionsFor(h.start, h.step, n);
   for (int i = 0; i < n; ++i) {
     int32_t d = r.U16(L.firstDistance + 2 * std::size_t(i));
     d /= L.distanceDivisor;  // SICK distances are millimetres
-    const float angle = float(i) * h.step + h.start;
-    const float theta = float(double(angle) * 2.0 * M_PI / 360.0);
+    const float angle = dir.angle[i];
     rec.distance[i] = d;
-    rec.x[i] = d * std::cos(double(theta));
-    rec.y[i] = d * std::sin(double(theta));
+    rec.x[i] = d * dir.cos[i];
+    rec.y[i] = d * dir.sin[i];
     rec.angle[i] = angle;
     if (dumpPoints) {
       AppendDumpPoint(text, double(angle), d);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "protocol/Rings.h"
@@ -44,6 +45,18 @@ class ScanDecoder {
   const int32_t* Sub3Values() const { return sub3_; }
 
  private:
+  // Each point's angle and its cosine and sine, worked out once for a start angle and
+  // step: a sensor sends the same ones scan after scan.
+  struct Directions {
+    float start = 0, step = 0;  // compared bit for bit: the same bits give the same values
+    int count = 0;              // points worked out so far
+    float angle[kScanMaxPoints];
+    double cos[kScanMaxPoints];
+    double sin[kScanMaxPoints];
+  };
+  const Directions& DirectionsFor(float start, float step, int count);
+
+  std::unique_ptr<Directions> directions_ = std::make_unique<Directions>();
   float step_ = 0.5f;
   int32_t sub3_[kScanMaxPoints] = {};
 };

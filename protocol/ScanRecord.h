@@ -35,7 +35,9 @@ class ScanRecordPool {
   ScanRecordPool(const ScanRecordPool&) = delete;
   ScanRecordPool& operator=(const ScanRecordPool&) = delete;
 
-  // A free record, oldest returned first; null when none is free (counted as dropped).
+  // A free record, the one returned last first: the scans in flight keep reusing the
+  // same few records, which stay in the cache, instead of walking through all of them.
+  // Null when none is free (counted as dropped).
   ScanRecord* Acquire();
   // Hands a record back. Null, foreign and already returned records are ignored.
   void Release(ScanRecord* record);
@@ -48,8 +50,7 @@ class ScanRecordPool {
   std::size_t size_;
   std::unique_ptr<ScanRecord[]> records_;
   mutable std::mutex mutex_;
-  std::vector<std::size_t> free_;  // ring of free indexes, oldest first
-  std::size_t freeHead_ = 0, freeCount_ = 0;
+  std::vector<std::size_t> free_;  // free indexes, the one returned last at the back
   std::vector<bool> out_;
   std::atomic<uint64_t> dropped_{0};
 };

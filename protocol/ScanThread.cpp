@@ -46,6 +46,8 @@ void ScanThread::Start() {
   std::lock_guard lock(controlMutex_);
   d_.runFlag->store(1);
   if (worker_.Running()) return;
+  d_.chunks->SetWake(arrived_);
+  d_.frames->SetWake(arrived_);
   try {
     worker_.Start([this](std::stop_token stop) { Run(stop); });
   } catch (...) {
@@ -55,10 +57,18 @@ void ScanThread::Start() {
 }
 
 void ScanThread::Run(std::stop_token stop) {
+  NameThisThread("scans");
   dumpCount_ = 0;
   while (d_.runFlag->load() != 0 && !stop.stop_requested()) {
     bool hadChunk = false;
     const PassResult r = RunPass(&hadChunk);
+    if (!hadChunk && r == PassResult::Idle) {
+      // Nothing came: sleep until a chunk or a frame does. Cleared before looking, so
+      // one that comes after the look sets it again and the wait returns at once.
+      arrived_->Reset();
+      if (!d_.chunks->HasNew() && d_.frames->Size() == 0 && !arrived_->Wait(stop)) break;
+      continue;
+    }
     if (!hadChunk && !SleepFor(stop, options_.idleWait)) break;
     if (r != PassResult::Reset && !SleepFor(stop, options_.passWait)) break;
   }
@@ -68,6 +78,8 @@ void ScanThread::Stop() {
   std::lock_guard lock(controlMutex_);
   d_.runFlag->store(0);
   worker_.StopAndJoin();
+  d_.chunks->SetWake(nullptr);
+  d_.frames->SetWake(nullptr);
 }
 
 bool ScanThread::Pass() {
@@ -101,9 +113,9 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   FrameKind kind = FrameKind::Own;
   if (!d_.frames->Pop(slot_->data(), &len, &kind)) return PassResult::Idle;
 
-  ControlSink& controls = d_.controls ? *d_.controls : AppControls();
-  controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", int(d_.chunks->ReadIndex())));
-  controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", int(d_.chunks->WriteIndex())));
+  // The counters as they stand when the frame is taken; written after the decoding,
+  // right before the scan is posted, so the window takes all three in one wake-up.
+  const int readIndex = int(d_.chunks->ReadIndex()), writeIndex = int(d_.chunks->WriteIndex());
 
   ScanTextOptions opt;
   ScanSink* sink = nullptr;
@@ -124,6 +136,9 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   std::string text;
   decoder_.Decode(slot_->data(), len, kind, opt, record ? *record : *scratch_, text);
   if (!text.empty()) log.Write(LogTarget::Main, std::move(text));
+  ControlSink& controls = d_.controls ? *d_.controls : AppControls();
+  controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", readIndex));
+  controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", writeIndex));
   if (record) {
     if (sink) {
       sink->PostScan(record);

@@ -36,8 +36,10 @@ inline constexpr int kScanDumpsPerPane = 100;     // the pane is emptied after t
 
 class ScanThread {
  public:
+  // With nothing at all to do (no raw chunk, no frame queued) the thread sleeps until a
+  // chunk or a frame comes; the waits below pace it while data flows.
   struct Options {
-    std::chrono::microseconds idleWait{std::chrono::milliseconds(5)};   // no raw chunk waiting
+    std::chrono::microseconds idleWait{std::chrono::milliseconds(5)};   // no raw chunk, frames queued
     std::chrono::microseconds passWait{std::chrono::milliseconds(20)};  // after every pass
   };
   struct Deps {
@@ -91,6 +93,8 @@ class ScanThread {
   std::unique_ptr<ScanRecord> scratch_;  // decodes a scan that finds no free record
   int dumpCount_ = 0;
   std::mutex controlMutex_;
+  // Set by the rings on every chunk and frame while the thread runs.
+  std::shared_ptr<ManualResetEvent> arrived_ = std::make_shared<ManualResetEvent>();
   Worker worker_;
 };
 

@@ -28,6 +28,7 @@
 
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/LineEdit.h"
 
 namespace vesko {
 namespace {
@@ -164,7 +165,7 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
     }
     case ControlKind::Edit:
       if (ct.multiLine) return new QPlainTextEdit(this);
-      return new QLineEdit(this);
+      return new LineEdit(this);
     case ControlKind::Button: {
       auto* button = new QPushButton(this);
       button->setAutoDefault(false);
@@ -250,7 +251,8 @@ void Dialog::ApplyTemplateState(ControlEntry& entry) {
       if (entry.group) entry.group->setExclusive(true);
     }
   }
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+  if (auto* edit = qobject_cast<LineEdit*>(w)) {
+    edit->Commit();
     edit->setText(caption);
     edit->setReadOnly(ct.readOnly);
   }
@@ -341,7 +343,10 @@ const Dialog::ControlEntry* Dialog::Entry(int id) const {
 
 QWidget* Dialog::Control(int id) const {
   const ControlEntry* e = Entry(id);
-  return e ? e->widget.data() : nullptr;
+  QWidget* w = e ? e->widget.data() : nullptr;
+  // Whoever takes the widget may read QLineEdit's own text: a kept text goes there first.
+  if (auto* edit = qobject_cast<LineEdit*>(w)) edit->Commit();
+  return w;
 }
 
 QRect Dialog::ControlRect(int id) const {
@@ -371,7 +376,7 @@ void Dialog::Capture(int id) {
     v.text = S(button->text());
     v.checked = button->isChecked();
   }
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) v.text = S(edit->text());
+  if (auto* edit = qobject_cast<LineEdit*>(w)) v.text = S(edit->Text());
   if (auto* text = qobject_cast<QPlainTextEdit*>(w)) v.text = S(text->toPlainText());
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
     v.selected = combo->currentIndex();
@@ -617,8 +622,8 @@ void Dialog::SetText(int id, std::string_view text) {
     if ((changed = box->title() != t)) box->setTitle(t);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     if ((changed = button->text() != t)) button->setText(t);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    if ((changed = edit->text() != t)) edit->setText(t);
+  } else if (auto* edit = qobject_cast<LineEdit*>(w)) {
+    changed = edit->Write(t);
   } else if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) {
     pane->setPlainText(t);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {

@@ -153,10 +153,11 @@ class Dialog : public QDialog {
 
   // ---- controls ----
   // The widget of the control, or null. Kinds: Static QLabel, GroupBox QGroupBox, Edit
-  // QLineEdit (multi-line: QPlainTextEdit), Button QPushButton, CheckBox QCheckBox, Radio
-  // QRadioButton, ComboBox QComboBox, IpAddress IpAddressEdit, RichEdit QPlainTextEdit,
-  // ListCtrl QTreeWidget, Progress QProgressBar, Slider QSlider, Custom QFrame until
-  // replaced by SetCustomWidget.
+  // LineEdit (a QLineEdit; multi-line: QPlainTextEdit), Button QPushButton, CheckBox
+  // QCheckBox, Radio QRadioButton, ComboBox QComboBox, IpAddress IpAddressEdit, RichEdit
+  // QPlainTextEdit, ListCtrl QTreeWidget, Progress QProgressBar, Slider QSlider, Custom
+  // QFrame until replaced by SetCustomWidget. A line edit's kept text (LineEdit.h) is set
+  // into it before the widget is handed out.
   QWidget* Control(int id) const;
   template <class W>
   W* ControlAs(int id) const {

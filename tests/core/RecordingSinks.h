@@ -1,6 +1,8 @@
 // Sinks that record what the code under test logged and wrote, from any thread.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -99,7 +101,13 @@ class RecordingScanSink : public ScanSink {
                         r->count > 0 ? r->angle[0] : 0.0});
       if (hold_) held_.push_back(r);
     }
+    changed_.notify_all();
     if (!hold_) pool_.Release(r);
+  }
+  // Waits until n scans have come; false when the timeout passed first.
+  bool WaitForScans(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return scans_.size() >= n; });
   }
   std::vector<RecordedScan> Scans() const {
     std::lock_guard lock(mutex_);
@@ -124,6 +132,7 @@ class RecordingScanSink : public ScanSink {
   ScanRecordPool& pool_;
   const bool hold_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::vector<RecordedScan> scans_;
   std::vector<ScanRecord*> held_;
 };

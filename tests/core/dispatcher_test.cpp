@@ -204,6 +204,40 @@ TEST(RawChunkRingTest, HandsOnlyTheNewestChunk) {
   ring.Put(huge.data(), huge.size());
   ASSERT_TRUE(ring.TakeNewest(out.data(), &len));
   EXPECT_EQ(len, kFrameBufSize);
+
+  // A whole lap of puts since the last take brings the write index back to the read
+  // index: the newest chunk is still there to take.
+  for (std::size_t i = 0; i < RawChunkRing::kSlots; ++i) {
+    const uint8_t c = uint8_t(i);
+    ring.Put(&c, 1);
+  }
+  EXPECT_EQ(ring.ReadIndex(), ring.WriteIndex());
+  EXPECT_TRUE(ring.HasNew());
+  ASSERT_TRUE(ring.TakeNewest(out.data(), &len));
+  EXPECT_EQ(out[0], uint8_t(RawChunkRing::kSlots - 1));
+  EXPECT_FALSE(ring.HasNew());
+}
+
+// Frames pushed while others wait, and after the ring ran empty, come out in order.
+TEST(FrameRingTest, StaysFirstInFirstOutAcrossEmptying) {
+  FrameRing ring;
+  std::vector<uint8_t> out(kFrameBufSize);
+  std::size_t len = 0;
+  FrameKind kind{};
+  uint8_t next = 0, expected = 0;
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i <= round; ++i, ++next) ring.Push(&next, 1, FrameKind(next % 3));
+    ASSERT_TRUE(ring.Pop(out.data(), &len, &kind));
+    EXPECT_EQ(out[0], expected++);
+    ring.Push(&next, 1, FrameKind(next % 3));
+    ++next;
+    while (ring.Pop(out.data(), &len, &kind)) {
+      EXPECT_EQ(out[0], expected);
+      EXPECT_EQ(kind, FrameKind(expected % 3));
+      ++expected;
+    }
+  }
+  EXPECT_EQ(expected, next);
 }
 
 TEST(ReplyQueueTest, BoundedOldestDropped) {

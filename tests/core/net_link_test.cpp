@@ -170,6 +170,21 @@ TEST(NetLink, ReconnectsAfterThePeerCloses) {
   rig.link.Disconnect();
 }
 
+// With every port in use up, the connection thread sleeps until a receiver finds its
+// connection closed: with an hour's pause for a port that is up, only that wake-up
+// brings the reconnection in time.
+TEST(NetLink, AClosedConnectionWakesTheConnectionThread) {
+  NetRig rig([](NetLink::Options& o) { o.upPause = std::chrono::hours(1); });
+  ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
+  ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
+  rig.sensor.DropLink();
+  ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDataClosedText) == 1; }));
+  ASSERT_TRUE(rig.sensor.RestoreLink());
+  ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
+  EXPECT_TRUE(Eventually([&] { return rig.sensor.Accepted(Channel::Data) == 2; }));  // the sensor's side of it
+  rig.link.Disconnect();
+}
+
 // The sensor drops the debug connection with a reply half sent; on the new connection
 // its first reply is whole and must be decoded, not appended to the old half.
 TEST(NetLink, ANewConnectionStartsItsFrameAssemblyEmpty) {

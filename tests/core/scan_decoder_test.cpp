@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,6 +86,29 @@ TEST(ScanDecoder, PlacesPointsByAngle) {
   EXPECT_NEAR(d.record->y[0], 100.0, 1e-4);
   EXPECT_NEAR(d.record->x[180], -100.0, 1e-4);
   EXPECT_NEAR(d.record->y[180], 0.0, 1e-4);
+}
+
+// One decoder taking scans of changing start angles, steps and lengths places every
+// point exactly where a fresh decoder does.
+TEST(ScanDecoder, ScansOfChangingGeometryDecodeAsByAFreshDecoder) {
+  const std::vector<std::pair<const char*, Bytes>> scans = {
+      {"541 from -45", OwnScanFrame(-4500, 0, SampleDistances(541))},
+      {"300 from -45", OwnScanFrame(-4500, 0, SampleDistances(300))},
+      {"1081 from -45, finer", OwnScanFrame(-4500, 2, SampleDistances(1081))},
+      {"1081 from 10, finer", OwnScanFrame(1000, 2, SampleDistances(1081))},
+      {"541 from -45 again", OwnScanFrame(-4500, 0, SampleDistances(541))},
+      {"unknown code keeps the step", OwnScanFrame(-4500, 9, SampleDistances(700))},
+  };
+  ScanDecoder kept;
+  for (const auto& [name, slot] : scans) {
+    const Decoded a = Decode(kept, slot, FrameKind::Own);
+    const Decoded b = Decode(slot, FrameKind::Own);
+    ASSERT_EQ(a.record->count, b.record->count) << name;
+    const std::size_t n = std::size_t(a.record->count);
+    EXPECT_EQ(std::memcmp(a.record->x, b.record->x, n * sizeof(double)), 0) << name;
+    EXPECT_EQ(std::memcmp(a.record->y, b.record->y, n * sizeof(double)), 0) << name;
+    EXPECT_EQ(std::memcmp(a.record->angle, b.record->angle, n * sizeof(double)), 0) << name;
+  }
 }
 
 TEST(ScanDecoder, KeepsTheLastStepForAnUnknownCode) {
@@ -259,6 +283,33 @@ TEST(ScanThread, EmptiesTheLogPaneEveryHundredDumpedScansThroughTheLog) {
     }
   }
   EXPECT_EQ(shape, std::string(99, 't') + 'C' + std::string(100, 't') + 'C' + std::string(51, 't'));
+}
+
+// With nothing to do the thread sleeps until a chunk or a frame comes, however long its
+// pacing waits: a thread that polled on them would not see either in time.
+TEST(ScanThread, SleepsUntilAChunkOrAFrameComes) {
+  ScanRig rig;  // its own thread is left unstarted
+  ScanThread::Deps d;
+  d.chunks = &rig.chunks;
+  d.frames = &rig.frames;
+  d.dispatch = [&rig](const uint8_t* f, std::size_t n, FrameKind k) { rig.dispatcher.DispatchFrame(f, n, k); };
+  d.dataProtocol = &rig.protocol;
+  d.pool = &rig.pool;
+  d.log = &rig.log;
+  d.controls = &rig.controls;
+  d.runFlag = &rig.run;
+  ScanThread thread(d, ScanThread::Options{std::chrono::hours(1), std::chrono::microseconds(100)});
+  thread.SetSink(&rig.sink);
+  thread.Start();
+  rig.Put(OwnScanFrame(0, 0, SampleDistances(3)));  // on the data port
+  ASSERT_TRUE(rig.sink.WaitForScans(1, std::chrono::seconds(20)));
+  const Bytes f = OwnScanFrame(0, 0, SampleDistances(5));
+  rig.frames.Push(f.data(), f.size(), FrameKind::Own);  // straight into the frame ring, as playback does
+  ASSERT_TRUE(rig.sink.WaitForScans(2, std::chrono::seconds(20)));
+  thread.Stop();  // wakes it from any wait
+  EXPECT_FALSE(thread.Running());
+  EXPECT_EQ(rig.sink.Counts(), (std::vector<int>{3, 5}));
+  rig.sink.ReleaseAll();
 }
 
 TEST(ScanThread, RunsUntilStoppedAndIsJoined) {

@@ -24,6 +24,7 @@
 #include "link/NetLink.h"
 #include "platform/Worker.h"
 #include "platform/ui/ChartWidget.h"
+#include "platform/ui/LineEdit.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/ScanThread.h"
@@ -295,6 +296,8 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   ASSERT_TRUE(sensor.StartTcp());
   CVeskoDlg dlg(Fast());
   dlg.Create();
+  auto* counter = dlg.ControlAs<LineEdit>(kScanCountWriteEdit);
+  ASSERT_NE(counter, nullptr);
   AimAt(dlg, sensor);
   ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
@@ -303,6 +306,10 @@ TEST_F(MainWindow, StreamedScansReachTheChartThroughTheScanThread) {
   const ChartSeries& series = dlg.Chart().Model().Series0();
   EXPECT_EQ(series.Count(), 541u);  // "单次清空": each scan replaces the last
   EXPECT_EQ(dlg.Plotter().DisplayMode(), kModeAngle);
+  // The scan counters (disabled) keep each new figure and draw it themselves.
+  ASSERT_TRUE(test::ProcessUntil([&] { return counter->Text().toInt() > 0; }));
+  EXPECT_TRUE(counter->Keeping());
+  EXPECT_EQ(counter->Text().toStdString(), dlg.Text(kScanCountWriteEdit));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   dlg.Shutdown();
   g_nDebugPort.store(4002);

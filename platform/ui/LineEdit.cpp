@@ -1,0 +1,226 @@
+#include "platform/ui/LineEdit.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QRawFont>
+#include <QSignalBlocker>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+#include <array>
+#include <string_view>
+
+namespace vesko {
+
+// Characters the edit draws itself: figures and the signs that go with them.
+constexpr std::string_view kFigures = "0123456789+-.,:/% ";
+
+// Space QLineEdit leaves between its contents rectangle and the text, left and right.
+constexpr int kTextMarginX = 2;
+
+struct LineEdit::Glyphs {
+  bool usable = false;
+  QRawFont font;
+  qreal lineAscent = 0;  // ascent of a line of figures
+  qreal baseline = 0;    // the baseline's height in that line
+  qreal left = 0;        // where the first glyph starts
+  std::array<bool, 128> have{};
+  std::array<quint32, 128> index{};
+  std::array<qreal, 128> advance{};  // to the next glyph, as shaping places it
+};
+
+namespace {
+
+// The figures' glyphs in the font, taken from a layout of every ordered pair of them
+// made as QLineEdit makes its own. They are usable when every figure comes out as the
+// same glyph with the same advance wherever it stands (no kerning, no ligature, no other
+// font), and none of them reaches above or below the font's height; then any text of
+// figures drawn from the table is what QLineEdit would draw.
+std::shared_ptr<const LineEdit::Glyphs> MakeGlyphs(const QFont& font) {
+  auto g = std::make_shared<LineEdit::Glyphs>();
+  QString pairs;
+  for (char a : kFigures)
+    for (char b : kFigures) pairs.append(QLatin1Char(a)).append(QLatin1Char(b));
+  QTextLayout layout(pairs, font);
+  QTextOption option;
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1) return g;
+  const QList<quint32> indexes = runs[0].glyphIndexes();
+  const QList<QPointF> positions = runs[0].positions();
+  if (indexes.size() != pairs.size() || positions.size() != pairs.size()) return g;
+  for (qsizetype i = 0; i < pairs.size(); ++i) {
+    const char16_t c = pairs[i].unicode();
+    const qreal next = i + 1 < pairs.size() ? positions[i + 1].x() : line.naturalTextWidth();
+    const qreal advance = next - positions[i].x();
+    if (positions[i].y() != positions[0].y()) return g;
+    if (!g->have[c]) {
+      g->have[c] = true;
+      g->index[c] = indexes[i];
+      g->advance[c] = advance;
+    } else if (g->index[c] != indexes[i] || g->advance[c] != advance) {
+      return g;
+    }
+  }
+  const QFontMetrics fm(font);
+  if (fm.boundingRect(pairs).height() > fm.height()) return g;
+  g->font = runs[0].rawFont();
+  g->lineAscent = line.ascent();
+  g->baseline = positions[0].y();
+  g->left = positions[0].x();
+  g->usable = true;
+  return g;
+}
+
+std::shared_ptr<const LineEdit::Glyphs> GlyphsOf(const QFont& font) {
+  static auto* cache = new QHash<QFont, std::shared_ptr<const LineEdit::Glyphs>>;  // GUI thread
+  std::shared_ptr<const LineEdit::Glyphs>& g = (*cache)[font];
+  if (!g) g = MakeGlyphs(font);
+  return g;
+}
+
+qreal WidthOf(const LineEdit::Glyphs& g, const QString& text) {
+  qreal width = 0;
+  for (QChar c : text) width += g.advance[c.unicode()];
+  return width;
+}
+
+}  // namespace
+
+LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+LineEdit::~LineEdit() = default;
+
+const LineEdit::Glyphs* LineEdit::OwnPaintFor(const QString& text) {
+  // Only a disabled edit showing plain left-aligned text in the style's own way.
+  if (isEnabled() || echoMode() != Normal || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) ||
+      layoutDirection() != Qt::LeftToRight || !placeholderText().isEmpty() || !inputMask().isEmpty() ||
+      !actions().isEmpty() || QAccessible::isActive() || style()->inherits("QStyleSheetStyle"))
+    return nullptr;
+  if (!glyphs_ || glyphFont_ != font()) {
+    glyphFont_ = font();
+    glyphs_ = GlyphsOf(glyphFont_);
+  }
+  if (!glyphs_->usable) return nullptr;
+  for (QChar c : text)
+    if (c.unicode() >= glyphs_->have.size() || !glyphs_->have[c.unicode()]) return nullptr;
+  return glyphs_.get();
+}
+
+QRect LineEdit::TextArea(const QStyleOptionFrame& panel) const {
+  return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+}
+
+QRect LineEdit::LineRect(const QRect& r, int textHeight) {
+  // Centred as QLineEdit centres: an odd spare pixel goes below.
+  return QRect(r.x() + kTextMarginX, r.y() + (r.height() - textHeight + 1) / 2, r.width() - 2 * kTextMarginX,
+               textHeight);
+}
+
+bool LineEdit::Write(const QString& t) {
+  if (t == Text()) return false;
+  if (const Glyphs* g = OwnPaintFor(t)) {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    // A text wider than the edit scrolls in QLineEdit: that is left to it.
+    if (qRound(WidthOf(*g, t)) + 1 <= LineRect(TextArea(panel), fontMetrics().height()).width()) {
+      if (t == text())
+        kept_.reset();
+      else
+        kept_ = t;
+      update();
+      emit textChanged(t);
+      return true;
+    }
+  }
+  if (kept_) {
+    kept_.reset();
+    if (t == text()) {
+      update();
+      emit textChanged(t);
+      return true;
+    }
+  }
+  setText(t);
+  return true;
+}
+
+void LineEdit::Commit() {
+  if (!kept_) return;
+  const QString t = *kept_;
+  kept_.reset();
+  // Its textChanged went out when it was written.
+  const QSignalBlocker quiet(this);
+  setText(t);
+}
+
+void LineEdit::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::EnabledChange && isEnabled()) Commit();
+  QLineEdit::changeEvent(e);
+}
+
+void LineEdit::paintEvent(QPaintEvent* e) {
+  const QString shown = Text();
+  const Glyphs* g = OwnPaintFor(shown);
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  const QFontMetrics fm = fontMetrics();
+  const QRect area = TextArea(panel);
+  const QRect line = LineRect(area, fm.height());
+  if (!g || qRound(WidthOf(*g, shown)) + 1 > line.width()) {
+    Commit();
+    QLineEdit::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.drawPixmap(0, 0, Frame(panel));
+  if (shown.isEmpty()) return;
+  p.setClipRect(area);
+  // QLineEdit lifts its line by as much as the line's ascent exceeds the font's, so the
+  // baseline stays where the font has it.
+  const qreal top = line.y() - (qRound(g->lineAscent) - fm.ascent());
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  indexes.reserve(shown.size());
+  positions.reserve(shown.size());
+  qreal x = line.x() + g->left;
+  for (QChar c : shown) {
+    indexes.append(g->index[c.unicode()]);
+    positions.append(QPointF(x, top + g->baseline));
+    x += g->advance[c.unicode()];
+  }
+  QGlyphRun run;
+  run.setRawFont(g->font);
+  run.setGlyphIndexes(indexes);
+  run.setPositions(positions);
+  p.setPen(palette().text().color());
+  p.drawGlyphRun(QPointF(), run);
+}
+
+const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel) {
+  // A filled background is put into the picture: the frame's soft edges are then blended
+  // onto it just as when the style draws on the widget, to the last bit.
+  const QBrush ground = palette().brush(backgroundRole());
+  const bool filled = autoFillBackground() && ground.style() == Qt::SolidPattern && ground.isOpaque();
+  const FrameKey key{panel.rect.size(), panel.state, panel.palette.cacheKey(), style(), font(), panel.lineWidth,
+                     devicePixelRatio(),  filled};
+  if (!(key == frameKey_) || frame_.isNull()) {
+    frameKey_ = key;
+    frame_ = QPixmap(key.size * key.ratio);
+    frame_.setDevicePixelRatio(key.ratio);
+    frame_.fill(filled ? ground.color() : QColor(Qt::transparent));
+    QPainter p(&frame_);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+  }
+  return frame_;
+}
+
+}  // namespace vesko

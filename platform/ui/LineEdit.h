@@ -1,0 +1,78 @@
+// The single-line edit of the dialogs (every Edit control that is not multi-line).
+//
+// A disabled edit only shows its text: it cannot be focused, selected, typed into or
+// copied from. Counters written with every scan are such edits, and QLineEdit's own way
+// costs much for them: each write lays the text out and shapes it, each paint strokes
+// the style's rounded frame and lays the text out again. So while the edit is disabled,
+// a write of figures (digits and the signs that go with them) is only kept, and the edit
+// paints itself: the frame from a picture renewed when its size, palette, style, font or
+// state change, the figures as glyphs cached per font, placed where QLineEdit puts them.
+// Other texts, and every write to an enabled edit, go QLineEdit's way.
+//
+// A kept text goes into QLineEdit before anything may read it there: when the edit is
+// enabled, and when Dialog::Control hands the widget out. Text() is always the newest.
+// GUI thread only.
+#pragma once
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStyle>
+#include <memory>
+#include <optional>
+
+class QStyleOptionFrame;
+
+namespace vesko {
+
+class LineEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit LineEdit(QWidget* parent = nullptr);
+  ~LineEdit() override;
+
+  // The text shown: the kept one if there is one, else QLineEdit's.
+  QString Text() const { return kept_ ? *kept_ : text(); }
+  // Sets the text. False when it is shown already: then nothing happens. A change emits
+  // textChanged whichever way it takes.
+  bool Write(const QString& text);
+  // Hands a kept text to QLineEdit, without a second textChanged.
+  void Commit();
+  // Whether a written text is kept rather than set into QLineEdit.
+  bool Keeping() const { return kept_.has_value(); }
+
+  // The glyphs of the figures in one font. Shared by every edit in that font.
+  struct Glyphs;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // The cached glyphs when the edit may show the text itself, else null.
+  const Glyphs* OwnPaintFor(const QString& text);
+  // Where QLineEdit shows text: its area (the clip), and the line in it.
+  QRect TextArea(const QStyleOptionFrame& panel) const;
+  static QRect LineRect(const QRect& area, int textHeight);
+  const QPixmap& Frame(const QStyleOptionFrame& panel);
+
+  std::optional<QString> kept_;
+  std::shared_ptr<const Glyphs> glyphs_;
+  QFont glyphFont_;
+
+  struct FrameKey {
+    QSize size;
+    QStyle::State state;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    QFont font;
+    int lineWidth = 0;
+    qreal ratio = 0;
+    bool filled = false;
+    bool operator==(const FrameKey&) const = default;
+  };
+  FrameKey frameKey_;
+  QPixmap frame_;
+};
+
+}  // namespace vesko
