@@ -79,7 +79,7 @@ void RawChunkRing::Put(const uint8_t* data, std::size_t len) {
   {
     std::lock_guard lock(mutex_);
     if (len > 0) std::memcpy(newest_->data(), data, len);
-    lens_[write_] = uint32_t(len);
+    newestLen_ = len;
     write_ = (write_ + 1) % kSlots;
     ++put_;
     wake = wake_;
@@ -102,9 +102,8 @@ bool RawChunkRing::TakeNewest(uint8_t* out, std::size_t* len, bool* gap) {
   // Counted, not compared by index: a whole lap of puts since the last take still leaves
   // a newest chunk to take.
   if (put_ == taken_) return false;
-  const std::size_t newest = (write_ + kSlots - 1) % kSlots;
-  std::memcpy(out, newest_->data(), lens_[newest]);
-  *len = lens_[newest];
+  std::memcpy(out, newest_->data(), newestLen_);
+  *len = newestLen_;
   read_ = write_;
   if (gap) *gap = break_ || put_ - taken_ != 1;
   break_ = false;

@@ -61,8 +61,8 @@ class FrameRing {
 };
 
 // 128 slots of raw data-port receives. The scan thread takes only the newest one, so
-// only the newest chunk's bytes are kept: the older slots keep their lengths and their
-// place in the count, which is all anybody reads of them.
+// only the newest chunk is kept: the older slots keep just their place in the count,
+// which is all anybody reads of them.
 class RawChunkRing {
  public:
   static constexpr std::size_t kSlots = 128;
@@ -90,7 +90,7 @@ class RawChunkRing {
  private:
   mutable std::mutex mutex_;
   std::unique_ptr<std::array<uint8_t, kFrameBufSize>> newest_;  // the bytes of the newest chunk
-  std::array<uint32_t, kSlots> lens_{};
+  std::size_t newestLen_ = 0;
   std::size_t read_ = 0, write_ = 0;
   uint64_t put_ = 0, taken_ = 0;  // chunks stored, and the count at the last take
   bool break_ = false;

@@ -15,6 +15,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "tests/sensor/Recorders.h"
+#include "tests/sensor/FastLink.h"
 #include "tests/sensor/TestSensor.h"
 
 using namespace vesko;
@@ -57,12 +58,8 @@ struct NetRig {
     d.updateRing = &ring;
     return d;
   }(), [&] {
-    NetLink::Options o;
-    o.connectWait = 40ms;
-    o.upPause = 2ms;
-    o.cyclePause = 2ms;
-    o.debugWait = 5ms;
-    o.recvPause = 1ms;
+    NetLink::Options o = FastNetLinkOptions();
+    o.recvPause = 1ms;  // a short pause after each data receive, and sends that give up sooner
     o.sendWait = 200ms;
     o.windowSendWait = 200ms;
     if (tune) tune(o);
