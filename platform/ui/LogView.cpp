@@ -17,12 +17,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 namespace vesko {
 namespace {
 
 // Space between the frame and the text on every side (a text document's margin).
 constexpr int kMargin = 4;
+// A drag held outside the view scrolls one line this often.
+constexpr int kAutoScrollMs = 50;
 // Laid-out lines kept beyond those on screen.
 constexpr std::size_t kKeptLayouts = 256;
 
@@ -167,7 +170,7 @@ void LogView::SetCursorPos(Pos pos, bool keepAnchor) {
   viewport()->update();
 }
 
-void LogView::SelectWordAt(Pos pos) {
+std::pair<LogView::Pos, LogView::Pos> LogView::WordAt(Pos pos) const {
   const int i = IndexOfPos(pos);
   const QString line = LineText(i);
   const int col = int(pos - LineStart(i));
@@ -175,14 +178,18 @@ void LogView::SelectWordAt(Pos pos) {
   if (col < line.size()) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, line);
     finder.setPosition(col + 1);
-    start = finder.toPreviousBoundary();
+    start = std::max(0, int(finder.toPreviousBoundary()));
     finder.setPosition(col);
-    end = finder.toNextBoundary();
-    if (start < 0) start = 0;
+    end = int(finder.toNextBoundary());
     if (end < 0) end = int(line.size());
   }
-  wordStart_ = anchor_ = LineStart(i) + start;
-  wordEnd_ = cursor_ = LineStart(i) + end;
+  return {LineStart(i) + start, LineStart(i) + end};
+}
+
+void LogView::SelectWordAt(Pos pos) {
+  std::tie(wordStart_, wordEnd_) = WordAt(pos);
+  anchor_ = wordStart_;
+  cursor_ = wordEnd_;
   viewport()->update();
 }
 
@@ -298,9 +305,22 @@ void LogView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-void LogView::AutoScrollTowards(int y) {
-  if (y < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  if (y > viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+void LogView::AutoScrollTick() {
+  if (!dragging_) {
+    autoScroll_.stop();
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  if (dragPoint_.y() < 0) bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (dragPoint_.y() > viewport()->height()) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ExtendDragTo(dragPoint_);
+}
+
+void LogView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == autoScroll_.timerId())
+    AutoScrollTick();
+  else
+    QAbstractScrollArea::timerEvent(e);
 }
 
 // ---- painting ----
@@ -468,29 +488,29 @@ void LogView::mouseMoveEvent(QMouseEvent* e) {
     e->ignore();
     return;
   }
-  const QPoint at = e->position().toPoint();
-  AutoScrollTowards(at.y());
-  const Pos pos = HitTest(at);
-  if (wordDrag_) {
-    // After a double click the selection grows by whole words from the first one.
-    const Pos keepAnchor = anchor_, keepCursor = cursor_;
-    SelectWordAt(pos);
-    const Pos start = anchor_, end = cursor_;
-    anchor_ = keepAnchor;
-    cursor_ = keepCursor;
-    if (start < wordStart_) {
-      anchor_ = wordEnd_;
-      cursor_ = start;
-    } else {
-      anchor_ = wordStart_;
-      cursor_ = std::max(end, wordEnd_);
-    }
-    wordStart_ = std::min(wordStart_, anchor_);
-    viewport()->update();
+  dragPoint_ = e->position().toPoint();
+  if (dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height()) {
+    if (!autoScroll_.isActive()) autoScroll_.start(kAutoScrollMs, this);
   } else {
-    SetCursorPos(pos, true);
+    autoScroll_.stop();
   }
+  ExtendDragTo(dragPoint_);
   e->accept();
+}
+
+void LogView::ExtendDragTo(QPoint at) {
+  const Pos pos = HitTest(at);
+  if (!wordDrag_) return SetCursorPos(pos, true);
+  // After a double click the selection grows by whole words from the first one.
+  const auto [start, end] = WordAt(pos);
+  if (start < wordStart_) {
+    anchor_ = wordEnd_;
+    cursor_ = start;
+  } else {
+    anchor_ = wordStart_;
+    cursor_ = std::max(end, wordEnd_);
+  }
+  viewport()->update();
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* e) {
@@ -500,6 +520,7 @@ void LogView::mouseReleaseEvent(QMouseEvent* e) {
   }
   if (dragging_) PublishSelection();
   dragging_ = false;
+  autoScroll_.stop();
   e->accept();
 }
 

@@ -20,12 +20,14 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QString>
 #include <QTextLine>
 #include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vesko {
 
@@ -80,6 +82,7 @@ class LogView : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  void timerEvent(QTimerEvent* e) override;
 
  private:
   // Text positions count from the first character ever held (removing the oldest lines
@@ -115,10 +118,14 @@ class LogView : public QAbstractScrollArea {
   // The text position at a viewport point: the gap nearest to it, or the character on it.
   Pos HitTest(QPoint p, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters);
   void SetCursorPos(Pos pos, bool keepAnchor);
+  std::pair<Pos, Pos> WordAt(Pos pos) const;  // the word on the character at pos
   void SelectWordAt(Pos pos);
   void SelectLineAt(Pos pos);
   void PublishSelection() const;  // the X11 primary selection, where there is one
-  void AutoScrollTowards(int y);
+  // While a drag is held above or below the view: scroll a line a tick and extend.
+  void AutoScrollTick();
+  void ExtendDragTo(QPoint at);
+  // Appends with every kind of line break made "\n"; no scroll update, no signal.
   void AppendNormalized(QString text);
 
   QString text_;               // all lines; each line break is one "\n"
@@ -129,6 +136,8 @@ class LogView : public QAbstractScrollArea {
   bool dragging_ = false;
   bool wordDrag_ = false;         // the drag began with a double click: whole words
   Pos wordStart_ = 0, wordEnd_ = 0;
+  QPoint dragPoint_;              // where the pointer was last seen in a drag
+  QBasicTimer autoScroll_;
   QPoint lastDoubleClick_;
   qint64 lastDoubleClickMs_ = -1;
 
@@ -136,7 +145,6 @@ class LogView : public QAbstractScrollArea {
   int topSub_ = 0;          // first visual line of it shown
   int bottomTop_ = 0;       // top_ and topSub_ that show the last line at the bottom
   int bottomSub_ = 0;
-  bool followingBar_ = false;
 
   std::unordered_map<Pos, CachedLayout> layouts_;  // by line start
   unsigned generation_ = 0;

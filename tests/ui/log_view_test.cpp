@@ -75,6 +75,17 @@ bool Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   return press.isAccepted();
 }
 
+// A shown pane holding "line 0" to "line 99", each with its line break.
+std::unique_ptr<LogView> HundredLinePane() {
+  auto view = std::make_unique<LogView>();
+  view->resize(200, 120);
+  view->show();
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+  view->AppendText(text);
+  return view;
+}
+
 const std::string kScanText =
     "\nNorvane协议\n距离结果帧，起始角度：100.00，角度分辨率：0.25，点数：3\n"
     "1000 2000 3000\n\t缩进\tand tabs\n";
@@ -281,6 +292,15 @@ TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
             "alpha beta gamma\n")
       << "a third click takes the line";
   Press(port, QEvent::MouseButtonRelease, at("alpha be", 0), Qt::NoModifier, 1210);
+  EXPECT_EQ(copied([&] {
+              Press(port, QEvent::MouseButtonPress, at("alpha be", 0), Qt::NoModifier, 3000);
+              Press(port, QEvent::MouseButtonRelease, at("alpha be", 0), Qt::NoModifier, 3010);
+              Press(port, QEvent::MouseButtonDblClick, at("alpha be", 0), Qt::NoModifier, 3100);
+              Drag(port, at("thi", 2));
+              Press(port, QEvent::MouseButtonRelease, at("thi", 2), Qt::NoModifier, 3200);
+            }),
+            "beta gamma\n第二行 文字\nthird")
+      << "a drag after a double click grows by whole words";
   EXPECT_EQ(copied([&] { EXPECT_TRUE(Key(&view, Qt::Key_A, Qt::ControlModifier)); }),
             "alpha beta gamma\n第二行 文字\nthird line\nfourth\n");
 
@@ -313,15 +333,29 @@ TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
   delete menu;
 }
 
+// A drag held below the view scrolls it and takes the lines that come into view.
+TEST(LogView, DragHeldBelowTheViewScrollsAndExtends) {
+  const auto pane = HundredLinePane();
+  LogView& view = *pane;
+  view.verticalScrollBar()->setValue(0);
+  test::ProcessPending();
+  const int page = view.verticalScrollBar()->pageStep();
+  const int lineY = 4 + QFontMetrics(view.font()).lineSpacing() / 2;
+  QWidget* port = view.viewport();
+  Press(port, QEvent::MouseButtonPress, QPoint(2, lineY));
+  Drag(port, QPoint(10, port->height() + 30));
+  EXPECT_TRUE(test::ProcessUntil([&] { return view.FirstVisibleLine() >= 3; }));
+  Press(port, QEvent::MouseButtonRelease, QPoint(10, port->height() + 30));
+  const std::string selected = view.SelectedText().toStdString();
+  EXPECT_EQ(selected.rfind("line 0\nline 1\n", 0), 0u) << selected;
+  EXPECT_NE(selected.find("line " + std::to_string(page + 1) + "\n"), std::string::npos) << selected;
+}
+
 // Keys and the wheel move the view by lines and pages; keys the pane has no use for go
 // on to the window (Escape closes a dialog).
 TEST(LogView, KeysAndWheelScroll) {
-  LogView view;
-  view.resize(200, 120);
-  view.show();
-  std::string text;
-  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
-  view.AppendText(text);
+  const auto pane = HundredLinePane();
+  LogView& view = *pane;
   test::ProcessPending();
   QScrollBar* bar = view.verticalScrollBar();
   ASSERT_GT(bar->maximum(), 80);
