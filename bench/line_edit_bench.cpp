@@ -3,11 +3,10 @@
 // The stock QLineEdit against the dialogs' own edit.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 
-#include "platform/ui/AppFont.h"
+#include "bench/UiBenchMain.h"
 #include "platform/ui/LineEdit.h"
 
 namespace {
@@ -45,12 +44,4 @@ BENCHMARK(BM_OwnCounterUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  vesko::ApplyAppFont(app);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vesko::bench::RunUiBenchmarks(argc, argv); }

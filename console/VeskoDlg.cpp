@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -31,6 +30,7 @@
 #include "platform/Controls.h"
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/Gui.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/FrameDispatcher.h"
@@ -577,7 +577,7 @@ void CVeskoDlg::Shutdown() {
 }
 
 std::string CVeskoDlg::LogText() const {
-  QPlainTextEdit* pane = LogPane(kMainLogPane);
+  LogView* pane = LogPane(kMainLogPane);
   return pane ? pane->toPlainText().toStdString() : std::string();
 }
 

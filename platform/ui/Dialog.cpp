@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -29,6 +28,7 @@
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/LineEdit.h"
+#include "platform/ui/LogView.h"
 
 namespace vesko {
 namespace {
@@ -192,13 +192,8 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
     }
     case ControlKind::IpAddress:
       return new IpAddressEdit(this);
-    case ControlKind::RichEdit: {
-      auto* pane = new QPlainTextEdit(this);
-      pane->setUndoRedoEnabled(false);
-      pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-      return pane;
-    }
+    case ControlKind::RichEdit:
+      return new LogView(this);
     case ControlKind::ListCtrl: {
       auto* list = new QTreeWidget(this);
       list->setRootIsDecorated(false);
@@ -258,8 +253,9 @@ void Dialog::ApplyTemplateState(ControlEntry& entry) {
   }
   if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
     text->setPlainText(caption);
-    text->setReadOnly(ct.readOnly || ct.kind == ControlKind::RichEdit);
+    text->setReadOnly(ct.readOnly);
   }
+  if (auto* log = qobject_cast<LogView*>(w)) log->SetPlainText(caption);
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
     combo->clear();
     for (const std::string& e : ct.entries) combo->addItem(Q(e));
@@ -355,10 +351,10 @@ QRect Dialog::ControlRect(int id) const {
   return e->widget ? e->widget->geometry() : ToPixels(e->tpl.rect);
 }
 
-QPlainTextEdit* Dialog::LogPane(int id) const {
+LogView* Dialog::LogPane(int id) const {
   const ControlEntry* e = Entry(id);
   if (!e || e->tpl.kind != ControlKind::RichEdit) return nullptr;
-  return qobject_cast<QPlainTextEdit*>(e->widget.data());
+  return qobject_cast<LogView*>(e->widget.data());
 }
 
 void Dialog::Capture(int id) {
@@ -378,6 +374,7 @@ void Dialog::Capture(int id) {
   }
   if (auto* edit = qobject_cast<LineEdit*>(w)) v.text = S(edit->Text());
   if (auto* text = qobject_cast<QPlainTextEdit*>(w)) v.text = S(text->toPlainText());
+  if (auto* log = qobject_cast<LogView*>(w)) v.text = S(log->toPlainText());
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
     v.selected = combo->currentIndex();
     v.text = S(combo->currentText());
@@ -624,8 +621,10 @@ void Dialog::SetText(int id, std::string_view text) {
     if ((changed = button->text() != t)) button->setText(t);
   } else if (auto* edit = qobject_cast<LineEdit*>(w)) {
     changed = edit->Write(t);
-  } else if (auto* pane = qobject_cast<QPlainTextEdit*>(w)) {
-    pane->setPlainText(t);
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    text->setPlainText(t);
+  } else if (auto* pane = qobject_cast<LogView*>(w)) {
+    pane->SetPlainText(t);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     const int index = combo->findText(t, Qt::MatchExactly);
     if ((changed = combo->currentIndex() != index)) combo->setCurrentIndex(index);
@@ -747,13 +746,10 @@ void Dialog::SetPaneLimits(int id, PaneLimits limits) {
 
 bool Dialog::AppendText(int id, std::string_view text) {
   ControlEntry* e = Entry(id);
-  QPlainTextEdit* pane = LogPane(id);
+  LogView* pane = LogPane(id);
   if (!e || !pane) return false;
-  QTextCursor end(pane->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(Q(text));
-  QTextDocument* doc = pane->document();
-  if (doc->blockCount() > e->limits.maxLines || doc->characterCount() > e->limits.maxChars)
+  pane->AppendText(text);
+  if (pane->LineCount() > e->limits.maxLines || pane->CharacterCount() > e->limits.maxChars)
     TrimPane(*e, pane);
   else if (open_)
     ControlStore::Instance().AppendText(tpl_.id, id, std::string(text));
@@ -762,27 +758,19 @@ bool Dialog::AppendText(int id, std::string_view text) {
   return true;
 }
 
-void Dialog::TrimPane(ControlEntry& entry, QPlainTextEdit* pane) {
+void Dialog::TrimPane(ControlEntry& entry, LogView* pane) {
   // Cut whole lines from the top down to three quarters of each limit, so trimming
-  // happens once in a while rather than on every append.
-  QTextDocument* doc = pane->document();
+  // happens once in a while rather than on every append. The last line always stays.
   const int keepLines = std::max(1, entry.limits.maxLines * 3 / 4);
   const int keepChars = std::max(1, entry.limits.maxChars * 3 / 4);
-  int lines = doc->blockCount();
-  int chars = doc->characterCount();
+  const int lines = pane->LineCount();
+  int chars = pane->CharacterCount();
   int cut = 0;
-  for (QTextBlock b = doc->firstBlock(); b.isValid() && b.next().isValid() && (lines > keepLines || chars > keepChars);
-       b = b.next()) {
-    cut += b.length();
-    chars -= b.length();
-    --lines;
+  while (cut + 1 < lines && (lines - cut > keepLines || chars > keepChars)) {
+    chars -= pane->LineLength(cut) + 1;
+    ++cut;
   }
-  if (cut > 0) {
-    QTextCursor c(doc);
-    c.setPosition(0);
-    c.setPosition(cut, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-  }
+  pane->RemoveFirstLines(cut);
   Capture(entry.tpl.id);
 }
 

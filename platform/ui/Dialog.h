@@ -49,9 +49,10 @@
 
 class QButtonGroup;
 class QTimer;
-class QPlainTextEdit;
 
 namespace vesko {
+
+class LogView;
 
 // Control events a message map routes.
 enum class Event {
@@ -155,7 +156,7 @@ class Dialog : public QDialog {
   // The widget of the control, or null. Kinds: Static QLabel, GroupBox QGroupBox, Edit
   // LineEdit (a QLineEdit; multi-line: QPlainTextEdit), Button QPushButton, CheckBox
   // QCheckBox, Radio QRadioButton, ComboBox QComboBox, IpAddress IpAddressEdit, RichEdit
-  // QPlainTextEdit, ListCtrl QTreeWidget, Progress QProgressBar, Slider QSlider, Custom
+  // LogView, ListCtrl QTreeWidget, Progress QProgressBar, Slider QSlider, Custom
   // QFrame until replaced by SetCustomWidget. A line edit's kept text (LineEdit.h) is set
   // into it before the widget is handed out.
   QWidget* Control(int id) const;
@@ -202,7 +203,7 @@ class Dialog : public QDialog {
   // takes text from workers; this is what it calls. GUI thread.
   bool AppendText(int id, std::string_view text);
   void SetPaneLimits(int id, PaneLimits limits);
-  QPlainTextEdit* LogPane(int id) const;
+  LogView* LogPane(int id) const;
 
   // The open dialog with the template id, or null. GUI thread.
   static Dialog* Find(int dialogId);
@@ -243,7 +244,7 @@ class Dialog : public QDialog {
   const ControlEntry* Entry(int id) const;
   void Register();
   void Unregister();
-  void TrimPane(ControlEntry& entry, QPlainTextEdit* pane);
+  void TrimPane(ControlEntry& entry, LogView* pane);
 
   DialogTemplate tpl_;
   std::vector<ControlEntry> controls_;

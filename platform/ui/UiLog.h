@@ -80,7 +80,8 @@ class UiLogSink : public LogSink {
     bool drainPosted = false;
     bool draining = false;  // GUI thread only
     Options options;
-    std::optional<std::chrono::steady_clock::time_point> lastDrain;  // GUI thread only; none yet
+    // GUI thread only; none before the first drain, so the first text never waits.
+    std::optional<std::chrono::steady_clock::time_point> lastDrain;
   };
   void Enqueue(Line line);
   static void DrainWhenDue(const std::shared_ptr<State>& state);

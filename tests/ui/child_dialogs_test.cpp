@@ -2,7 +2,6 @@
 // opened from the main window, with replies arriving on a thread of their own.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <thread>
 
@@ -10,6 +9,7 @@
 #include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/ReplyDispatch.h"

@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +22,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/LogView.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -89,7 +89,7 @@ TEST(Dialog, BuildsEveryControlOfTheTemplateInPixels) {
   EXPECT_NE(d.ControlAs<QCheckBox>(30), nullptr);
   EXPECT_NE(d.ControlAs<QRadioButton>(40), nullptr);
   EXPECT_NE(d.ControlAs<IpAddressEdit>(60), nullptr);
-  EXPECT_TRUE(d.ControlAs<QPlainTextEdit>(70)->isReadOnly());
+  EXPECT_NE(d.ControlAs<LogView>(70), nullptr);
   EXPECT_NE(d.ControlAs<QTreeWidget>(80), nullptr);
   EXPECT_NE(d.ControlAs<QProgressBar>(90), nullptr);
   EXPECT_EQ(d.ControlAs<QSlider>(91)->orientation(), Qt::Vertical);
@@ -162,7 +162,7 @@ TEST(Dialog, MessageMapRunsHandlersOfHiddenDisabledControlsAndOperatorEvents) {
   EXPECT_EQ(sel, 1);
 
   // A left click in the log pane is NM_CLICK.
-  QWidget* viewport = d.ControlAs<QPlainTextEdit>(70)->viewport();
+  QWidget* viewport = d.ControlAs<LogView>(70)->viewport();
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &release);

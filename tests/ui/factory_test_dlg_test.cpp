@@ -2,7 +2,6 @@
 // sensor with their lines in the dialog's own pane, and the one-key worker per showing.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "dialogs/factory/FactoryTest.h"
@@ -11,6 +10,7 @@
 #include "link/NetLink.h"
 #include "platform/Controls.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
@@ -119,7 +119,7 @@ struct LinkedFactory {
 
 std::string Pane(CFactoryTestDlg& dlg) {
   UiLog().Flush();
-  QPlainTextEdit* pane = dlg.LogPane(fac::kLog);
+  LogView* pane = dlg.LogPane(fac::kLog);
   return pane ? pane->toPlainText().toStdString() : std::string();
 }
 

@@ -2,9 +2,7 @@
 // the pane cap and scrolling.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <chrono>
 #include <atomic>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "platform/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "protocol/ScanThread.h"
 #include "tests/sensor/ScanFrames.h"
@@ -164,8 +163,8 @@ TEST_F(LogTest, ManyThreadsKeepEveryLineWholeAndInOrder) {
 TEST_F(LogTest, PaneKeepsItsLastLinesAndShowsTheBottom) {
   main_.SetPaneLimits(kMainLogPane, PaneLimits{100, 1 << 20});
   for (int n = 0; n < 1000; ++n) sink_.Write(LogTarget::Main, "line " + std::to_string(n) + "\n");
-  QPlainTextEdit* pane = main_.LogPane(kMainLogPane);
-  EXPECT_LE(pane->document()->blockCount(), 101);
+  LogView* pane = main_.LogPane(kMainLogPane);
+  EXPECT_LE(pane->LineCount(), 101);
   std::string text = PaneText(main_, kMainLogPane);
   EXPECT_EQ(text.rfind("line 999\n"), text.size() - 9);
   EXPECT_EQ(text.rfind("line ", 0), 0u);  // cut at a line start
@@ -178,7 +177,7 @@ TEST_F(LogTest, PaneKeepsItsLastLinesAndShowsTheBottom) {
   main_.SetText(kMainLogPane, "");
   main_.SetPaneLimits(kMainLogPane, PaneLimits{100000, 4000});
   for (int n = 0; n < 1000; ++n) sink_.Write(LogTarget::Main, std::string(50, 'x') + "\n");
-  EXPECT_LE(pane->document()->characterCount(), 4000);
+  EXPECT_LE(pane->CharacterCount(), 4000);
 }
 
 TEST_F(LogTest, ClearingAPaneTakesTheTextQueuedBeforeIt) {
@@ -250,10 +249,12 @@ TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
 // line written after it waits with it, so the order holds; when it goes, the whole
 // batch is one append. Text that comes after a quiet spell goes at once.
 TEST_F(LogTest, BulkTextIsAppendedInBatches) {
-  UiLogSink sink(UiLogSink::Options{1000, std::chrono::hours(1)});
+  // The interval is longer than a machine is usually up, so a sink that timed its
+  // first drain from the clock's zero would hold its first text back (and still fits
+  // the timer's milliseconds).
+  UiLogSink sink(UiLogSink::Options{1000, std::chrono::hours(24 * 20)});
   int appends = 0;
-  QObject::connect(main_.LogPane(kMainLogPane)->document(), &QTextDocument::contentsChange,
-                   [&](int, int, int added) { appends += added > 0; });
+  QObject::connect(main_.LogPane(kMainLogPane), &LogView::Appended, [&] { ++appends; });
   const std::string bulk = std::string(1500, 'x') + "\n";
   std::thread([&] { sink.Write(LogTarget::Main, bulk); }).join();
   test::ProcessPending();

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
-#include <QPlainTextEdit>
 #include <functional>
 
 #include "console/VeskoDlg.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
 #include "platform/Controls.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/FactoryZoneReplies.h"
 #include "tests/core/ZoneReplyFrames.h"

@@ -1,12 +1,12 @@
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 
-#include <QPlainTextEdit>
 
 #include "console/CommandButtons.h"
 #include "dialogs/param/LaserParamCommands.h"
 #include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "platform/LogSink.h"
+#include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 
 namespace vesko {
@@ -49,7 +49,7 @@ void CLaserParamDealDlg::AppendHexLog(const std::string& caption, const uint8_t*
 
 std::string CLaserParamDealDlg::LogText() const {
   UiLog().Flush();
-  QPlainTextEdit* pane = LogPane(kLogPane);
+  LogView* pane = LogPane(kLogPane);
   return pane ? pane->toPlainText().toStdString() : std::string();
 }
 
