@@ -79,7 +79,9 @@ class UiLogSink : public LogSink {
     bool drainPosted = false;
     bool draining = false;  // GUI thread only
     Options options;
-    std::chrono::steady_clock::time_point lastDrain{};  // GUI thread only
+    // GUI thread only. Never drained yet: the first bulk text goes at once, however
+    // recently the clock started (its zero is the machine's start, not ours).
+    std::chrono::steady_clock::time_point lastDrain = std::chrono::steady_clock::time_point::min();
   };
   void Enqueue(Line line);
   static void DrainWhenDue(const std::shared_ptr<State>& state);
