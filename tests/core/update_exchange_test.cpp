@@ -134,6 +134,23 @@ TEST(UpdateByteRingTest, DropsBeyondItsRoomAndSaysSo) {
   EXPECT_EQ(b, 1);
 }
 
+// A receiver's tap: bytes go into the ring only while the tap is on; off, they are the
+// receiver's to assemble, and the ring neither keeps them nor wakes a reader.
+TEST(UpdateByteRingTest, PutsOnlyWhileTheTapIsOn) {
+  UpdateByteRing ring;
+  auto ev = std::make_shared<ManualResetEvent>();
+  ring.SetEvent(ev);
+  std::atomic<int> tap{0};
+  const Bytes bytes = {kXmAck, 0xAA, 0x88};
+  EXPECT_FALSE(ring.PutWhileOn(tap, bytes.data(), bytes.size()));
+  EXPECT_EQ(ring.Size(), 0u);
+  EXPECT_FALSE(ev->IsSet());
+  tap = 1;
+  EXPECT_TRUE(ring.PutWhileOn(tap, bytes.data(), bytes.size()));
+  EXPECT_EQ(ring.Size(), bytes.size());
+  EXPECT_TRUE(ev->IsSet());
+}
+
 // The program's own update path: the network link with the main dispatcher, the
 // process's update tap, ring, events and result; only the waits are short.
 struct UpdateRig {
