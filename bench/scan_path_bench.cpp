@@ -3,7 +3,8 @@
 // port; the program's network link receives them, the scan thread decodes them, the
 // main window takes the newest from its mailbox and the chart draws it. For 541 and
 // 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
-// no data flowing (idle), it reports the program's CPU time as a share of one core:
+// no data flowing (idle; over TCP, and with the serial port open on a pseudo-terminal),
+// it reports the program's CPU time as a share of one core:
 // several runs each, minimum, median and maximum, and the GUI thread's part of it.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
@@ -50,7 +51,7 @@ struct Settings {
   double seconds = 5;
   int runs = 5;
   std::string display = "both";
-  int only = -1;  // one case alone (0-4, in the order of the table), for a profiler
+  int only = -1;  // one case alone (0-5, in the order of the table), for a profiler
 };
 
 double CpuSeconds() {
@@ -71,6 +72,7 @@ double ThreadCpuSeconds() {
 struct Sensor {
   pid_t pid = -1;
   int debugPort = 0, dataPort = 0;
+  std::string ptyPath;  // the serial side of the pseudo-terminal pair
   int control = -1;  // closing it ends the child
 };
 
@@ -92,9 +94,12 @@ Sensor StartSensor(int points) {
     // here would keep them from ever seeing their end.
     for (int fd : ParentControlFds()) close(fd);
     vesko::sensor::TestSensor s;
-    if (!s.StartTcp()) _exit(1);
+    if (!s.StartTcp() || !s.StartPty()) _exit(1);
     const int p[2] = {s.DebugPort(), s.DataPort()};
-    if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) _exit(1);
+    char path[256] = {};
+    std::snprintf(path, sizeof path, "%s", s.PtyPath().c_str());
+    if (write(ports[1], p, sizeof p) != ssize_t(sizeof p) || write(ports[1], path, sizeof path) != ssize_t(sizeof path))
+      _exit(1);
     if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points);
     char c;
     while (read(control[0], &c, 1) > 0) {
@@ -109,10 +114,14 @@ Sensor StartSensor(int points) {
   s.pid = pid;
   s.control = control[1];
   int p[2] = {0, 0};
-  if (read(ports[0], p, sizeof p) != ssize_t(sizeof p)) std::exit(1);
+  char path[256] = {};
+  if (read(ports[0], p, sizeof p) != ssize_t(sizeof p) || read(ports[0], path, sizeof path) != ssize_t(sizeof path))
+    std::exit(1);
   close(ports[0]);
   s.debugPort = p[0];
   s.dataPort = p[1];
+  path[sizeof path - 1] = 0;
+  s.ptyPath = path;
   return s;
 }
 
@@ -181,6 +190,7 @@ struct Case {
   const char* name;
   int sensor;  // index into the sensors
   bool dump;
+  bool serial = false;  // the sensor's serial port opened instead of connecting
 };
 
 struct Sample {
@@ -227,6 +237,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         {"541 points, dump unticked", 0, false}, {"541 points, dump ticked", 0, true},
         {"1081 points, dump unticked", 1, false}, {"1081 points, dump ticked", 1, true},
         {"idle: connected, no data", 2, false},
+        {"idle: serial open, no data", 2, false, true},
     };
     constexpr int kCases = sizeof cases / sizeof cases[0];
     std::vector<Sample> samples[kCases];
@@ -236,8 +247,12 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         const Case& c = cases[k];
         const Sensor& s = sensors[c.sensor];
         dlg.SetCheck(vesko::kCheckScanDump, c.dump);
-        vesko::g_nDebugPort.store(s.debugPort);
-        vesko::PanelConnect(0x7F000001, std::to_string(s.dataPort), true, true);
+        if (c.serial) {
+          vesko::PanelOpenSerial(s.ptyPath + " #pty", "115200");
+        } else {
+          vesko::g_nDebugPort.store(s.debugPort);
+          vesko::PanelConnect(0x7F000001, std::to_string(s.dataPort), true, true);
+        }
         RunFor(1.0);  // connected and streaming
         const uint64_t drawn0 = dlg.ScansDrawn();
         const double cpu0 = CpuSeconds(), gui0 = ThreadCpuSeconds();
@@ -246,7 +261,10 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double cpu = CpuSeconds() - cpu0, gui = ThreadCpuSeconds() - gui0;
         const uint64_t drawn = dlg.ScansDrawn() - drawn0;
-        vesko::PanelDisconnect();
+        if (c.serial)
+          vesko::PanelCloseSerial();
+        else
+          vesko::PanelDisconnect();
         dlg.SetCheck(vesko::kCheckScanDump, false);
         RunFor(0.3);
         vesko::ClearLogPane(vesko::kMainDlg, vesko::kMainLogPane);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -99,6 +100,7 @@ int SerialPort::Open(std::string_view name) {
   }
   ++opened_;
   listenFd_.store(fd);
+  listenWake_.Signal();  // a listener waiting for a port reads this one
   return kSerialOpened;
 }
 
@@ -195,7 +197,24 @@ bool SerialPort::StartListener() {
   try {
     listener_.Start([this](std::stop_token stop) {
       NameThisThread("serial-listen");
-      while (d_.listenFlag->load() != 0 && SleepFor(stop, options_.pollInterval)) Poll();
+      std::stop_callback wakeOnStop(stop, [this] { listenWake_.Signal(); });
+      bool busy = false;  // the last pass read bytes or left a frame open
+      while (d_.listenFlag->load() != 0 && !stop.stop_requested()) {
+        if (busy) {
+          if (!SleepFor(stop, options_.pollInterval)) break;
+        } else {
+          // Quiet: sleep until bytes come. The wake is cleared before the flag and the
+          // port are looked at, so an open or a stop after that look still wakes us.
+          listenWake_.Clear();
+          if (d_.listenFlag->load() == 0 || stop.stop_requested()) break;
+          const short ready = PollFd(listenFd_.load(), POLLIN, int(options_.idleWait.count()), &listenWake_);
+          if (ready == 0) continue;  // woken or timed out: look at the flag and the port again
+          // A hung-up or failed line reports itself at once, again and again: read it
+          // at the pace of the passes rather than spinning.
+          if (!(ready & POLLIN) && !SleepFor(stop, options_.pollInterval)) break;
+        }
+        busy = Poll();
+      }
       (d_.log ? *d_.log : AppLog()).Write(LogTarget::Main, kSerialListenExitText);
     });
   } catch (const std::system_error&) {
@@ -211,9 +230,9 @@ void SerialPort::StopListener() {
   listener_.StopAndJoin();
 }
 
-void SerialPort::Poll() {
+bool SerialPort::Poll() {
   const int fd = listenFd_.load();
-  if (fd < 0) return;
+  if (fd < 0) return false;
   if (const uint64_t opened = opened_.load(); opened != polled_) {
     // The port was opened again: a frame the last opening left half received ends here.
     assembler_.Clear();
@@ -221,7 +240,7 @@ void SerialPort::Poll() {
   }
   assembler_.Tick();
   int waiting = 0;
-  if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return assembler_.State() == FrameAssembler::kOpen;
   // A backlog larger than one buffer is read in pieces, all within this pass.
   uint8_t* const buf = rxBuf_.get();
   std::size_t left = std::size_t(waiting);
@@ -232,6 +251,7 @@ void SerialPort::Poll() {
     if (!d_.updateRing->PutWhileOn(*d_.updateTap, buf, std::size_t(n))) assembler_.Feed(buf, std::size_t(n));
     left -= std::min(left, std::size_t(n));
   }
+  return true;
 }
 
 SerialPort& AppSerialPort() {

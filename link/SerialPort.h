@@ -1,7 +1,9 @@
 // The serial port module: opens and sets up the port (raw 8N1 at g_nSerialBaud), writes
 // frames with up to three re-sends of an unwritten rest, and runs the serial listener,
-// which polls the port every 2 ms, cuts frames out of the bytes and dispatches them,
-// or feeds every byte to the update ring while the serial update tap is on.
+// which reads the port every 2 ms while bytes come in or a frame is open, cuts frames
+// out of the bytes and dispatches them, or feeds every byte to the update ring while the
+// serial update tap is on. While the line is quiet it sleeps until bytes arrive, a port
+// is opened or it is stopped (and looks at its flag every idleWait).
 //
 // Ports are named as Linux names them: "ttyUSB0", "ttyACM0", "ttyS0" (looked up under
 // /dev), or an absolute path such as a pseudo-terminal "/dev/pts/3".
@@ -31,6 +33,8 @@ class SerialPort {
  public:
   struct Options {
     std::chrono::microseconds pollInterval{std::chrono::milliseconds(2)};
+    // Longest sleep of a quiet listener before it looks at the listen flag again.
+    std::chrono::milliseconds idleWait{200};
     std::chrono::milliseconds reopenPause{200};  // after closing the previous port
     // Wait for the line to take more bytes before each re-send; 0: the time the rest
     // takes at the baud rate, doubled, and at least 100 ms.
@@ -81,8 +85,9 @@ class SerialPort {
   // Clears the listen flag and joins the listener.
   void StopListener();
   bool ListenerRunning() const { return listener_.Running(); }
-  // One receive pass of the listener (tests drive it directly).
-  void Poll();
+  // One receive pass of the listener (tests drive it directly). True when it read bytes
+  // or a frame is open: the next pass comes after pollInterval rather than on bytes.
+  bool Poll();
 
   // Everything stopped and closed: the main dialog calls this at exit.
   void Shutdown() { Close(); }
@@ -98,6 +103,7 @@ class SerialPort {
   mutable std::mutex fdMutex_;       // fd_; held only for a moment
   LineLock writeMutex_;              // one writer at a time; a closing takes it too
   WakeEvent closing_;                // wakes a writer waiting for the line
+  WakeEvent listenWake_;             // wakes a quiet listener: a port opened, or stop
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
   std::atomic<uint64_t> opened_{0};  // counts the opens: each starts a new stream

@@ -85,7 +85,8 @@ void UiLogSink::DrainWhenDue(const std::shared_ptr<State>& s) {
     bytes = s->bytes;
   }
   const auto now = std::chrono::steady_clock::now();
-  const auto due = s->lastDrain + s->options.batchInterval;
+  // The clock counts from boot: a first drain is never held back by "the last one".
+  const auto due = s->lastDrain ? *s->lastDrain + s->options.batchInterval : now;
   if (bytes >= s->options.batchBytes && now < due) {
     std::weak_ptr<State> weak = s;
     QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), [weak] {

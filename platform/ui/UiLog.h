@@ -31,6 +31,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,9 +80,7 @@ class UiLogSink : public LogSink {
     bool drainPosted = false;
     bool draining = false;  // GUI thread only
     Options options;
-    // GUI thread only. Never drained yet: the first bulk text goes at once, however
-    // recently the clock started (its zero is the machine's start, not ours).
-    std::chrono::steady_clock::time_point lastDrain = std::chrono::steady_clock::time_point::min();
+    std::optional<std::chrono::steady_clock::time_point> lastDrain;  // GUI thread only; none yet
   };
   void Enqueue(Line line);
   static void DrainWhenDue(const std::shared_ptr<State>& state);

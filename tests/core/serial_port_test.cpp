@@ -143,6 +143,28 @@ TEST(SerialPort, ListenerDispatchesABacklogOfBackToBackFrames) {
   EXPECT_EQ(rig.protocol.load(), 1);
 }
 
+// A quiet line costs no wake-ups: the listener sleeps until a port is opened or bytes
+// come, and a stop wakes it. With passes an hour apart it still answers at once.
+TEST(SerialPort, AQuietListenerWakesForAPortForBytesAndForStop) {
+  SerialRig rig;
+  SerialPort::Options o = SerialRig::Fast();
+  o.pollInterval = 1h;
+  o.idleWait = 1h;
+  SerialPort port(rig.Deps(), o);
+  ASSERT_TRUE(port.StartListener());  // no port yet
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  const Bytes reply = Frame(0xB2, 0x10, {3, 4});
+  rig.sensor.Send(Channel::Serial, reply);
+  ASSERT_TRUE(rig.WaitFrames(1));
+  {
+    std::lock_guard lock(rig.m);
+    EXPECT_EQ(rig.frames[0], reply);
+  }
+  port.StopListener();
+  EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_EQ(Text(rig.log), kSerialListenExitText);
+}
+
 TEST(SerialPort, UpdateTapTakesEveryByteInsteadOfFrames) {
   SerialRig rig;
   SerialPort port(rig.Deps(), SerialRig::Fast());
