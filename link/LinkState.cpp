@@ -22,23 +22,38 @@ void UpdateByteRing::SetEvent(std::shared_ptr<ManualResetEvent> event) {
   event_ = std::move(event);
 }
 
+std::shared_ptr<ManualResetEvent> UpdateByteRing::PutLocked(const uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (write_ + 1) % kSize;
+    if (next == read_) {  // full: the rest is dropped
+      overflowed_ = true;
+      break;
+    }
+    bytes_[write_] = bytes[i];
+    write_ = next;
+  }
+  return n > 0 ? event_ : nullptr;
+}
+
 void UpdateByteRing::Put(const uint8_t* bytes, std::size_t n) {
   std::shared_ptr<ManualResetEvent> event;
   {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t next = (write_ + 1) % kSize;
-      if (next == read_) {  // full: the rest is dropped
-        overflowed_ = true;
-        break;
-      }
-      bytes_[write_] = bytes[i];
-      write_ = next;
-    }
-    event = event_;
+    event = PutLocked(bytes, n);
   }
   // Set after the bytes are in, so a reader woken by it finds them.
-  if (event && n > 0) event->Set();
+  if (event) event->Set();
+}
+
+bool UpdateByteRing::PutWhileOn(const std::atomic<int>& tap, const uint8_t* bytes, std::size_t n) {
+  std::shared_ptr<ManualResetEvent> event;
+  {
+    std::lock_guard lock(mutex_);
+    if (tap.load() == 0) return false;
+    event = PutLocked(bytes, n);
+  }
+  if (event) event->Set();
+  return true;
 }
 
 bool UpdateByteRing::Take(uint8_t* out) {

@@ -58,6 +58,10 @@ class UpdateByteRing {
   static constexpr std::size_t kSize = 12800;
   UpdateByteRing();
   void Put(const uint8_t* bytes, std::size_t n);
+  // A receiver's tap: puts the bytes while `tap` is on, else leaves them to the caller
+  // (false). The tap is read under the ring's lock, so whoever switches it off and then
+  // empties the ring gets every byte that went in: none lands after that.
+  bool PutWhileOn(const std::atomic<int>& tap, const uint8_t* bytes, std::size_t n);
   // The oldest byte; false when empty.
   bool Take(uint8_t* out);
   // Empties the ring (both indexes to 0) and clears the overflow.
@@ -69,6 +73,9 @@ class UpdateByteRing {
   void SetEvent(std::shared_ptr<ManualResetEvent> event);
 
  private:
+  // Returns the event to set once the lock is released.
+  std::shared_ptr<ManualResetEvent> PutLocked(const uint8_t* bytes, std::size_t n);
+
   mutable std::mutex mutex_;
   std::array<uint8_t, kSize> bytes_{};
   std::size_t read_ = 0, write_ = 0;

@@ -324,11 +324,8 @@ void NetLink::DebugLoop(std::stop_token stop) {
     if (ready == 0) continue;  // timed out or woken: the next cycle looks at the stop
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize, MSG_DONTWAIT);
     if (n > 0) {
-      if (d_.updateTap->load() != 0) {
-        d_.updateRing->Put(buf.get(), std::size_t(n));
-      } else {
+      if (!d_.updateRing->PutWhileOn(*d_.updateTap, buf.get(), std::size_t(n)))
         assembler_.Feed(buf.get(), std::size_t(n));
-      }
     } else if (n == 0 || ConnectionLost(errno)) {
       Closed(debug_);
       continue;

@@ -248,11 +248,7 @@ bool SerialPort::Poll() {
     const ssize_t n = ::read(fd, buf, std::min(left, kFrameBufSize));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (d_.updateTap->load() != 0) {
-      d_.updateRing->Put(buf, std::size_t(n));
-    } else {
-      assembler_.Feed(buf, std::size_t(n));
-    }
+    if (!d_.updateRing->PutWhileOn(*d_.updateTap, buf, std::size_t(n))) assembler_.Feed(buf, std::size_t(n));
     left -= std::min(left, std::size_t(n));
   }
   return true;

@@ -22,6 +22,7 @@ UpdateExchange::Deps Defaults(UpdateExchange::Deps d) {
   if (!d.ackEvent) d.ackEvent = CreateNamedEvent(kEvtStrobeUpdateState, true);
   if (!d.verdictEvent) d.verdictEvent = CreateNamedEvent(kEvtUpdateSuccess, true);
   if (!d.result) d.result = &g_byUpdateResult;
+  if (!d.dispatch) d.dispatch = MainDispatchHandler();
   return d;
 }
 
@@ -229,9 +230,40 @@ int UpdateExchange::XmodemSendFile(const uint8_t* data, std::size_t size, const 
 }
 
 UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
+  // The taps stay on until the verdict is in. A sensor that answers at once puts the
+  // verdict right behind the EOT's ACK, into the ring: switching the taps off first
+  // would leave it there unread, or cut it in two between the ring and the link's own
+  // assembler. So the frames in the tap's bytes are cut out here: the verdict counts,
+  // everything else goes on to the dispatcher as the link would have sent it.
+  const bool serial = d_.connType->load() == kConnSerial;
+  auto assembler = std::make_unique<FrameAssembler>(
+      serial ? SerialPortRules() : DebugPortRules(), [this](const uint8_t* f, std::size_t n, FrameKind kind) {
+        if (kind == FrameKind::Own && n >= kMinFrameLen && f[4] == kCmdUpdateReply && f[5] == 3) {
+          d_.result->store(n > 10 ? f[10] : 0);  // as the dispatcher stores it
+          d_.verdictEvent->Set();
+          return;
+        }
+        d_.dispatch(f, n, kind);
+      });
+  auto readTap = [&] {
+    uint8_t b = 0;
+    while (d_.ring->Take(&b)) assembler->Feed(&b, 1);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + options_.verdictWait;
+  for (;;) {
+    // Reset before looking, so a byte put after the look still wakes the wait.
+    d_.byteEvent->Reset();
+    readTap();
+    // Either way in: read from the tap above, or set by the dispatcher.
+    if (d_.verdictEvent->IsSet()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || stop.stop_requested()) break;
+    WaitEvent(*d_.byteEvent, std::min(left, options_.verdictPoll), stop);
+  }
   TapsOff();
-  if (!WaitEvent(*d_.verdictEvent, options_.verdictWait, stop))
-    return stop.stop_requested() ? Verdict::Stopped : Verdict::TimedOut;
+  readTap();  // what came before the taps went off: behind the verdict, or the verdict itself
+  if (stop.stop_requested()) return Verdict::Stopped;
+  if (!d_.verdictEvent->IsSet()) return Verdict::TimedOut;
   return d_.result->load() == 0 ? Verdict::Written : Verdict::NotWritten;
 }
 

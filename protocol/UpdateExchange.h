@@ -21,6 +21,7 @@
 
 #include "link/LinkState.h"
 #include "platform/Event.h"
+#include "protocol/FrameAssembler.h"
 
 namespace vesko {
 
@@ -95,6 +96,9 @@ class UpdateExchange {
     std::chrono::milliseconds replyWait{3000};  // for one reply byte
     int eotTries = 10;
     std::chrono::milliseconds verdictWait{40000};
+    // While the verdict wait reads the tap, how often it also looks whether the verdict
+    // came by the dispatcher (a tap switched off by a disconnect).
+    std::chrono::milliseconds verdictPoll{20};
   };
   struct Deps {
     // Sends bytes over the current link; 0 or a send result. Empty: SendFrame.
@@ -107,6 +111,9 @@ class UpdateExchange {
     // "Update_Success_rs".
     std::shared_ptr<ManualResetEvent> byteEvent, ackEvent, verdictEvent;
     std::atomic<uint8_t>* result = nullptr;  // null: g_byUpdateResult
+    // Where frames read through the tap during the verdict wait go, the verdict aside.
+    // Empty: the main dispatcher.
+    FrameHandler dispatch;
   };
   enum class Verdict { Written, NotWritten, TimedOut, Stopped };
 
@@ -125,7 +132,9 @@ class UpdateExchange {
   // stay on afterwards until TapsOff.
   int XmodemSendFile(const uint8_t* data, std::size_t size, const std::function<void(int)>& progress,
                      std::stop_token stop = {});
-  // After a successful transfer: both taps off, then the verdict (reset before the EOT).
+  // After a successful transfer: the verdict (its event is reset before the EOT), read
+  // from the tap's bytes or taken from the dispatcher, whichever has it first; both taps
+  // are off afterwards.
   Verdict AwaitVerdict(std::stop_token stop = {});
   // One byte: 0 with the byte, -1 nothing within the wait (or stopped).
   int ReadUpdateByte(uint8_t* out, std::chrono::milliseconds wait, std::stop_token stop = {});

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "dialogs/update/UpdatePass.h"
@@ -131,6 +132,23 @@ TEST(UpdateByteRingTest, DropsBeyondItsRoomAndSaysSo) {
   uint8_t b = 0;
   ASSERT_TRUE(ring.Take(&b));
   EXPECT_EQ(b, 1);
+}
+
+// A receiver's tap: bytes go into the ring only while the tap is on; off, they are the
+// receiver's to assemble, and the ring neither keeps them nor wakes a reader.
+TEST(UpdateByteRingTest, PutsOnlyWhileTheTapIsOn) {
+  UpdateByteRing ring;
+  auto ev = std::make_shared<ManualResetEvent>();
+  ring.SetEvent(ev);
+  std::atomic<int> tap{0};
+  const Bytes bytes = {kXmAck, 0xAA, 0x88};
+  EXPECT_FALSE(ring.PutWhileOn(tap, bytes.data(), bytes.size()));
+  EXPECT_EQ(ring.Size(), 0u);
+  EXPECT_FALSE(ev->IsSet());
+  tap = 1;
+  EXPECT_TRUE(ring.PutWhileOn(tap, bytes.data(), bytes.size()));
+  EXPECT_EQ(ring.Size(), bytes.size());
+  EXPECT_TRUE(ev->IsSet());
 }
 
 // The program's own update path: the network link with the main dispatcher, the
@@ -362,6 +380,58 @@ TEST(UpdateExchangeTest, Verdicts) {
     ASSERT_EQ(rig.exchange.SendUpdateCommand(1), 0);
     ASSERT_EQ(rig.exchange.XmodemSendFile(image.data(), image.size(), nullptr), 2);
     EXPECT_EQ(rig.exchange.AwaitVerdict(), c.expected);
+  }
+}
+
+// The verdict counts whichever way it comes. A sensor that answers at once puts it
+// right behind the EOT's ACK, into the tap's ring, before the wait begins; one whose
+// verdict comes after the taps went off (a disconnect switches them off) reaches the
+// dispatcher instead. A frame that came through the tap with the verdict still reaches
+// the dispatcher, and the taps are off afterwards either way.
+TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
+  struct Case {
+    const char* what;
+    bool tapsOffFirst;
+    uint8_t status;
+    UpdateExchange::Verdict expected;
+  } cases[] = {
+      {"in the ring as the wait begins: written", false, 0, UpdateExchange::Verdict::Written},
+      {"in the ring as the wait begins: not written", false, 5, UpdateExchange::Verdict::NotWritten},
+      {"by the dispatcher while the wait runs", true, 0, UpdateExchange::Verdict::Written},
+  };
+  const Bytes image = Image(100);
+  const Bytes diag = Frame(0xD5, 2, {1, 2, 3, 4});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateRig rig(UpdateRig::Expecting(500ms, 500ms, 5s));
+    UpdateScript s;
+    s.verdict = c.status;
+    s.holdVerdict = true;  // sent when the test says
+    UpdateMode mode(rig.sensor, s);
+    g_byUpdateResult = c.status == 0 ? 0xEE : 0;  // a stale result must not count
+    const Bytes stale = Frame(0xD5, 2, {9});
+    g_DiagFrame.Store(stale.data(), stale.size());
+    ASSERT_EQ(rig.exchange.SendUpdateCommand(1), 0);
+    ASSERT_EQ(rig.exchange.XmodemSendFile(image.data(), image.size(), nullptr), 2);
+    ASSERT_EQ(g_bUpdateNetRx.load(), 1);  // the EOT's ACK came through the tap
+
+    UpdateExchange::Verdict verdict{};
+    if (!c.tapsOffFirst) {
+      ASSERT_TRUE(mode.ReleaseVerdict(diag));
+      // Both frames are in the ring before the wait begins.
+      ASSERT_TRUE(Eventually([&] { return g_UpdateByteRing.Size() == diag.size() + kFrameOverhead + 1; }));
+      verdict = rig.exchange.AwaitVerdict();
+      uint8_t got[64] = {};
+      EXPECT_EQ(Bytes(got, got + g_DiagFrame.Load(got, sizeof got)), diag);
+    } else {
+      g_bUpdateNetRx = 0;
+      std::thread wait([&] { verdict = rig.exchange.AwaitVerdict(); });
+      EXPECT_TRUE(mode.ReleaseVerdict());
+      wait.join();
+    }
+    EXPECT_EQ(verdict, c.expected);
+    EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+    EXPECT_EQ(g_UpdateByteRing.Size(), 0u);
   }
 }
 

@@ -59,7 +59,9 @@ long UpdateMode::Filter(Channel channel, const uint8_t* bytes, std::size_t n, By
     reply = Next(script_.eotReplies, eotUsed_, script_.silentEot);
     if (reply == Bytes{kXmAck}) {
       transfer_ = false;
-      if (script_.verdict) {
+      if (script_.verdict && script_.holdVerdict) {
+        heldChannel_ = channel;
+      } else if (script_.verdict) {
         const Bytes verdict = Frame(kCmdUpdateReply, 3, {*script_.verdict});
         const auto delay = script_.verdictDelay;
         // Not from here: Send waits for this very thread.
@@ -110,6 +112,23 @@ bool UpdateMode::VerdictSent() const {
   std::lock_guard lock(m_);
   return verdictSent_;
 }
+bool UpdateMode::ReleaseVerdict(const Bytes& before) {
+  Channel channel;
+  Bytes bytes = before;
+  {
+    std::lock_guard lock(m_);
+    if (!heldChannel_ || !script_.verdict) return false;
+    channel = *heldChannel_;
+    heldChannel_.reset();
+    const Bytes verdict = Frame(kCmdUpdateReply, 3, {*script_.verdict});
+    bytes.insert(bytes.end(), verdict.begin(), verdict.end());
+  }
+  sensor_.Send(channel, bytes);
+  std::lock_guard lock(m_);
+  verdictSent_ = true;
+  return true;
+}
+
 bool UpdateMode::WaitForEots(int n, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(m_);
   return cv_.wait_for(lock, timeout, [&] { return eots_ >= n; });

@@ -28,6 +28,8 @@ struct UpdateScript {
   // The status byte of the verdict frame (DA / 3) after the accepted EOT; none: silence.
   std::optional<uint8_t> verdict = 0;
   std::chrono::milliseconds verdictDelay{100};
+  // The verdict waits for ReleaseVerdict instead of the delay.
+  bool holdVerdict = false;
 };
 
 class UpdateMode {
@@ -48,6 +50,9 @@ class UpdateMode {
   // The data fields of the accepted blocks, in order.
   Bytes Image() const;
   bool VerdictSent() const;
+  // With holdVerdict: sends `before` and then the verdict in one write, on the channel
+  // of the accepted EOT. False when no EOT was accepted yet (or there is no verdict).
+  bool ReleaseVerdict(const Bytes& before = {});
   // Waits until the sensor has seen this many EOTs (or CAN bytes).
   bool WaitForEots(int n, std::chrono::milliseconds timeout) const;
 
@@ -67,6 +72,7 @@ class UpdateMode {
   int eots_ = 0, cancels_ = 0, hostAcks_ = 0;
   Bytes image_;
   bool verdictSent_ = false;
+  std::optional<Channel> heldChannel_;  // the accepted EOT's, while a verdict is held
   std::jthread verdictThread_;
 };
 

@@ -194,7 +194,12 @@ TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
   EXPECT_FALSE(dlg.Enabled(1155));
   EXPECT_TRUE(dlg.Enabled(1154));
   test::ProcessPending();
-  EXPECT_TRUE(dlg.LogText().ends_with("请先关闭网络或者串口，防止互相干扰\n请先打开串口\n")) << dlg.LogText();
+  // The two refusals in turn. The command-reply thread may have ended while its flag was
+  // cleared above (that flag is its run flag), so its last line may come among them.
+  const std::string log = dlg.LogText();
+  const std::size_t link = log.find("请先关闭网络或者串口，防止互相干扰\n");
+  ASSERT_NE(link, std::string::npos) << log;
+  EXPECT_NE(log.find("请先打开串口\n", link), std::string::npos) << log;
   dlg.Shutdown();
 }
 

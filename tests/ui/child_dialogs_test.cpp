@@ -16,6 +16,7 @@
 #include "protocol/Shared.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
+#include "link/NetLink.h"
 #include "tests/core/ReplyTestKit.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/UiTestUtil.h"
@@ -252,6 +253,12 @@ TEST(WirelessDialog, LinksThroughTheTestSensorsModule) {
   g_nDebugPort.store(sensor.DebugPort());
   ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  // Both connection lines are in before the commands start, so none comes between a
+  // command's lines below (a slow machine logs them late).
+  ASSERT_TRUE(ProcessUntil([&] {
+    const std::string log = dlg.LogText();
+    return log.find(kNetDebugConnectedText) != std::string::npos && log.find(kNetDataConnectedText) != std::string::npos;
+  })) << dlg.LogText();
 
   ASSERT_TRUE(dlg.Send(Event::Clicked, kBtnWireless));
   CDealWireConfig* wire = dlg.WireConfigDialog();

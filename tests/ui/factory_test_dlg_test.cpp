@@ -112,6 +112,9 @@ struct LinkedFactory {
   }
   ~LinkedFactory() {
     AppNetLink().Disconnect();
+    // The sensor's answers that no command-reply thread took: left queued, the next
+    // window's thread would log them into whatever pane is open then.
+    g_ReplyQueue.Clear();
     g_bCmdThreadRun = 0;
     g_bOneKeyRequest = 0;
   }

@@ -213,6 +213,10 @@ TEST_F(LogTest, APaneClearKeepsItsPlaceAmongTheText) {
 TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
   SetAppLog(&UiLog());
   SetAppControls(&UiControls());
+  // A window closed by an earlier test leaves a display reset pending (closing asks for
+  // one), which would drop the first scan here.
+  g_bResetDisplay = 0;
+  g_bDataRequested = 0;
   FrameRing frames;
   RawChunkRing chunks;
   ScanRecordPool pool(4);

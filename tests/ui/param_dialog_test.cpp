@@ -14,6 +14,7 @@
 #include "dialogs/param/ui/StatusFrames.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
+#include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
@@ -178,6 +179,9 @@ class LinkedParamDialog : public ParamDialog {
     g_nDebugPort.store(sensor.DebugPort());
     ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), 0);
     ASSERT_TRUE(sensor.WaitForConnections(true, false, std::chrono::seconds(3)));
+    // The sensor sees the connection before our side has it: a click before that fails
+    // to send (a slow machine shows it).
+    ASSERT_TRUE(test::ProcessUntil([] { return AppNetLink().DebugConnected(); }));
   }
   void TearDown() override {
     ParamDialog::TearDown();
@@ -281,7 +285,8 @@ TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialo
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetScanRange));
   // Its answer (logged from the reply thread, before or after the echo) is in before the
   // next button: nothing is in flight while the refused port button writes its two lines.
-  ASSERT_TRUE(test::ProcessUntil([&] { return p.LogText().find("设置成功\n") != std::string::npos; }));
+  ASSERT_TRUE(test::ProcessUntil([&] { return p.LogText().find("设置成功\n") != std::string::npos; }))
+      << p.LogText() << dlg.LogText();
   p.Select(kComboProtocol, 2);
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetProtocol));
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnSetPort));  // empty: refused, nothing sent

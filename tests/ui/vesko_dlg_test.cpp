@@ -128,6 +128,9 @@ TEST(VeskoDlg, AStuckDecoderDoesNotHoldTheWayOut) {
   // The dialog is gone; the thread finishes its reply and ends on its own.
   release = true;
   EXPECT_TRUE(test::ProcessUntil([] { return CVeskoDlg::AbandonedThreadsRunning() == 0; }));
+  // Its last line, queued as it ended, is drained now: left queued, it would land in the
+  // next window that a test opens.
+  UiLog().Flush();
 }
 
 }  // namespace
