@@ -75,6 +75,7 @@ PanelResult PanelOpenSerial(std::string_view entry, std::string_view baud) {
 
 PanelResult PanelCloseSerial() {
   g_bUpdateSerialRx = 0;
+  g_UpdateByteRing.Wake();  // an update waiting for its verdict stops reading the tap
   g_bResetDisplay = 1;
   g_FrameRing.Reset();
   ZeroScanCounters();
@@ -112,6 +113,7 @@ void PanelDisconnect() {
   AppNetLink().Disconnect();
   g_bUpdateSerialRx = 0;
   g_bUpdateNetRx = 0;
+  g_UpdateByteRing.Wake();  // an update waiting for its verdict stops reading the tap
   AppSerialPort().StopListener();
   g_bResetDisplay = 1;
   ZeroScanCounters();

@@ -56,6 +56,15 @@ bool UpdateByteRing::PutWhileOn(const std::atomic<int>& tap, const uint8_t* byte
   return true;
 }
 
+void UpdateByteRing::Wake() {
+  std::shared_ptr<ManualResetEvent> event;
+  {
+    std::lock_guard lock(mutex_);
+    event = event_;
+  }
+  if (event) event->Set();
+}
+
 bool UpdateByteRing::Take(uint8_t* out) {
   std::lock_guard lock(mutex_);
   if (read_ == write_) return false;

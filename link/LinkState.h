@@ -62,6 +62,9 @@ class UpdateByteRing {
   // (false). The tap is read under the ring's lock, so whoever switches it off and then
   // empties the ring gets every byte that went in: none lands after that.
   bool PutWhileOn(const std::atomic<int>& tap, const uint8_t* bytes, std::size_t n);
+  // Sets the ring's event without bytes: whoever switches a tap off wakes a reader
+  // waiting for bytes that will no longer come this way.
+  void Wake();
   // The oldest byte; false when empty.
   bool Take(uint8_t* out);
   // Empties the ring (both indexes to 0) and clears the overflow.

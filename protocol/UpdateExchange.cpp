@@ -249,16 +249,24 @@ UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
     uint8_t b = 0;
     while (d_.ring->Take(&b)) assembler->Feed(&b, 1);
   };
+  const std::atomic<int>& tap = serial ? *d_.serialTap : *d_.netTap;
   const auto deadline = std::chrono::steady_clock::now() + options_.verdictWait;
   for (;;) {
-    // Reset before looking, so a byte put after the look still wakes the wait.
+    // Reset before looking, so a byte put (or a tap switched off) after the look still
+    // wakes the wait.
     d_.byteEvent->Reset();
     readTap();
     // Either way in: read from the tap above, or set by the dispatcher.
     if (d_.verdictEvent->IsSet()) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || stop.stop_requested()) break;
-    WaitEvent(*d_.byteEvent, std::min(left, options_.verdictPoll), stop);
+    if (tap.load() == 0) {
+      // Switched off by the link's closing (which wakes this wait): from now on only
+      // the dispatcher can bring the verdict.
+      WaitEvent(*d_.verdictEvent, left, stop);
+      break;
+    }
+    WaitEvent(*d_.byteEvent, left, stop);
   }
   TapsOff();
   readTap();  // what came before the taps went off: behind the verdict, or the verdict itself

@@ -96,9 +96,6 @@ class UpdateExchange {
     std::chrono::milliseconds replyWait{3000};  // for one reply byte
     int eotTries = 10;
     std::chrono::milliseconds verdictWait{40000};
-    // While the verdict wait reads the tap, how often it also looks whether the verdict
-    // came by the dispatcher (a tap switched off by a disconnect).
-    std::chrono::milliseconds verdictPoll{20};
   };
   struct Deps {
     // Sends bytes over the current link; 0 or a send result. Empty: SendFrame.

@@ -79,7 +79,14 @@ TEST(LinkActions, OpensTheSerialLinkAndSendsOverIt) {
   EXPECT_EQ(sensor.Received()[1], kVersionQuery);
   EXPECT_TRUE(Eventually([] { return g_ReplyQueue.Size() == 2; }));
 
+  // An update waiting on the serial tap is told that the tap went off.
+  auto tapWoken = std::make_shared<ManualResetEvent>();
+  g_UpdateByteRing.SetEvent(tapWoken);
+  g_bUpdateSerialRx = 1;
   EXPECT_EQ(PanelCloseSerial(), PanelResult::Done);
+  EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
+  EXPECT_TRUE(tapWoken->IsSet());
+  g_UpdateByteRing.SetEvent(CreateNamedEvent(kEvtUpdateSoft, true));
   EXPECT_EQ(sinks.log.Lines().back().text, "关闭串口成功\n");
   EXPECT_EQ(Count(sinks.log, kSerialListenExitText), 1u);
   EXPECT_EQ(LastWrite(sinks.controls, kMainDlg, 1158).text, "0");
@@ -110,7 +117,13 @@ TEST(LinkActions, ConnectsTheNetworkLinkAndDisconnectsIt) {
   EXPECT_EQ(SendFrame(nullptr, 15), kSendBadArgument);
   EXPECT_EQ(SendCommand(0xA1, 0x01, tooLong.data(), uint32_t(kMaxPayload + 1)), kSendTooLong);
 
+  auto tapWoken = std::make_shared<ManualResetEvent>();
+  g_UpdateByteRing.SetEvent(tapWoken);
+  g_bUpdateNetRx = 1;
   PanelDisconnect();
+  EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+  EXPECT_TRUE(tapWoken->IsSet()) << "an update waiting on the tap is told that it went off";
+  g_UpdateByteRing.SetEvent(CreateNamedEvent(kEvtUpdateSoft, true));
   EXPECT_FALSE(AppNetLink().Running());
   EXPECT_EQ(g_nLinkState.load(), kLinkDown);
   EXPECT_EQ(g_bResetDisplay.exchange(0), 1);

@@ -385,9 +385,10 @@ TEST(UpdateExchangeTest, Verdicts) {
 
 // The verdict counts whichever way it comes. A sensor that answers at once puts it
 // right behind the EOT's ACK, into the tap's ring, before the wait begins; one whose
-// verdict comes after the taps went off (a disconnect switches them off) reaches the
-// dispatcher instead. A frame that came through the tap with the verdict still reaches
-// the dispatcher, and the taps are off afterwards either way.
+// verdict comes after the taps went off (closing the link switches them off and wakes
+// the wait) reaches the dispatcher instead, and the wait, an hour long here, takes it
+// at once. A frame that came through the tap with the verdict still reaches the
+// dispatcher, and the taps are off afterwards either way.
 TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   struct Case {
     const char* what;
@@ -403,7 +404,7 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   const Bytes diag = Frame(0xD5, 2, {1, 2, 3, 4});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UpdateRig rig(UpdateRig::Expecting(500ms, 500ms, 5s));
+    UpdateRig rig(UpdateRig::Expecting(500ms, 500ms, c.tapsOffFirst ? 1h : 5s));
     UpdateScript s;
     s.verdict = c.status;
     s.holdVerdict = true;  // sent when the test says
@@ -424,9 +425,18 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
       uint8_t got[64] = {};
       EXPECT_EQ(Bytes(got, got + g_DiagFrame.Load(got, sizeof got)), diag);
     } else {
+      std::stop_source stop;
+      std::atomic<bool> done{false};
+      std::thread wait([&] {
+        verdict = rig.exchange.AwaitVerdict(stop.get_token());
+        done = true;
+      });
+      // The panel's closing of the link, while the wait reads the tap.
       g_bUpdateNetRx = 0;
-      std::thread wait([&] { verdict = rig.exchange.AwaitVerdict(); });
+      g_UpdateByteRing.Wake();
       EXPECT_TRUE(mode.ReleaseVerdict());
+      EXPECT_TRUE(Eventually([&] { return done.load(); })) << "the wait slept on past the verdict";
+      stop.request_stop();
       wait.join();
     }
     EXPECT_EQ(verdict, c.expected);
