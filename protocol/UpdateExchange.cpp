@@ -233,18 +233,11 @@ UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
   // The taps stay on until the verdict is in. A sensor that answers at once puts the
   // verdict right behind the EOT's ACK, into the ring: switching the taps off first
   // would leave it there unread, or cut it in two between the ring and the link's own
-  // assembler. So the frames in the tap's bytes are cut out here: the verdict counts,
-  // everything else goes on to the dispatcher as the link would have sent it.
+  // assembler. So the frames in the tap's bytes are cut out here and handed to the
+  // dispatcher as the link would have handed them: it stores the verdict and sets its
+  // event, as for a verdict that comes by the link.
   const bool serial = d_.connType->load() == kConnSerial;
-  auto assembler = std::make_unique<FrameAssembler>(
-      serial ? SerialPortRules() : DebugPortRules(), [this](const uint8_t* f, std::size_t n, FrameKind kind) {
-        if (kind == FrameKind::Own && n >= kMinFrameLen && f[4] == kCmdUpdateReply && f[5] == 3) {
-          d_.result->store(n > 10 ? f[10] : 0);  // as the dispatcher stores it
-          d_.verdictEvent->Set();
-          return;
-        }
-        d_.dispatch(f, n, kind);
-      });
+  auto assembler = std::make_unique<FrameAssembler>(serial ? SerialPortRules() : DebugPortRules(), d_.dispatch);
   auto readTap = [&] {
     uint8_t b = 0;
     while (d_.ring->Take(&b)) assembler->Feed(&b, 1);

@@ -108,8 +108,9 @@ class UpdateExchange {
     // "Update_Success_rs".
     std::shared_ptr<ManualResetEvent> byteEvent, ackEvent, verdictEvent;
     std::atomic<uint8_t>* result = nullptr;  // null: g_byUpdateResult
-    // Where frames read through the tap during the verdict wait go, the verdict aside.
-    // Empty: the main dispatcher.
+    // Where frames read through the tap during the verdict wait go, the verdict too: it
+    // must store the result and set verdictEvent, as the main dispatcher does with the
+    // defaults above. Empty: the main dispatcher.
     FrameHandler dispatch;
   };
   enum class Verdict { Written, NotWritten, TimedOut, Stopped };

@@ -54,12 +54,7 @@ LogView::~LogView() = default;
 
 void LogView::AppendText(std::string_view utf8) {
   if (utf8.empty()) return;
-  AppendText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-}
-
-void LogView::AppendText(const QString& text) {
-  if (text.isEmpty()) return;
-  AppendNormalized(text);
+  AppendNormalized(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
   UpdateScrollRange();
   viewport()->update();
   emit Appended();
@@ -148,11 +143,6 @@ void LogView::SelectAll() {
   cursor_ = EndPos();
   viewport()->update();
   PublishSelection();
-}
-
-void LogView::ClearSelection() {
-  anchor_ = cursor_;
-  viewport()->update();
 }
 
 void LogView::Copy() const {

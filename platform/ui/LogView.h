@@ -40,7 +40,6 @@ class LogView : public QAbstractScrollArea {
 
   // Appends UTF-8 text at the end; emits Appended() when there was any.
   void AppendText(std::string_view utf8);
-  void AppendText(const QString& text);
   // Replaces the whole text (an empty text clears the pane) and drops the selection.
   void SetPlainText(const QString& text);
   void Clear() { SetPlainText(QString()); }
@@ -57,7 +56,6 @@ class LogView : public QAbstractScrollArea {
   bool HasSelection() const { return anchor_ != cursor_; }
   QString SelectedText() const;
   void SelectAll();
-  void ClearSelection();
   // Copies the selection to the clipboard as plain text; nothing when none.
   void Copy() const;
 
