@@ -174,6 +174,9 @@ TEST(NetLink, AClosedConnectionWakesTheConnectionThread) {
   NetRig rig([](NetLink::Options& o) { o.upPause = std::chrono::hours(1); });
   ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
   ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
+  // Dropped only once the sensor holds its side: a connection still waiting in its
+  // accept queue may vanish with the listener without a word to our side.
+  ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
   rig.sensor.DropLink();
   ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDataClosedText) == 1; }));
   ASSERT_TRUE(rig.sensor.RestoreLink());
