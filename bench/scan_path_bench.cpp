@@ -4,7 +4,8 @@
 // main window takes the newest from its mailbox and the chart draws it. For 541 and
 // 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
 // no data flowing (idle; over TCP, and with the serial port open on a pseudo-terminal),
-// it reports the program's CPU time as a share of one core:
+// and for 541 points with "极速" ticked (scans taken, the chart left alone: the floor of
+// the first case), it reports the program's CPU time as a share of one core:
 // several runs each, minimum, median and maximum, and the GUI thread's part of it.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
@@ -51,7 +52,7 @@ struct Settings {
   double seconds = 5;
   int runs = 5;
   std::string display = "both";
-  int only = -1;  // one case alone (0-5, in the order of the table), for a profiler
+  int only = -1;  // one case alone (0-6, in the order of the table), for a profiler
 };
 
 double CpuSeconds() {
@@ -191,6 +192,7 @@ struct Case {
   int sensor;  // index into the sensors
   bool dump;
   bool serial = false;  // the sensor's serial port opened instead of connecting
+  bool fast = false;    // "极速" ticked: scans are taken and counted, the chart left alone
 };
 
 struct Sample {
@@ -198,6 +200,20 @@ struct Sample {
   double guiPercent;  // the GUI thread's part
   double drawnPerSecond;
 };
+
+// The name padded to a column of 30 on a terminal: a CJK character takes two columns.
+std::string Padded(const char* name) {
+  std::string s = name;
+  int columns = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    columns += len >= 3 ? 2 : 1;
+    i += len;
+  }
+  if (columns < 30) s.append(std::size_t(30 - columns), ' ');
+  return s;
+}
 
 template <class T>
 T Pick(std::vector<T> v, double q) {
@@ -238,6 +254,8 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         {"1081 points, dump unticked", 1, false}, {"1081 points, dump ticked", 1, true},
         {"idle: connected, no data", 2, false},
         {"idle: serial open, no data", 2, false, true},
+        // What a scan costs the program apart from drawing it: the floor under the first row.
+        {"541 points, 极速 (no chart)", 0, false, false, true},
     };
     constexpr int kCases = sizeof cases / sizeof cases[0];
     std::vector<Sample> samples[kCases];
@@ -247,6 +265,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         const Case& c = cases[k];
         const Sensor& s = sensors[c.sensor];
         dlg.SetCheck(vesko::kCheckScanDump, c.dump);
+        dlg.SetCheck(vesko::kCheckFast, c.fast);
         if (c.serial) {
           vesko::PanelOpenSerial(s.ptyPath + " #pty", "115200");
         } else {
@@ -266,6 +285,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         else
           vesko::PanelDisconnect();
         dlg.SetCheck(vesko::kCheckScanDump, false);
+        dlg.SetCheck(vesko::kCheckFast, false);
         RunFor(0.3);
         vesko::ClearLogPane(vesko::kMainDlg, vesko::kMainLogPane);
         samples[k].push_back({100.0 * cpu / wall, 100.0 * gui / wall, double(drawn) / wall});
@@ -275,7 +295,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
     std::printf("\n%s (%s), %d runs of %.1f s each, process CPU as %% of one core\n",
                 display == "x" ? "X display" : "offscreen", qPrintable(QGuiApplication::platformName()), set.runs,
                 set.seconds);
-    std::printf("%-28s %8s %8s %8s %12s %14s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)");
+    std::printf("%-30s %8s %8s %8s %12s %14s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)");
     for (int k = 0; k < kCases; ++k) {
       if (samples[k].empty()) continue;
       std::vector<double> cpu, gui, drawn;
@@ -284,7 +304,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         gui.push_back(s.guiPercent);
         drawn.push_back(s.drawnPerSecond);
       }
-      std::printf("%-28s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f\n", cases[k].name, Pick(cpu, 0), Pick(cpu, 0.5),
+      std::printf("%s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f\n", Padded(cases[k].name).c_str(), Pick(cpu, 0), Pick(cpu, 0.5),
                   Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
     }
     std::fflush(stdout);
