@@ -148,8 +148,11 @@ TEST(CommCommands, NetworkQueryWithoutALinkFindsTheSensor) {
 
   f.log.Clear();
   f.Click(1402);
-  EXPECT_EQ(f.log.Texts(), (std::vector<std::string>{"\n开始一键查询网络设置\n",
-                                                      "网络参数查询发送失败，正在自动查找，请稍等!!\n"}));
+  // The discovery's own lines may follow at once: the sensor answers from its thread.
+  const std::vector<std::string> said = f.log.Texts();
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(said.begin(), said.begin() + 2),
+            (std::vector<std::string>{"\n开始一键查询网络设置\n", "网络参数查询发送失败，正在自动查找，请稍等!!\n"}));
   ASSERT_TRUE(Eventually([&] { return !f.discovery.Devices().empty(); }));
   const DiscoveredDevice device = f.discovery.Devices().front();
   EXPECT_EQ(device.ip, kLocalhost);
