@@ -84,7 +84,8 @@ PanelResult PanelCloseSerial() {
     return PanelResult::Refused;
   }
   Log("关闭串口成功\n");
-  g_nLinkState = kLinkDown;
+  // With no port open the network link may be the one that is up: it still is.
+  if (!AppNetLink().Running()) g_nLinkState = kLinkDown;
   return PanelResult::Done;
 }
 

@@ -33,7 +33,8 @@ PanelResult PanelOpenSerial(std::string_view entry, std::string_view baud);
 
 // "关闭": stops the listener (joined) and closes the port; the update tap off, the
 // display reset, the frame ring emptied, the scan counters 1158/1159 set to "0". Logs
-// "关闭串口成功\n" and sets g_nLinkState to 2, or logs "关闭串口失败" and refuses.
+// "关闭串口成功\n" and sets g_nLinkState to 2 (unless the network link runs: then the
+// link is still up), or logs "关闭串口失败" and refuses.
 PanelResult PanelCloseSerial();
 
 // The panel's refusals of an address or a data port it cannot connect to.

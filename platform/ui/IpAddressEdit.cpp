@@ -1,13 +1,32 @@
 #include "platform/ui/IpAddressEdit.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+#include <QValidator>
 
 namespace vesko {
+
+namespace {
+
+// One field: up to three digits that make at most 255. A key that would make more is
+// not taken (an integer validator lets "999" stand as unfinished input, and the
+// address would then carry its low byte).
+class ByteFieldValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    if (input.isEmpty()) return Intermediate;
+    if (input.size() > 3) return Invalid;
+    for (QChar c : input)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+    return input.toUInt() <= 255 ? Acceptable : Invalid;
+  }
+};
+
+}  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -21,7 +40,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
       layout->addWidget(dot);
     }
     auto* field = new QLineEdit(this);
-    field->setValidator(new QIntValidator(0, 255, field));
+    field->setValidator(new ByteFieldValidator(field));
     field->setMaxLength(3);
     field->setAlignment(Qt::AlignCenter);
     field->setFrame(false);

@@ -293,6 +293,14 @@ TEST(ConnectionPanel, RefusesASecondLinkOfTheOtherKind) {
   EXPECT_TRUE(LoggedSince(f.log, mark, kDisconnectNetFirstText));
   EXPECT_FALSE(AppSerialPort().IsOpen());
   EXPECT_TRUE(AppNetLink().Running());
+  // "关闭" there closes no port and leaves the network link up: the link still counts
+  // as up, so playback stays refused and the port list is left alone.
+  f.Click(kSerialCloseButton);
+  EXPECT_TRUE(AppNetLink().Running());
+  EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+  f.Choose(kConnTypeCombo, 0);
+  f.Click(kNetDisconnectButton);
+  EXPECT_EQ(g_nLinkState.load(), kLinkDown);
   g_bResetDisplay = 0;
 }
 

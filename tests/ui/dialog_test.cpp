@@ -465,6 +465,38 @@ TEST(IpAddressEdit, AddressInHostOrderTextAndBlank) {
   EXPECT_EQ(ip.Text(), QString());
 }
 
+// What the operator types into a field is one byte of the address: a key that would
+// make it more than 255 (or is no digit) is not taken, so the address never wraps
+// (300 is not 44, 256 is not 0).
+TEST(IpAddressEdit, TypedFieldsNeverExceedOneByte) {
+  struct Case {
+    const char* typed;
+    const char* field;  // what the first field then holds
+  };
+  const Case cases[] = {
+      {"255", "255"}, {"192", "192"}, {"256", "25"}, {"300", "30"},
+      {"999", "99"},  {"0", "0"},     {"-7", "7"},   {"1a2", "12"},
+  };
+  for (const Case& c : cases) {
+    IpAddressEdit ip;
+    ip.SetAddress(0x0A000001);  // 10.0.0.1
+    QLineEdit* first = ip.Field(0);
+    first->clear();
+    for (const char* k = c.typed; *k; ++k) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar::fromLatin1(*k)));
+      QCoreApplication::sendEvent(first, &press);
+    }
+    EXPECT_EQ(first->text().toStdString(), c.field) << c.typed;
+    EXPECT_EQ(ip.Address(), (QString(c.field).toUInt() << 24) | 0x000001u) << c.typed;
+    EXPECT_EQ(ip.Text().toStdString(), std::string(c.field) + ".0.0.1") << c.typed;
+    // Pasted text is held to the same rule.
+    first->clear();
+    first->insert(QString(c.typed));
+    EXPECT_LE(first->text().toUInt(), 255u) << c.typed;
+    EXPECT_EQ(ip.Address() >> 24, first->text().toUInt()) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace vesko
 
