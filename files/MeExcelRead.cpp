@@ -260,7 +260,8 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
   int nextRow = 1;
   EachChild(Child(root, "sheetData"), "row", [&](pugi::xml_node row) {
     int r = row.attribute("r") ? row.attribute("r").as_int() : nextRow;
-    nextRow = r + 1;
+    // Past the last row every row without a position stays past it.
+    nextRow = std::min(r, kMaxRow) + 1;
     if (r < 1 || r > kMaxRow) return;
     if (row.attribute("customFormat").as_bool()) {
       Style style = StyleAt(styles, row.attribute("s"));
@@ -273,7 +274,8 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
       int cr = r, cc = nextColumn;
       if (pugi::xml_attribute ref = c.attribute("r"); ref && !ParseCellName(ref.value(), cr, cc))
         return;
-      nextColumn = cc + 1;
+      nextColumn = std::min(cc, kMaxColumn) + 1;
+      if (cc > kMaxColumn) return;
       Cell cell;
       cell.style = StyleAt(styles, c.attribute("s"));
       std::string type = c.attribute("t").value();

@@ -299,6 +299,48 @@ TEST(MeExcel, ReadsWorkbooksOfOtherWriters) {
             "['A6:C6'] x\n");
 }
 
+// A workbook made by hand whose rows and cells sit at the sheet's last row or column
+// and past them (the first row and the second cell of each row name no position and
+// follow the one before): what lies outside the sheet is left out, the rest is read and
+// saved again.
+TEST(MeExcel, PositionsOutsideTheSheetInAFileAreLeftOut) {
+  TempDir dir;
+  const std::string path = dir / "edges.xlsx";
+  ASSERT_EQ(Openpyxl(dir,
+                     "import zipfile\n"
+                     "rows = ['<row><c><v>1</v></c></row>',\n"
+                     "        '<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c><c><v>3</v></c></row>',\n"
+                     "        '<row><c><v>4</v></c></row>',\n"
+                     "        '<row r=\"2147483647\"><c><v>5</v></c></row>',\n"
+                     "        '<row><c><v>6</v></c></row>',\n"
+                     "        '<row r=\"7\"><c r=\"XFC7\"><v>7</v></c><c><v>8</v></c><c><v>9</v></c></row>']\n"
+                     "ns = 'http://schemas.openxmlformats.org/'\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"' + ns + 'officeDocument/2006/relationships\">'\n"
+                     "               '<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                     "    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Type=\"' + ns +\n"
+                     "               'officeDocument/2006/relationships/worksheet\" Target=\"s.xml\"/></Relationships>')\n"
+                     "    z.writestr('xl/s.xml', '<worksheet><sheetData>' + ''.join(rows) + '</sheetData></worksheet>')\n",
+                     path),
+            "");
+  MeExcel x;
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  EXPECT_EQ(x.GetCellInt(1, 1), 1);
+  EXPECT_EQ(x.GetCellInt(xlsx::kMaxRow, xlsx::kMaxColumn), 2);
+  EXPECT_EQ(x.GetCellInt(7, xlsx::kMaxColumn - 1), 7);
+  EXPECT_EQ(x.GetCellInt(7, xlsx::kMaxColumn), 8);
+  EXPECT_EQ(x.GetRowCount(), xlsx::kMaxRow);
+  EXPECT_EQ(x.GetColumnCount(), xlsx::kMaxColumn);
+  ASSERT_TRUE(x.Save()) << x.LastError();
+  x.Close();
+  EXPECT_EQ(Openpyxl(dir,
+                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(sorted((r, c, v.value) for (r, c), v in ws._cells.items() if v.value is not None))\n",
+                     path),
+            "[(1, 1, 1), (7, 16383, 7), (7, 16384, 8), (1048576, 16384, 2)]\n");
+}
+
 TEST(MeExcelWidths, FileWidthsAndBack) {
   for (double w : {0.5, 1.0, 8.43, 12.0, 15.0, 20.0, 100.0, 255.0})
     EXPECT_DOUBLE_EQ(xlsx::UserColumnWidth(xlsx::FileColumnWidth(w)), w) << w;
