@@ -237,6 +237,11 @@ bool ParseArea(const std::string& ref, Merge& m) {
   return m.firstRow <= m.lastRow && m.firstColumn <= m.lastColumn;
 }
 
+// The largest width of a column (characters) and height of a row (points) a sheet can
+// have; sizes that are no number or lie outside 0 .. these are left out.
+constexpr double kMaxColumnWidth = 255, kMaxRowHeight = 409;
+bool Within(double size, double max) { return std::isfinite(size) && size >= 0 && size <= max; }
+
 bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>& strings,
                const std::vector<Style>& styles, Sheet& sheet, std::string& error) {
   pugi::xml_document doc;
@@ -250,9 +255,10 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
     bool hidden = col.attribute("hidden").as_bool();
     bool custom = col.attribute("customWidth").as_bool() || hidden;
     double user = hidden ? 0 : UserColumnWidth(width.as_double());
+    bool usable = hidden || (Within(width.as_double(), HUGE_VAL) && Within(user, kMaxColumnWidth));
     Style style = StyleAt(styles, col.attribute("style"));
     for (int c = first; c <= last; ++c) {
-      if (width && (custom || user != kDefaultColumnWidth)) sheet.columnWidths[c] = user;
+      if (width && usable && (custom || user != kDefaultColumnWidth)) sheet.columnWidths[c] = user;
       if (!style.Empty()) sheet.columnStyles[c] = style;
     }
   });
@@ -267,7 +273,8 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
       Style style = StyleAt(styles, row.attribute("s"));
       if (!style.Empty()) sheet.rowStyles[r] = style;
     }
-    if (row.attribute("customHeight").as_bool() && row.attribute("ht"))
+    if (row.attribute("customHeight").as_bool() && row.attribute("ht") &&
+        Within(row.attribute("ht").as_double(), kMaxRowHeight))
       sheet.rowHeights[r] = row.attribute("ht").as_double();
     int nextColumn = 1;
     EachChild(row, "c", [&](pugi::xml_node c) {
