@@ -237,6 +237,11 @@ bool ParseArea(const std::string& ref, Merge& m) {
   return m.firstRow <= m.lastRow && m.firstColumn <= m.lastColumn;
 }
 
+// The largest width of a column (characters) and height of a row (points) a sheet can
+// have; sizes that are no number or lie outside 0 .. these are left out.
+constexpr double kMaxColumnWidth = 255, kMaxRowHeight = 409;
+bool Within(double size, double max) { return std::isfinite(size) && size >= 0 && size <= max; }
+
 bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>& strings,
                const std::vector<Style>& styles, Sheet& sheet, std::string& error) {
   pugi::xml_document doc;
@@ -250,9 +255,10 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
     bool hidden = col.attribute("hidden").as_bool();
     bool custom = col.attribute("customWidth").as_bool() || hidden;
     double user = hidden ? 0 : UserColumnWidth(width.as_double());
+    bool usable = hidden || (Within(width.as_double(), HUGE_VAL) && Within(user, kMaxColumnWidth));
     Style style = StyleAt(styles, col.attribute("style"));
     for (int c = first; c <= last; ++c) {
-      if (width && (custom || user != kDefaultColumnWidth)) sheet.columnWidths[c] = user;
+      if (width && usable && (custom || user != kDefaultColumnWidth)) sheet.columnWidths[c] = user;
       if (!style.Empty()) sheet.columnStyles[c] = style;
     }
   });
@@ -260,20 +266,23 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
   int nextRow = 1;
   EachChild(Child(root, "sheetData"), "row", [&](pugi::xml_node row) {
     int r = row.attribute("r") ? row.attribute("r").as_int() : nextRow;
-    nextRow = r + 1;
+    // Past the last row every row without a position stays past it.
+    nextRow = std::min(r, kMaxRow) + 1;
     if (r < 1 || r > kMaxRow) return;
     if (row.attribute("customFormat").as_bool()) {
       Style style = StyleAt(styles, row.attribute("s"));
       if (!style.Empty()) sheet.rowStyles[r] = style;
     }
-    if (row.attribute("customHeight").as_bool() && row.attribute("ht"))
+    if (row.attribute("customHeight").as_bool() && row.attribute("ht") &&
+        Within(row.attribute("ht").as_double(), kMaxRowHeight))
       sheet.rowHeights[r] = row.attribute("ht").as_double();
     int nextColumn = 1;
     EachChild(row, "c", [&](pugi::xml_node c) {
       int cr = r, cc = nextColumn;
       if (pugi::xml_attribute ref = c.attribute("r"); ref && !ParseCellName(ref.value(), cr, cc))
         return;
-      nextColumn = cc + 1;
+      nextColumn = std::min(cc, kMaxColumn) + 1;
+      if (cc > kMaxColumn) return;
       Cell cell;
       cell.style = StyleAt(styles, c.attribute("s"));
       std::string type = c.attribute("t").value();

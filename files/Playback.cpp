@@ -43,19 +43,16 @@ std::size_t PlaybackScanner::Feed(uint8_t byte, uint8_t* out) {
     return 0;
   }
   buf_[pos_++] = byte;
-  if (pos_ >= kFrameBufSize) {
-    Restart();
-    return 0;
-  }
   if (pos_ == 10) expected_ = ReadBe32(buf_.data() + 6);
   if (pos_ <= 10) return 0;
+  // A frame that fills the buffer exactly is finished before the size limit applies.
   if (shift_ == kTailWord && pos_ == expected_) {
     uint32_t len = 0;
     const bool ok = CheckFrame(buf_.data(), uint32_t(pos_), out, &len) == 0;
     Restart();
     return ok ? len : 0;
   }
-  if (pos_ > expected_) Restart();
+  if (pos_ > expected_ || pos_ >= kFrameBufSize) Restart();
   return 0;
 }
 

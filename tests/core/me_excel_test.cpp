@@ -299,6 +299,97 @@ TEST(MeExcel, ReadsWorkbooksOfOtherWriters) {
             "['A6:C6'] x\n");
 }
 
+// A workbook made by hand, as no spreadsheet program would write it: one sheet of the
+// given XML.
+void HandMadeWorkbook(const TempDir& dir, const std::string& path, const std::string& sheet) {
+  WriteBytes(dir / "sheet.xml", "<worksheet>" + sheet + "</worksheet>");
+  ASSERT_EQ(Openpyxl(dir,
+                     "import os, zipfile\n"
+                     "here = os.path.dirname(sys.argv[1])\n"
+                     "ns = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'\n"
+                     "rel = '<Relationship Id=\"%s\" Type=\"' + ns + '/%s\" Target=\"%s\"/>'\n"
+                     "rels = rel % ('rId1', 'worksheet', 's.xml')\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"' + ns + '\">'\n"
+                     "               '<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                     "    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships>' + rels + '</Relationships>')\n"
+                     "    z.writestr('xl/s.xml', open(os.path.join(here, 'sheet.xml')).read())\n",
+                     path),
+            "");
+}
+
+// Rows and cells at the sheet's last row or column and past them (the first row and the
+// second cell of each row name no position and follow the one before): what lies
+// outside the sheet is left out, the rest is read and saved again.
+TEST(MeExcel, PositionsOutsideTheSheetInAFileAreLeftOut) {
+  TempDir dir;
+  const std::string path = dir / "edges.xlsx";
+  HandMadeWorkbook(dir, path,
+                   "<sheetData>"
+                   "<row><c><v>1</v></c></row>"
+                   "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c><c><v>3</v></c></row>"
+                   "<row><c><v>4</v></c></row>"
+                   "<row r=\"2147483647\"><c><v>5</v></c></row>"
+                   "<row><c><v>6</v></c></row>"
+                   "<row r=\"7\"><c r=\"XFC7\"><v>7</v></c><c><v>8</v></c><c><v>9</v></c></row>"
+                   "</sheetData>");
+  MeExcel x;
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  EXPECT_EQ(x.GetCellInt(1, 1), 1);
+  EXPECT_EQ(x.GetCellInt(xlsx::kMaxRow, xlsx::kMaxColumn), 2);
+  EXPECT_EQ(x.GetCellInt(7, xlsx::kMaxColumn - 1), 7);
+  EXPECT_EQ(x.GetCellInt(7, xlsx::kMaxColumn), 8);
+  EXPECT_EQ(x.GetRowCount(), xlsx::kMaxRow);
+  EXPECT_EQ(x.GetColumnCount(), xlsx::kMaxColumn);
+  ASSERT_TRUE(x.Save()) << x.LastError();
+  x.Close();
+  EXPECT_EQ(Openpyxl(dir,
+                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(sorted((r, c, v.value) for (r, c), v in ws._cells.items() if v.value is not None))\n",
+                     path),
+            "[(1, 1, 1), (7, 16383, 7), (7, 16384, 8), (1048576, 16384, 2)]\n");
+}
+
+// Column widths and row heights that no sheet can have (not numbers, past Excel's
+// limits, below 0) are left out, those it can have are kept, and the workbook saved
+// again holds none of the others.
+TEST(MeExcel, SizesASheetCannotHaveInAFileAreLeftOut) {
+  TempDir dir;
+  const std::string path = dir / "sizes.xlsx";
+  HandMadeWorkbook(dir, path,
+                   "<cols>"
+                   "<col min=\"1\" max=\"1\" width=\"1e308\" customWidth=\"1\"/>"
+                   "<col min=\"2\" max=\"2\" width=\"nan\" customWidth=\"1\"/>"
+                   "<col min=\"3\" max=\"3\" width=\"-4\" customWidth=\"1\"/>"
+                   "<col min=\"4\" max=\"4\" width=\"20.7109375\" customWidth=\"1\"/>"
+                   "<col min=\"5\" max=\"5\" width=\"300\" customWidth=\"1\"/>"
+                   "</cols><sheetData>"
+                   "<row r=\"1\" ht=\"1e308\" customHeight=\"1\"><c><v>1</v></c></row>"
+                   "<row r=\"2\" ht=\"nan\" customHeight=\"1\"><c><v>2</v></c></row>"
+                   "<row r=\"3\" ht=\"-5\" customHeight=\"1\"><c><v>3</v></c></row>"
+                   "<row r=\"4\" ht=\"30\" customHeight=\"1\"><c><v>4</v></c></row>"
+                   "<row r=\"5\" ht=\"410\" customHeight=\"1\"><c><v>5</v></c></row>"
+                   "</sheetData>");
+  xlsx::Book book;
+  std::string error;
+  ASSERT_TRUE(xlsx::ReadXlsx(path, book, error)) << error;
+  EXPECT_EQ(book.sheets.at(0).columnWidths, (std::map<int, double>{{4, 20}}));
+  EXPECT_EQ(book.sheets.at(0).rowHeights, (std::map<int, double>{{4, 30}}));
+
+  MeExcel x;
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.Save()) << x.LastError();
+  x.Close();
+  EXPECT_EQ(Openpyxl(dir,
+                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(sorted((k, d.width) for k, d in ws.column_dimensions.items() if d.customWidth))\n"
+                     "print(sorted((k, d.height) for k, d in ws.row_dimensions.items() if d.height is not None))\n",
+                     path),
+            "[('D', 20.7109375)]\n"
+            "[(4, 30.0)]\n");
+}
+
 TEST(MeExcelWidths, FileWidthsAndBack) {
   for (double w : {0.5, 1.0, 8.43, 12.0, 15.0, 20.0, 100.0, 255.0})
     EXPECT_DOUBLE_EQ(xlsx::UserColumnWidth(xlsx::FileColumnWidth(w)), w) << w;

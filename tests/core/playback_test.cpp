@@ -65,12 +65,16 @@ TEST(PlaybackScanner, FindsOwnFramesAmongEverythingElse) {
       {"noise between", Cat({Noise(), Numbered(1), Noise(), Numbered(2), Noise()}), {1, 2}},
       {"family 77 only", sensor::Family77(Numbered(7)), {}},
       {"cut off at the end", [] { Bytes f = Numbered(1); f.resize(f.size() - 1); return Cat({Numbered(4), f}); }(), {4}},
+      // 24 bytes around 6388 distances: a frame that fills a buffer exactly, as the
+      // receivers pass it on and the recorder writes it.
+      {"as long as a buffer", Cat({Numbered(5, 6388), Numbered(6)}), {5, 6}},
       {"longer than a buffer",
        Cat({test::Hex("AA 88 88 AA D5 01 00 00 36 B0"), Bytes(13985, 0x01), test::Hex("88 AA AA 88"), Numbered(6)}),
        {6}},
       {"length field past the buffer", Cat({test::Hex("AA 88 88 AA D5 01 00 01 00 00"), Bytes(200, 0x88), Numbered(8)}),
        {}},
   };
+  ASSERT_EQ(Numbered(5, 6388).size(), kFrameBufSize);
   for (const Case& c : cases) EXPECT_EQ(FramesIn(c.bytes), c.frames) << c.name;
   // A frame split over calls is still found.
   PlaybackScanner s;
