@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace vesko {
 
@@ -31,6 +32,10 @@ std::string AsciiOnly(std::string_view in) {
   return out;
 }
 
+// The byte ranges of a two-byte GBK character.
+bool IsGbkLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+bool IsGbkTrail(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -48,10 +53,14 @@ std::string GbkToUtf8(std::string_view gbk) {
     out.append(buf, size_t(dst - buf));
     if (r != size_t(-1)) continue;
     if (errno == E2BIG) continue;  // buffer full: drain and go on
-    // EILSEQ or EINVAL (a character cut off at the end): mark it and skip one byte.
+    // EILSEQ or EINVAL (a character cut off at the end): mark it and skip it. A lead
+    // byte with a trail byte after it is one character the converter has no mapping for
+    // (user-defined or empty places): both bytes go, or the trail byte would be read as
+    // the lead of a character that is not there and take the next one's lead with it.
     out.push_back('?');
-    ++in;
-    --inLeft;
+    const size_t skip = inLeft >= 2 && IsGbkLead(uint8_t(in[0])) && IsGbkTrail(uint8_t(in[1])) ? 2 : 1;
+    in += skip;
+    inLeft -= skip;
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
   }
   return out;

@@ -112,6 +112,24 @@ TEST(TextEncoding, BadGbkBytesBecomeQuestionMarks) {
   EXPECT_EQ(GbkToUtf8(""), "");
 }
 
+// A lead byte with a trail byte after it is one character even where the converter
+// knows no mapping for the pair: the pair becomes one "?", and the text after it is
+// read from the next whole character, not from the unknown pair's trail byte.
+TEST(TextEncoding, AnUnknownPairLeavesTheTextAfterItWhole) {
+  const struct {
+    const char* gbk;
+    const char* utf8;
+  } cases[] = {
+      {"\xD7\xFA\xD6\xD0", "?中"},           // D7FA is an empty place: its FA must not join D6
+      {"V\xAA\xA1\xD6\xD0\xCE\xC4", "V?中文"},  // user-defined area
+      {"\xFE\xFE" "ab", "?ab"},
+      {"\xA1\x40\xD6\xD0", "?中"},
+      {"\x81\x30" "1", "?01"},                // 30 is no trail byte: only the lead goes
+      {"\x81\x7F" "a", "?\x7F" "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
+}
+
 TEST(BasicConfigReplies, ThroughTheReplyThread) {
   SettingsProbe probe;
   ReplyThreadRig rig;
