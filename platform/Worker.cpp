@@ -12,7 +12,10 @@ bool SleepFor(std::stop_token stop, std::chrono::microseconds duration) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
-  return !cv.wait_for(lock, stop, duration, [] { return false; });
+  // The wait answers with its predicate, false both when the time ran out and when a
+  // stop ended it: only the token tells the two apart.
+  cv.wait_for(lock, stop, duration, [] { return false; });
+  return !stop.stop_requested();
 }
 
 namespace {

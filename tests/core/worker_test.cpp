@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "platform/Worker.h"
 #include "protocol/CommandThread.h"
@@ -20,6 +22,27 @@ TEST(Worker, ARefusedStartLeavesNothingRunningAndCanBeTriedAgain) {
   EXPECT_TRUE(w.Start([&](std::stop_token) { ++ran; }));
   w.Join();
   EXPECT_EQ(ran.load(), 1);
+}
+
+// A sleep says whether it ran its time: true when it did, false when a stop came before
+// or during it, so a loop that sleeps between passes ends at once rather than after one
+// pass more.
+TEST(Worker, SleepForIsFalseWhenAStopCutsItShort) {
+  using namespace std::chrono_literals;
+  std::stop_source slept;
+  EXPECT_TRUE(SleepFor(slept.get_token(), 1ms)) << "its time ran out";
+
+  std::stop_source before;
+  before.request_stop();
+  EXPECT_FALSE(SleepFor(before.get_token(), 1h)) << "stopped before it began";
+
+  // Stopped while it sleeps: the request comes well after the sleep has begun.
+  std::stop_source during;
+  std::jthread stopper([&during] {
+    std::this_thread::sleep_for(20ms);
+    during.request_stop();
+  });
+  EXPECT_FALSE(SleepFor(during.get_token(), 1h)) << "stopped while it slept";
 }
 
 // The threads whose run flag the console reads clear it when they cannot be made.
