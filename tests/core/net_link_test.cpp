@@ -177,11 +177,19 @@ TEST(NetLink, AClosedConnectionWakesTheConnectionThread) {
   // Dropped only once the sensor holds its side: a connection still waiting in its
   // accept queue may vanish with the listener without a word to our side.
   ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
+  // Counted from the drop: it is the drop's close and reconnection that are looked for.
+  const std::size_t closedBefore = Count(rig.log, kNetDataClosedText);
+  const int acceptedBefore = rig.sensor.Accepted(Channel::Data);
   rig.sensor.DropLink();
-  ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDataClosedText) == 1; }));
+  ASSERT_TRUE(Eventually([&] { return Count(rig.log, kNetDataClosedText) > closedBefore; })) << [&] {
+    std::string said = "closed before the drop: " + std::to_string(closedBefore) +
+                       ", connections the sensor took: " + std::to_string(acceptedBefore) + ", log:\n";
+    for (const std::string& t : rig.log.Texts()) said += t + "|\n";
+    return said;
+  }();
   ASSERT_TRUE(rig.sensor.RestoreLink());
   ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
-  EXPECT_TRUE(Eventually([&] { return rig.sensor.Accepted(Channel::Data) == 2; }));  // the sensor's side of it
+  EXPECT_TRUE(Eventually([&] { return rig.sensor.Accepted(Channel::Data) > acceptedBefore; }));  // the sensor's side of it
   rig.link.Disconnect();
 }
 
