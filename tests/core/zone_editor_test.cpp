@@ -169,6 +169,36 @@ TEST(ZoneEditor, TypedSectorThatFailsDrawsTheDefaultAndSendsNothing) {
   EXPECT_EQ(rig.notifier.boxes.back(), "数据发送失败");
 }
 
+// Typed numbers past 16 bits were read by their low 16 bits: 65636 typed for the
+// rectangle's P2x went out as 100, a corner 656 m away sent as one 1 m away.
+TEST(ZoneEditor, TypedCoordinateBeyond16BitsIsRefused) {
+  struct Case {
+    int shape;
+    std::array<const char*, 6> wrapping, typed;
+  } cases[] = {
+      {ZONE_SHAPE_RECT, {"-100", "100", "65636", "100", "0", "200"}, {"-100", "100", "100", "100", "0", "200"}},
+      {ZONE_SHAPE_SECTOR, {"-1000", "-1000", "1000", "-66536", "", ""}, {"-1000", "-1000", "1000", "-1000", "", ""}},
+      {ZONE_SHAPE_OVERLAP_SECTOR, {"-600", "-600", "600", "-600", "-1000", "-32769"},
+       {"-600", "-600", "600", "-600", "-1000", "-1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Rig rig;
+    rig.ChooseShape(c.shape);
+    rig.Type(c.wrapping);
+    rig.painter.ops.clear();
+    rig.editor.OnBnClickedSet();
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请输入相应坐标"});
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_TRUE(rig.notifier.log.empty());
+    EXPECT_TRUE(rig.painter.ops.empty());
+    // The same shape typed within 16 bits goes out.
+    rig.Type(c.typed);
+    rig.editor.OnBnClickedSet();
+    EXPECT_EQ(rig.sent.size(), 1u);
+  }
+}
+
 TEST(ZoneEditor, SetRefusesAllZonesAndWrongSensitivityComesAfter) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_RECT);
