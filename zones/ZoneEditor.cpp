@@ -664,7 +664,8 @@ bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2) {
 
 bool ZoneEditor::DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
   const OverlapSector o = ComputeOverlapSector(p1, p2, p3);
-  if (o.rule == 30 || o.rule == 31) {
+  // The angles are kept once worked out, also when a later check fails.
+  if (o.rule == 0 || o.rule == 30 || o.rule == 31) {
     st_.fStartAngle = o.angles.start;
     st_.fEndAngle = o.angles.end;
   }

@@ -146,6 +146,28 @@ EXPECT_EQ(rig.painter.Count("text"), 13 + 2 + 4);  // tick labels, axis captions
   EXPECT_TRUE(rig.painter.Has("text 429,191 P4"));
 }
 
+// The overlapping sectors kept the angles of the shape drawn before them: after a single
+// sector from -45 to 225 degrees, these sectors from 5.5 to 174.5 went out with -45 and
+// 225, and their end ray was drawn at 225.
+TEST(ZoneEditor, TypedOverlapSectorsGoOutWithTheirOwnAngles) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR);
+  rig.Type({"-1000", "-1000", "1000", "-1000", "", ""});
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+
+  rig.ChooseShape(ZONE_SHAPE_OVERLAP_SECTOR);
+  rig.Type({"-100", "10", "100", "10", "-200", "20"});
+  rig.painter.ops.clear();
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 2u);
+  EXPECT_EQ(rig.Payload(), test::Hex("00 00 02 01 03 02 26 44 2A 00 64 00 CF"));  // 550, 17450, R1 100, R2 207
+  EXPECT_EQ(rig.state.fStartAngle, 5.5f);
+  EXPECT_EQ(rig.state.fEndAngle, 174.5f);
+  // The inner end point, R1 on the end ray at 174.5 degrees: (99, 9) cm at 1.242 cm per pixel.
+  EXPECT_TRUE(rig.painter.Has("line 350,350 429,343")) << "dashed ray to the inner end point";
+}
+
 TEST(ZoneEditor, TypedSectorThatFailsDrawsTheDefaultAndSendsNothing) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_SECTOR);
