@@ -408,7 +408,10 @@ void ZoneEditor::OnBnClickedSet() {
       break;
     case ZONE_SHAPE_CIRCLE_SKETCH:
     case ZONE_SHAPE_POLYGON_SKETCH: {
-      if (const int rule = CheckSketchDone(shape, st_.nSectorClicks, st_.nCircleCount, st_.bPolyClosed))
+      // A closed polygon whose vertices were forgotten since (the canvas reset when the
+      // polygon is chosen again, the 1440 button) is no polygon to send.
+      const bool polygonHeld = st_.bPolyClosed && st_.nPolyPoints >= 3;
+      if (const int rule = CheckSketchDone(shape, st_.nSectorClicks, st_.nCircleCount, polygonHeld))
         return Fail(rule);
       const Profile p = BuildSketchProfile(shape);
       if (shape == ZONE_SHAPE_POLYGON_SKETCH && CheckPolygonOrder(p.start, p.end)) Fail(40);

@@ -304,6 +304,28 @@ TEST(ZoneEditor, SketchedPolygon) {
   EXPECT_EQ(rig.state.nPolyPoints, 0);
 }
 
+// Choosing the polygon again clears the canvas and its vertices but keeps it closed (the
+// counters stay for the same shape): "设置" then sent a polygon of no words at 0 degrees
+// to the sensor without a word to the operator. The hidden 1440 button forgot the
+// vertices the same way.
+TEST(ZoneEditor, PolygonWithoutItsVerticesIsNotSent) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "vertices forgotten by 1440" : "polygon chosen again");
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    rig.Click(300, 300);
+    rig.Click(400, 300);
+    rig.Click(350, 350);
+    ASSERT_TRUE(rig.state.bPolyClosed);
+    if (byButton) rig.editor.OnBnClickedResetCounts();
+    else rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    EXPECT_EQ(rig.state.nPolyPoints, 0);
+    rig.editor.OnBnClickedSet();
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+  }
+}
+
 TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
