@@ -408,7 +408,10 @@ void ZoneEditor::OnBnClickedSet() {
       break;
     case ZONE_SHAPE_CIRCLE_SKETCH:
     case ZONE_SHAPE_POLYGON_SKETCH: {
-      if (const int rule = CheckSketchDone(shape, st_.nSectorClicks, st_.nCircleCount, st_.bPolyClosed))
+      // A closed polygon whose vertices were forgotten since (the canvas reset when the
+      // polygon is chosen again, the 1440 button) is no polygon to send.
+      const bool polygonHeld = st_.bPolyClosed && st_.nPolyPoints >= 3;
+      if (const int rule = CheckSketchDone(shape, st_.nSectorClicks, st_.nCircleCount, polygonHeld))
         return Fail(rule);
       const Profile p = BuildSketchProfile(shape);
       if (shape == ZONE_SHAPE_POLYGON_SKETCH && CheckPolygonOrder(p.start, p.end)) Fail(40);
@@ -664,7 +667,8 @@ bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2) {
 
 bool ZoneEditor::DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
   const OverlapSector o = ComputeOverlapSector(p1, p2, p3);
-  if (o.rule == 30 || o.rule == 31) {
+  // The angles are kept once worked out, also when a later check fails.
+  if (o.rule == 0 || o.rule == 30 || o.rule == 31) {
     st_.fStartAngle = o.angles.start;
     st_.fEndAngle = o.angles.end;
   }

@@ -83,9 +83,10 @@ int CheckSetForm(const SetForm& f) {
   if (f.zone < 0) return 2;
   if (f.zone == 8) return 3;
   if (f.sensitivity < 0) return 4;
+  // A text that does not fit 16 bits gives no coordinate either: refused, not wrapped.
   const auto empty = [&f](std::initializer_list<int> which) {
     for (int i : which)
-      if (f.texts[std::size_t(i)].empty()) return true;
+      if (f.texts[std::size_t(i)].empty() || !CoordinateFits(f.texts[std::size_t(i)])) return true;
     return false;
   };
   // Edits in order P1x, P1y, P2x, P2y, P3x, P3y.
@@ -153,11 +154,32 @@ int CheckPolygonOrder(float start, float end) {
   return int(double(end) * 100) < int(double(start) * 100) ? 40 : 0;
 }
 
-int16_t ParseCoordinate(const std::string& text) {
+namespace {
+
+// Past the leading blanks and the sign of a typed number: its first digit.
+const char* SkipBlanksAndSign(const std::string& text, bool& negative) {
   const char* s = text.c_str();
   while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\v' || *s == '\f') ++s;
-  bool negative = false;
+  negative = false;
   if (*s == '+' || *s == '-') negative = *s++ == '-';
+  return s;
+}
+
+}  // namespace
+
+bool CoordinateFits(const std::string& text) {
+  bool negative = false;
+  uint32_t v = 0;
+  for (const char* s = SkipBlanksAndSign(text, negative); std::isdigit(static_cast<unsigned char>(*s)); ++s) {
+    v = v * 10 + uint32_t(*s - '0');
+    if (v > 32768) return false;
+  }
+  return v <= (negative ? 32768u : 32767u);
+}
+
+int16_t ParseCoordinate(const std::string& text) {
+  bool negative = false;
+  const char* s = SkipBlanksAndSign(text, negative);
   // Only the low 16 bits are kept, so the digits are summed modulo 2^16.
   uint32_t v = 0;
   for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) v = (v * 10 + uint32_t(*s - '0')) & 0xFFFFu;

@@ -26,7 +26,7 @@ struct SetForm {
   std::array<std::string, 6> texts;
   CmPoint p1, p2, p3;  // the texts converted
 };
-// Rules 1 to 8.
+// Rules 1 to 8. Rules 5 and 6 also refuse a needed text that does not fit 16 bits.
 int CheckSetForm(const SetForm& form);
 // Rules 9 to 11: the sketch is complete.
 int CheckSketchDone(int shape, int sectorClicks, int circleCount, bool polyClosed);
@@ -41,6 +41,9 @@ int CheckRectCorners(CmPoint p1, CmPoint p2, CmPoint p3);
 // Rule 40: the polygon's end angle is not below its start angle.
 int CheckPolygonOrder(float start, float end);
 
+// The typed number fits a coordinate's 16 bits (-32768 to 32767); a text without digits
+// reads as 0 and fits.
+bool CoordinateFits(const std::string& text);
 // A typed coordinate as the editor converts it: leading blanks and a sign, the digits
 // up to the first other character (0 without any), the low 16 bits of the value.
 int16_t ParseCoordinate(const std::string& text);

@@ -146,6 +146,28 @@ EXPECT_EQ(rig.painter.Count("text"), 13 + 2 + 4);  // tick labels, axis captions
   EXPECT_TRUE(rig.painter.Has("text 429,191 P4"));
 }
 
+// The overlapping sectors kept the angles of the shape drawn before them: after a single
+// sector from -45 to 225 degrees, these sectors from 5.5 to 174.5 went out with -45 and
+// 225, and their end ray was drawn at 225.
+TEST(ZoneEditor, TypedOverlapSectorsGoOutWithTheirOwnAngles) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR);
+  rig.Type({"-1000", "-1000", "1000", "-1000", "", ""});
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+
+  rig.ChooseShape(ZONE_SHAPE_OVERLAP_SECTOR);
+  rig.Type({"-100", "10", "100", "10", "-200", "20"});
+  rig.painter.ops.clear();
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 2u);
+  EXPECT_EQ(rig.Payload(), test::Hex("00 00 02 01 03 02 26 44 2A 00 64 00 CF"));  // 550, 17450, R1 100, R2 207
+  EXPECT_EQ(rig.state.fStartAngle, 5.5f);
+  EXPECT_EQ(rig.state.fEndAngle, 174.5f);
+  // The inner end point, R1 on the end ray at 174.5 degrees: (99, 9) cm at 1.242 cm per pixel.
+  EXPECT_TRUE(rig.painter.Has("line 350,350 429,343")) << "dashed ray to the inner end point";
+}
+
 TEST(ZoneEditor, TypedSectorThatFailsDrawsTheDefaultAndSendsNothing) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_SECTOR);
@@ -167,6 +189,36 @@ TEST(ZoneEditor, TypedSectorThatFailsDrawsTheDefaultAndSendsNothing) {
   rig.sendResult = -103;
   rig.editor.OnBnClickedSet();
   EXPECT_EQ(rig.notifier.boxes.back(), "数据发送失败");
+}
+
+// Typed numbers past 16 bits were read by their low 16 bits: 65636 typed for the
+// rectangle's P2x went out as 100, a corner 656 m away sent as one 1 m away.
+TEST(ZoneEditor, TypedCoordinateBeyond16BitsIsRefused) {
+  struct Case {
+    int shape;
+    std::array<const char*, 6> wrapping, typed;
+  } cases[] = {
+      {ZONE_SHAPE_RECT, {"-100", "100", "65636", "100", "0", "200"}, {"-100", "100", "100", "100", "0", "200"}},
+      {ZONE_SHAPE_SECTOR, {"-1000", "-1000", "1000", "-66536", "", ""}, {"-1000", "-1000", "1000", "-1000", "", ""}},
+      {ZONE_SHAPE_OVERLAP_SECTOR, {"-600", "-600", "600", "-600", "-1000", "-32769"},
+       {"-600", "-600", "600", "-600", "-1000", "-1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Rig rig;
+    rig.ChooseShape(c.shape);
+    rig.Type(c.wrapping);
+    rig.painter.ops.clear();
+    rig.editor.OnBnClickedSet();
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请输入相应坐标"});
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_TRUE(rig.notifier.log.empty());
+    EXPECT_TRUE(rig.painter.ops.empty());
+    // The same shape typed within 16 bits goes out.
+    rig.Type(c.typed);
+    rig.editor.OnBnClickedSet();
+    EXPECT_EQ(rig.sent.size(), 1u);
+  }
 }
 
 TEST(ZoneEditor, SetRefusesAllZonesAndWrongSensitivityComesAfter) {
@@ -250,6 +302,28 @@ TEST(ZoneEditor, SketchedPolygon) {
   rig.Click(500, 380);
   EXPECT_EQ(rig.notifier.boxes.back(), "图形超出限定区域,请重画");
   EXPECT_EQ(rig.state.nPolyPoints, 0);
+}
+
+// Choosing the polygon again clears the canvas and its vertices but keeps it closed (the
+// counters stay for the same shape): "设置" then sent a polygon of no words at 0 degrees
+// to the sensor without a word to the operator. The hidden 1440 button forgot the
+// vertices the same way.
+TEST(ZoneEditor, PolygonWithoutItsVerticesIsNotSent) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "vertices forgotten by 1440" : "polygon chosen again");
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    rig.Click(300, 300);
+    rig.Click(400, 300);
+    rig.Click(350, 350);
+    ASSERT_TRUE(rig.state.bPolyClosed);
+    if (byButton) rig.editor.OnBnClickedResetCounts();
+    else rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    EXPECT_EQ(rig.state.nPolyPoints, 0);
+    rig.editor.OnBnClickedSet();
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+  }
 }
 
 TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {

@@ -104,6 +104,27 @@ TEST(ZoneRules, MessagesAndFlags) {
   }
 }
 
+// A typed coordinate that does not fit 16 bits is refused as the missing one is: kept
+// in its low 16 bits, 65636 went out as 100 and -32769 as 32767.
+TEST(ZoneRules, CoordinatesBeyond16BitsAreRefused) {
+  struct Case {
+    const char* name;
+    int shape;
+    std::array<std::string, 6> texts;
+    int rule;
+  } cases[] = {
+      {"rectangle P2x wraps to 100", 0, {"-100", "100", "65636", "100", "0", "200"}, 6},
+      {"rectangle P3y wraps to 200", 0, {"-100", "100", "100", "100", "0", "65736"}, 6},
+      {"overlap P1y below -32768", 2, {"-600", "-32769", "600", "-600", "-1000", "-1000"}, 6},
+      {"sector P2y past 32767", 1, {"-1000", "-1000", "1000", "32768", "", ""}, 5},
+      {"sector P1x with many digits", 1, {"-99999999999999999999", "-1000", "1000", "-1000", "", ""}, 5},
+      {"sector ignores its unused P3", 1, {"-1000", "-1000", "1000", "-1000", "70000", "70000"}, 0},
+      {"the ends of 16 bits fit", 0, {"-32768", "32767", "32767", "32767", "0", "32767"}, 0},
+      {"digits end at the first other character", 0, {"-100", "100", "100cm", "100", "0", "200"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckSetForm(Form(c.shape, 0, 0, c.texts)), c.rule) << c.name;
+}
+
 TEST(ZoneRules, CoordinatesKeepTheirLow16Bits) {
   const std::pair<const char*, int> cases[] = {{"", 0},      {"  -120", -120}, {"+45cm", 45},
                                                {"abc", 0},   {"32768", -32768}, {"65636", 100},
