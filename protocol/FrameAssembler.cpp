@@ -84,6 +84,9 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
     expected_ = 0;
   }
   const bool chunkIsText = rules_.sickText && IsSickAsciiScanFrame(p, n) == 0;
+  // A text telegram fills its chunk, from its first byte: nothing left open before it
+  // continues into it.
+  if (chunkIsText) Clear();
   std::size_t i = 0;
   while (i < n) {
     if (pos_ >= 4 && rules_.bulkCopy) {
@@ -133,6 +136,9 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
       case FrameKind::SickText: StepSickText(b, n); break;
     }
   }
+  // Nor does a text telegram go on into the next chunk: one its own chunk did not finish
+  // (too short, other closing fields) is dropped here, not joined to what comes next.
+  if (kind_ == FrameKind::SickText && pos_ != 0) Clear();
 }
 
 void FrameAssembler::StepOwn(uint8_t b) {

@@ -1,6 +1,7 @@
 // The wireless module's answers: 0xF7 (linking and unlinking) and 0xF8 (the linked
 // device, scan results, version, link state). They keep the link flag and the device
 // table and, while the wireless dialog is open, its buttons, address edit and list.
+#include "platform/TextEncoding.h"
 #include "protocol/ReplyFamilies.h"
 #include "protocol/WireDevices.h"
 
@@ -70,7 +71,7 @@ void DecodeWireQueryReply(const Reply& reply, ReplyContext& ctx) {
       return;
     }
     case 3:
-      ctx.Router(Format("无线控制程序 软件版本为:\n\t%s\n", p.Text(50).c_str()));
+      ctx.Router(Format("无线控制程序 软件版本为:\n\t%s\n", GbkToUtf8(p.Text(50)).c_str()));
       ctx.Router("查询成功\n");
       return;
     case 5:  // link state

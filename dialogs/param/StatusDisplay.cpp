@@ -95,12 +95,12 @@ void StatusDisplay::ShowDiagFrame(std::span<const uint8_t> frame) {
     double time;  // 20 ns units
     uint32_t value;
     int speedEdit, maxEdit, minEdit;
-    uint32_t minFloor;  // a new minimum must lie above this
+    int64_t minAbove;  // a new minimum must lie above this (-1: any speed, 0 included)
   };
   const Speed speeds[3] = {
       {kEditPeriod, double(period), period ? 3000000000u / period : 0u, kEditPeriodSpeed, kEditPeriodMax,
-       kEditPeriodMin, 0},
-      {kEditHighTime, double(high), high ? 2083333u / high : 0u, kEditHighSpeed, kEditHighMax, kEditHighMin, 0},
+       kEditPeriodMin, -1},
+      {kEditHighTime, double(high), high ? 2083333u / high : 0u, kEditHighSpeed, kEditHighMax, kEditHighMin, -1},
       {kEditLowTime, double(low), low ? 2083333u / low : 0u, kEditLowSpeed, kEditLowMax, kEditLowMin,
        kLowSpeedMinFloor},
   };
@@ -115,7 +115,7 @@ void StatusDisplay::ShowDiagFrame(std::span<const uint8_t> frame) {
       continue;
     }
     if (s.value > diagMax_[i]) diagMax_[i] = s.value;
-    if (s.value < diagMin_[i] && s.value > s.minFloor) diagMin_[i] = s.value;
+    if (s.value < diagMin_[i] && int64_t(s.value) > s.minAbove) diagMin_[i] = s.value;
     SetParam(s.maxEdit, Format("%u", diagMax_[i]));
     SetParam(s.minEdit, Format("%u", diagMin_[i]));
   }

@@ -192,6 +192,37 @@ TEST(SickText, ConvertsTheWholeChunkTelegram) {
   }
 }
 
+// A text telegram lives in one chunk: whatever an earlier chunk left open (a short
+// telegram, one whose closing fields differ, half an own frame before the protocol was
+// switched) never takes the next telegrams with it.
+TEST(SickText, EveryWholeChunkTelegramIsConvertedWhateverCameBefore) {
+  const Bytes t = SickTextTelegram(0xFFF92230, 0x1388, SampleDistances(300));
+  std::string odd(t.begin(), t.end());
+  odd[odd.size() - 3] = '1';  // "0 0 0 0 0 1 " and ETX: not the closing fields looked for
+  const std::string shortText = "\x02sEA LMDscandata 1\x03";
+  const Bytes own = Frame(0xD5, 1, Bytes(1000, 0x11));
+  struct Case {
+    const char* name;
+    Bytes first;
+  } cases[] = {
+      {"a telegram shorter than the template", Bytes(shortText.begin(), shortText.end())},
+      {"a telegram with other closing fields", Bytes(odd.begin(), odd.end())},
+      {"half an own frame", Bytes(own.begin(), own.begin() + 500)},
+  };
+  for (const Case& c : cases) {
+    for (bool bulk : {true, false}) {
+      Rig rig(DataStreamRules(), bulk);
+      rig.assembler.ParseDataStream(c.first.data(), c.first.size());
+      for (int i = 0; i < 5; ++i) rig.assembler.ParseDataStream(t.data(), t.size());
+      ASSERT_EQ(rig.got.size(), 5u) << c.name << (bulk ? " (bulk)" : " (byte by byte)");
+      for (const Got& g : rig.got) {
+        EXPECT_EQ(g.kind, FrameKind::SickText) << c.name;
+        EXPECT_EQ(g.bytes.size(), 8u + 2 * 300) << c.name;
+      }
+    }
+  }
+}
+
 TEST(SickText, RefusesTelegramsThatDoNotFit) {
   auto telegram = [](const std::string& fields) {
     std::string s = "\x02";

@@ -242,6 +242,20 @@ TEST(DiagDisplay, StatisticsKeepExtremesAndSwitchingOnStartsThemAfresh) {
   EXPECT_EQ(f.display.DiagMin(0), kDiagMinStart);
 }
 
+// A speed of 0 (no period, no high or low time, a stopped motor) is the lowest there
+// is: it becomes the minimum, except for the speed from the low time, whose minimum
+// only takes speeds above 400.
+TEST(DiagDisplay, ASpeedOfZeroBecomesTheMinimum) {
+  Fixture f;
+  f.display.SetStatistics(true);
+  f.Diag(DiagFrame(1000000, 1000, 2000, 0, 3000));
+  f.Diag(DiagFrame(0, 0, 0, 0, 0));
+  const std::pair<int, const char*> minima[] = {
+      {kEditPeriodMin, "0"}, {kEditHighMin, "0"}, {kEditLowMin, "1041"}, {kEditMotorMin, "0"}};
+  for (const auto& [id, text] : minima) EXPECT_EQ(f.Last(kParamDlg, id), text) << id;
+  for (int i : {0, 1, 3}) EXPECT_EQ(f.display.DiagMin(i), 0u) << i;
+}
+
 TEST(StatusFrameQueue, AsksForOneDrainKeepsOrderAndDropsTheOldestPastItsBound) {
   StatusFrameQueue q(3);
   const uint8_t a[] = {1}, b[] = {2, 2}, c[] = {3}, d[] = {4};

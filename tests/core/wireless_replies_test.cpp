@@ -86,6 +86,8 @@ TEST_F(WirelessReplies, LinkingAndUnlinking) {
       {"address query", 0xF8, 1, "00 3A 05 12 34", false, 0, 0, {R("无线地址查询成功\n")}, {}},
       {"version", 0xF8, 3, "56 31 2E 32 00 00", false, 0, 0,
        {R("无线控制程序 软件版本为:\n\tV1.2\n"), R("查询成功\n")}, {}},
+      {"version in GBK shown as UTF-8", 0xF8, 3, "56 31 20 D6 D0 CE C4 00", false, 0, 0,
+       {R("无线控制程序 软件版本为:\n\tV1 中文\n"), R("查询成功\n")}, {}},
       {"F8 sub 4: nothing", 0xF8, 4, "00", true, 0, 0, {}, {}},
       {"F8 sub 6: nothing", 0xF8, 6, "00", true, 0, 0, {}, {}},
   };
