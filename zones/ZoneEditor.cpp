@@ -336,6 +336,10 @@ void ZoneEditor::OnSelchangeShape() {
     EnableInputEdits(false);
     st_.byZoom = 1;
     ResetCanvasFor(shape, 1);
+    // The wiped canvas takes the circle and the sector rays with it: they are held in
+    // pixels of the zoom they were drawn at, which is gone.
+    if (shape == ZONE_SHAPE_SECTOR_SKETCH) st_.nSectorClicks = 0;
+    else if (shape == ZONE_SHAPE_CIRCLE_SKETCH) st_.nCircleCount = 0;
   }
   if (shape != st_.byPrevShape) {
     st_.nSectorClicks = st_.nCircleCount = st_.nPolyPoints = 0;

@@ -326,6 +326,43 @@ TEST(ZoneEditor, PolygonWithoutItsVerticesIsNotSent) {
   }
 }
 
+// Choosing the circle or the sector sketch again wipes the canvas and goes back to zoom 1,
+// but the circle (or the first ray) stayed held in pixels of the zoom it was drawn at:
+// "设置" sent a circle drawn at zoom 5 five times too large while the canvas was empty,
+// a new circle was refused, and a second ray turned the old first one into centimetres at
+// the new scale.
+TEST(ZoneEditor, SketchWipedByChoosingItsShapeAgainIsNotSent) {
+  for (const int shape : {ZONE_SHAPE_SECTOR_SKETCH, ZONE_SHAPE_CIRCLE_SKETCH}) {
+    SCOPED_TRACE(shape);
+    Rig rig;
+    rig.ChooseShape(shape);
+    rig.editor.OnMouseMove(300, 300);
+    for (int i = 0; i < 4; ++i) rig.editor.OnMouseWheel(120);
+    ASSERT_EQ(rig.state.byZoom, 5);
+    rig.Click(250, 250);  // a circle, or the first ray, 100 pixels left and up at 2 cm per pixel
+    ASSERT_EQ(shape == ZONE_SHAPE_CIRCLE_SKETCH ? rig.state.nCircleCount : rig.state.nSectorClicks, 1);
+    rig.ChooseShape(shape);
+    EXPECT_EQ(rig.state.byZoom, 1);
+    if (shape == ZONE_SHAPE_CIRCLE_SKETCH) {
+      rig.editor.OnBnClickedSet();
+      EXPECT_TRUE(rig.sent.empty());
+      EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+      rig.notifier.boxes.clear();
+      rig.Click(350, 250);  // drawn anew on the empty canvas: 100 pixels at 10 cm per pixel
+    } else {
+      rig.Click(200, 300);
+      rig.Click(500, 300);
+    }
+    EXPECT_TRUE(rig.notifier.boxes.empty());
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 1u);
+    const std::vector<uint8_t> p = rig.Payload();
+    EXPECT_EQ(p[3], 1);  // zoom
+    if (shape == ZONE_SHAPE_CIRCLE_SKETCH) EXPECT_EQ(WordAt(p, 9 + 2 * 180), 999);
+    else EXPECT_EQ(WordAt(p, 11), 1581);  // the new first ray, (-1500, 500) cm
+  }
+}
+
 TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
