@@ -363,6 +363,45 @@ TEST(ZoneEditor, SketchWipedByChoosingItsShapeAgainIsNotSent) {
   }
 }
 
+// A polygon that turns back in angle so that its last vertex lies below a ray an earlier
+// edge has reached: its profile ran past its own end angle, and the frame went out with
+// more words than its start and end angles have rays (352 words for 5 to 126.5 degrees).
+// Such a polygon is refused as one drawn the wrong way round; one that turns back and
+// then goes on past the rays covered has a profile for its angles and is sent.
+TEST(ZoneEditor, PolygonIsSentOnlyWithOneWordPerRayOfItsAngles) {
+  struct Case {
+    const char* name;
+    std::vector<Pixel> clicks;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"ends below a ray reached before", {{248, 341}, {495, 352}, {374, 279}, {543, 86}, {350, 350}}, false},
+      {"turns back and goes on", {{250, 330}, {300, 250}, {250, 260}, {450, 250}, {350, 350}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    rig.editor.OnMouseMove(300, 300);
+    for (int i = 0; i < 3; ++i) rig.editor.OnMouseWheel(120);
+    ASSERT_EQ(rig.state.byZoom, 4);
+    for (const Pixel& click : c.clicks) rig.Click(click.x, click.y);
+    ASSERT_TRUE(rig.state.bPolyClosed);
+    ASSERT_TRUE(rig.notifier.boxes.empty());
+    rig.editor.OnBnClickedSet();
+    if (!c.sent) {
+      EXPECT_TRUE(rig.sent.empty());
+      EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"多边形的起始边角度必须大于终止边角度,请重绘"});
+      EXPECT_FALSE(rig.state.bPolyClosed);
+      continue;
+    }
+    ASSERT_EQ(rig.sent.size(), 1u);
+    const std::vector<uint8_t> p = rig.Payload();
+    const int start100 = WordAt(p, 5), end100 = WordAt(p, 7);
+    EXPECT_EQ(p.size(), 9u + 2u * std::size_t((end100 - start100) / 50 + 1)) << start100 << " " << end100;
+  }
+}
+
 TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
