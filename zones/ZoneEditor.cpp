@@ -421,8 +421,7 @@ void ZoneEditor::OnBnClickedSet() {
       // A polygon whose last vertex turns back below a ray an earlier edge reached has a
       // profile that runs past its end angle: no frame carries it, as none carries one
       // drawn the wrong way round.
-      const bool oneWordPerRay =
-          p.words.size() == std::size_t(std::max(0.0, std::trunc((double(p.end) - p.start) * 2) + 1));
+      const bool oneWordPerRay = p.words.size() == std::size_t(p.RayCount());
       if (shape == ZONE_SHAPE_POLYGON_SKETCH && (CheckPolygonOrder(p.start, p.end) || !oneWordPerRay)) Fail(40);
       else SendZone(uint8_t(shape), p.words);
       break;

@@ -252,7 +252,7 @@ Profile BuildCircleProfile(Pixel click, float scale) {
   // The circle is cut off at the edges of the field of view.
   out.start = float(std::max(-45.0, d - 90));
   out.end = float(std::min(225.0, d + 90));
-  const int count = std::max(0, int(std::trunc((double(out.end) - out.start) * 2 + 1)));
+  const int count = out.RayCount();
   const uint16_t diameter = uint16_t(TruncClamp(std::sqrt(double(p.x) * p.x + double(p.y) * p.y) * scale, 0, 65535));
   const int i0 = int(std::trunc((out.start - (d - 90)) * 2));
   for (int i = i0; i < i0 + count; ++i) {

@@ -11,6 +11,8 @@
 // zero.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -129,6 +131,8 @@ bool RayRectNearFar(CmPoint p1, CmPoint p2, int p3y, float k, NearFar& out);
 struct Profile {
   float start = 0, end = 0;
   std::vector<int16_t> words;  // one distance (cm) per half-degree ray from the start
+  // The half-degree rays from start to end, both included: the words a frame carries.
+  int RayCount() const { return std::max(0, int(std::trunc((double(end) - start) * 2 + 1))); }
 };
 // The circle through the origin whose diameter ends at the clicked pixel.
 Profile BuildCircleProfile(Pixel click, float scale);
