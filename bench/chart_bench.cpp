@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/UiBenchMain.h"
 #include "console/ChartViews.h"
 #include "platform/ChartModel.h"
 #include "platform/ui/ChartWidget.h"
@@ -154,11 +155,4 @@ BENCHMARK(BM_ScanReplacingScanWhole)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vesko::bench::RunUiBenchmarks(argc, argv); }

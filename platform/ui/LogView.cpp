@@ -77,7 +77,6 @@ void LogView::AppendNormalized(QString text) {
 void LogView::SetPlainText(const QString& text) {
   text_.clear();
   starts_.assign(1, 0);
-  base_ = 0;
   anchor_ = cursor_ = wordStart_ = wordEnd_ = 0;
   dragging_ = wordDrag_ = false;
   DropLayouts();
@@ -94,14 +93,14 @@ int LogView::LineLength(int i) const {
   return int(end - LineStart(i));
 }
 
-QString LogView::LineText(int i) const { return text_.mid(LineStart(i) - base_, LineLength(i)); }
+QString LogView::LineText(int i) const { return text_.mid(LineStart(i) - Base(), LineLength(i)); }
 
 int LogView::IndexOfPos(Pos pos) const {
   auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
   return std::max(0, int(it - starts_.begin()) - 1);
 }
 
-LogView::Pos LogView::Clamp(Pos pos) const { return std::clamp(pos, base_, EndPos()); }
+LogView::Pos LogView::Clamp(Pos pos) const { return std::clamp(pos, Base(), EndPos()); }
 
 void LogView::RemoveFirstLines(int count) {
   count = std::min(count, LineCount() - 1);
@@ -110,12 +109,11 @@ void LogView::RemoveFirstLines(int count) {
   const bool atBottom = bar->value() >= bar->maximum();
   const int value = bar->value();
   const Pos newBase = LineStart(count);
-  text_.remove(0, newBase - base_);
+  text_.remove(0, newBase - Base());
   starts_.erase(starts_.begin(), starts_.begin() + count);
-  base_ = newBase;
   // A selection only on the removed lines goes; one reaching below them keeps that part.
-  if (std::max(anchor_, cursor_) <= base_) {
-    anchor_ = cursor_ = base_;
+  if (std::max(anchor_, cursor_) <= Base()) {
+    anchor_ = cursor_ = Base();
     dragging_ = wordDrag_ = false;
   } else {
     anchor_ = Clamp(anchor_);
@@ -124,7 +122,7 @@ void LogView::RemoveFirstLines(int count) {
   wordStart_ = Clamp(wordStart_);
   wordEnd_ = Clamp(wordEnd_);
   for (auto it = layouts_.begin(); it != layouts_.end();)
-    it = it->first < base_ ? layouts_.erase(it) : std::next(it);
+    it = it->first < Base() ? layouts_.erase(it) : std::next(it);
   UpdateScrollRange();
   bar->setValue(atBottom ? bar->maximum() : std::max(0, value - count));
   FollowScrollBar();
@@ -135,11 +133,11 @@ void LogView::RemoveFirstLines(int count) {
 
 QString LogView::SelectedText() const {
   const Pos a = Clamp(std::min(anchor_, cursor_)), b = Clamp(std::max(anchor_, cursor_));
-  return text_.mid(a - base_, b - a);
+  return text_.mid(a - Base(), b - a);
 }
 
 void LogView::SelectAll() {
-  anchor_ = base_;
+  anchor_ = Base();
   cursor_ = EndPos();
   viewport()->update();
   PublishSelection();

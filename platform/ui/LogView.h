@@ -42,7 +42,6 @@ class LogView : public QAbstractScrollArea {
   void AppendText(std::string_view utf8);
   // Replaces the whole text (an empty text clears the pane) and drops the selection.
   void SetPlainText(const QString& text);
-  void Clear() { SetPlainText(QString()); }
   QString toPlainText() const { return text_; }
 
   int LineCount() const { return int(starts_.size()); }
@@ -96,7 +95,8 @@ class LogView : public QAbstractScrollArea {
   int IndexOfPos(Pos pos) const;  // the line holding the position
   Pos LineStart(int i) const { return starts_[std::size_t(i)]; }
   QString LineText(int i) const;
-  Pos EndPos() const { return base_ + text_.size(); }
+  Pos Base() const { return starts_.front(); }  // the position of text_[0]
+  Pos EndPos() const { return Base() + text_.size(); }
   Pos Clamp(Pos pos) const;
 
   // The laid-out line i (its visual lines at x = margin, y from 0).
@@ -128,7 +128,6 @@ class LogView : public QAbstractScrollArea {
 
   QString text_;               // all lines; each line break is one "\n"
   std::deque<Pos> starts_;     // where each line starts; never empty
-  Pos base_ = 0;               // the position of text_[0]
 
   Pos anchor_ = 0, cursor_ = 0;  // selection: between the two
   bool dragging_ = false;

@@ -78,13 +78,17 @@ void UiLogSink::Enqueue(Line line) {
   }
 }
 
+std::chrono::steady_clock::time_point UiLogSink::Now(const State& s) {
+  return s.options.now ? s.options.now() : std::chrono::steady_clock::now();
+}
+
 void UiLogSink::DrainWhenDue(const std::shared_ptr<State>& s) {
   std::size_t bytes;
   {
     std::lock_guard lock(s->mutex);
     bytes = s->bytes;
   }
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now(*s);
   // The clock counts from boot: a first drain is never held back by "the last one".
   const auto due = s->lastDrain ? *s->lastDrain + s->options.batchInterval : now;
   if (bytes >= s->options.batchBytes && now < due) {
@@ -121,7 +125,7 @@ void UiLogSink::Drain(State& s) {
       s.drainPosted = false;
     }
     if (lines.empty()) break;
-    s.lastDrain = std::chrono::steady_clock::now();
+    s.lastDrain = Now(s);
     if (dropped > 0)
       lines.push_front(Line{kMainDlg, kMainLogPane, Format("\n(日志过多，丢弃了 %zu 字节)\n", dropped)});
     // Consecutive text for one pane goes in with one append.

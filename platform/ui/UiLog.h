@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,8 @@ class UiLogSink : public LogSink {
   struct Options {
     std::size_t batchBytes = 4096;                  // waiting text that counts as bulk
     std::chrono::milliseconds batchInterval{200};  // least time between two bulk drains
+    // The clock the interval is measured by; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> now;
   };
 
   UiLogSink() : UiLogSink(Options{}) {}
@@ -84,6 +87,7 @@ class UiLogSink : public LogSink {
     std::optional<std::chrono::steady_clock::time_point> lastDrain;
   };
   void Enqueue(Line line);
+  static std::chrono::steady_clock::time_point Now(const State& state);
   static void DrainWhenDue(const std::shared_ptr<State>& state);
   static void Drain(State& state);
   std::shared_ptr<State> state_;

@@ -253,10 +253,10 @@ TEST_F(LogTest, ScanDumpClearNeverErasesTheScanAfterIt) {
 // line written after it waits with it, so the order holds; when it goes, the whole
 // batch is one append. Text that comes after a quiet spell goes at once.
 TEST_F(LogTest, BulkTextIsAppendedInBatches) {
-  // The interval is longer than a machine is usually up, so a sink that timed its
-  // first drain from the clock's zero would hold its first text back (and still fits
-  // the timer's milliseconds).
-  UiLogSink sink(UiLogSink::Options{1000, std::chrono::hours(24 * 20)});
+  // The steady clock counts from boot. Here it reads as on a machine just booted, so a
+  // sink that timed its first drain from the clock's zero would hold its first text back.
+  const auto booted = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(1);
+  UiLogSink sink(UiLogSink::Options{1000, std::chrono::hours(1), [booted] { return booted; }});
   int appends = 0;
   QObject::connect(main_.LogPane(kMainLogPane), &LogView::Appended, [&] { ++appends; });
   const std::string bulk = std::string(1500, 'x') + "\n";

@@ -200,7 +200,7 @@ TEST(LogView, SetTextReplacesAndClears) {
   EXPECT_EQ(view.toPlainText(), QStringLiteral("新的\n文本"));
   EXPECT_FALSE(view.HasSelection());
   EXPECT_EQ(view.LineCount(), 2);
-  view.Clear();
+  view.SetPlainText(QString());
   EXPECT_EQ(view.toPlainText(), QString());
   EXPECT_EQ(view.LineCount(), 1);
   EXPECT_EQ(view.CharacterCount(), 1);
