@@ -66,6 +66,7 @@ void GatedControlSink::SetIpAddress(int dialog, int id, uint32_t address) {
 void GatedControlSink::SetCheck(int dialog, int id, bool checked) {
   if (DialogAcceptsWrites(dialog)) target_.SetCheck(dialog, id, checked);
 }
+void GatedControlSink::Together(const std::function<void()>& writes) { target_.Together(writes); }
 
 }  // namespace vesko
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vesko {
@@ -60,6 +61,10 @@ class ControlSink {
   // Address in host order: 192.168.0.111 is 0xC0A8006F.
   virtual void SetIpAddress(int dialog, int id, uint32_t address) = 0;
   virtual void SetCheck(int dialog, int id, bool checked) = 0;
+  // Runs writes, which may write through this sink and post to the window in other
+  // ways too; the window takes all of it in one turn, not some now and the rest after
+  // a paint. Here it only runs them.
+  virtual void Together(const std::function<void()>& writes) { writes(); }
 };
 
 // Forwards to another sink only while the dialog accepts writes (see DialogAcceptsWrites).
@@ -70,6 +75,7 @@ class GatedControlSink : public ControlSink {
   void SelectIndex(int dialog, int id, int index) override;
   void SetIpAddress(int dialog, int id, uint32_t address) override;
   void SetCheck(int dialog, int id, bool checked) override;
+  void Together(const std::function<void()>& writes) override;
 
  private:
   ControlSink& target_;

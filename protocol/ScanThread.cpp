@@ -114,7 +114,7 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   if (!d_.frames->Pop(slot_->data(), &len, &kind)) return PassResult::Idle;
 
   // The counters as they stand when the frame is taken; written after the decoding,
-  // right before the scan is posted, so the window takes all three in one wake-up.
+  // with the scan.
   const int readIndex = int(d_.chunks->ReadIndex()), writeIndex = int(d_.chunks->WriteIndex());
 
   ScanTextOptions opt;
@@ -137,15 +137,19 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   decoder_.Decode(slot_->data(), len, kind, opt, record ? *record : *scratch_, text);
   if (!text.empty()) log.Write(LogTarget::Main, std::move(text));
   ControlSink& controls = d_.controls ? *d_.controls : AppControls();
-  controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", readIndex));
-  controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", writeIndex));
-  if (record) {
-    if (sink) {
-      sink->PostScan(record);
-    } else {
-      d_.pool->Release(record);
+  // Handed over together, so the window takes all three in one turn: one that woke for
+  // the counters alone would paint them, and then paint again for the scan.
+  controls.Together([&] {
+    controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", readIndex));
+    controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", writeIndex));
+    if (record) {
+      if (sink) {
+        sink->PostScan(record);
+      } else {
+        d_.pool->Release(record);
+      }
     }
-  }
+  });
   return PassResult::Decoded;
 }
 

@@ -206,6 +206,10 @@ void UiControlSink::SetText(int dialog, int id, std::string text) { ui::SetText(
 void UiControlSink::SelectIndex(int dialog, int id, int index) { ui::Select(dialog, id, index); }
 void UiControlSink::SetIpAddress(int dialog, int id, uint32_t address) { ui::SetIpAddress(dialog, id, address); }
 void UiControlSink::SetCheck(int dialog, int id, bool checked) { ui::SetCheck(dialog, id, checked); }
+void UiControlSink::Together(const std::function<void()>& writes) {
+  GuiPostBatch batch;
+  writes();
+}
 
 UiControlSink& UiControls() {
   static UiControlSink* sink = new UiControlSink;  // never destroyed: workers may still hold it

@@ -91,6 +91,8 @@ class UiControlSink : public ControlSink {
   void SelectIndex(int dialog, int id, int index) override;
   void SetIpAddress(int dialog, int id, uint32_t address) override;
   void SetCheck(int dialog, int id, bool checked) override;
+  // What writes post from this thread is handed to the window as one (GuiPostBatch).
+  void Together(const std::function<void()>& writes) override;
 };
 UiControlSink& UiControls();
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vesko {
 
@@ -47,17 +48,20 @@ class GuiPump : public QObject {
 
 const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x5C);
 
-}  // namespace
+// This thread's batches, and what they hold back.
+thread_local int t_batchDepth = 0;
+thread_local std::vector<std::function<void()>> t_held;
 
-void PostToGui(std::function<void()> fn) {
+// Appends fns[0..n) to the queue in one go and wakes the GUI thread if it is not woken yet.
+void PostAll(std::function<void()>* fns, std::size_t n) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app || !fn) return;
+  if (!app || n == 0) return;
   GuiQueue& q = Queue();
   QObject* wake = nullptr;
   QEvent* event = nullptr;
   {
     std::lock_guard lock(q.mutex);
-    q.work.push_back(std::move(fn));
+    for (std::size_t i = 0; i < n; ++i) q.work.push_back(std::move(fns[i]));
     if (!q.pump) {
       q.pump = new GuiPump;
       q.pump->moveToThread(app->thread());
@@ -81,6 +85,28 @@ void PostToGui(std::function<void()> fn) {
     }
   }
   if (wake) QCoreApplication::postEvent(wake, event);
+}
+
+}  // namespace
+
+void PostToGui(std::function<void()> fn) {
+  if (!fn || !QCoreApplication::instance()) return;
+  if (t_batchDepth > 0) {
+    t_held.push_back(std::move(fn));
+    return;
+  }
+  PostAll(&fn, 1);
+}
+
+GuiPostBatch::GuiPostBatch() { ++t_batchDepth; }
+
+GuiPostBatch::~GuiPostBatch() {
+  if (--t_batchDepth > 0) return;
+  std::vector<std::function<void()>> held;
+  held.swap(t_held);
+  PostAll(held.data(), held.size());
+  held.clear();
+  held.swap(t_held);  // its room serves the next batch
 }
 
 bool IsGuiThread() {

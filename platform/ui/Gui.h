@@ -17,6 +17,18 @@ namespace vesko {
 // ids (dialog, control) and looking them up, as the control and log sinks do.
 void PostToGui(std::function<void()> fn);
 
+// While one lives on a thread, what the thread posts is held back, and it is handed to
+// the GUI thread as one when the outermost ends: the GUI thread then runs all of it in
+// one turn of its loop (and so paints once for it), never only a first part. Nothing
+// posted inside may be waited for inside: it cannot run before the batch ends.
+class GuiPostBatch {
+ public:
+  GuiPostBatch();
+  ~GuiPostBatch();
+  GuiPostBatch(const GuiPostBatch&) = delete;
+  GuiPostBatch& operator=(const GuiPostBatch&) = delete;
+};
+
 // True on the thread that runs the application's event loop.
 bool IsGuiThread();
 

@@ -16,9 +16,11 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <future>
 #include <thread>
 
 #include "platform/Controls.h"
+#include "platform/ui/ControlAccess.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -237,6 +239,38 @@ TEST(Dialog, PostedWritesToOneControlCoalesceAndOthersAllLand) {
   EXPECT_FALSE(d.ControlAs<QRadioButton>(41)->isChecked());
   EXPECT_TRUE(d.ControlAs<QRadioButton>(42)->isChecked());
   EXPECT_EQ(d.ControlAs<QProgressBar>(90)->value(), 30);
+}
+
+// What a worker writes and posts together is held until it is all there, and the GUI
+// thread then takes it in one turn: work posted meanwhile by others runs first, and the
+// message posted after the write finds the write applied.
+TEST(Dialog, WritesPostedTogetherArriveAsOne) {
+  Dialog d(SmallTemplate());
+  const unsigned scan = RegisterWindowMessage("TOGETHER");
+  std::vector<std::string> order;
+  d.OnMessage(scan, [&](uintptr_t, intptr_t) {
+    order.push_back("message, edit shows " + d.Text(10));
+    return intptr_t(0);
+  });
+  d.Create();
+  std::promise<void> posted, go;
+  std::thread worker([&] {
+    UiControls().Together([&] {
+      UiControls().SetText(kDlg, 10, "7");
+      PostMessage(kDlg, scan, 0, 0);
+      posted.set_value();
+      go.get_future().wait();
+    });
+  });
+  posted.get_future().wait();
+  PostToGui([&] { order.push_back("sentinel"); });
+  test::ProcessPending();
+  EXPECT_EQ(order, std::vector<std::string>{"sentinel"});
+  EXPECT_EQ(d.ControlAs<QLineEdit>(10)->text(), QString());
+  go.set_value();
+  worker.join();
+  test::ProcessPending();
+  EXPECT_EQ(order, (std::vector<std::string>{"sentinel", "message, edit shows 7"}));
 }
 
 // Writing what a control already shows costs nothing: the edit is not set again, so no
