@@ -11,6 +11,7 @@ namespace vesko {
 
 namespace {
 constexpr char kSickEventText[] = "sSN LMDscandata";  // 15 characters
+constexpr uint8_t kNoUpdateStatus = 0xFF;  // stored for a DA frame that carries no status
 
 void SetNamed(std::string_view name) {
   if (auto ev = OpenNamedEvent(name)) ev->Set();
@@ -75,7 +76,9 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
     return;
   }
   if (own && cmd == 0xDA) {
-    t_.updateResult->store(len > 10 ? frame[10] : 0);
+    // The status is the first payload byte; a frame without payload has none, and its
+    // check byte is not read as one: a verdict without status is not "written".
+    t_.updateResult->store(len > kMinFrameLen ? frame[10] : kNoUpdateStatus);
     SetNamed(sub == 3 ? kEvtUpdateSuccess : kEvtStrobeUpdateState);
     return;
   }

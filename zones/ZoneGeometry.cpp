@@ -113,6 +113,9 @@ bool IsEdgeInCanvasLimit(Pixel p0, Pixel p1, float scale) {
   for (int x = from; x < from + columns; ++x) {
     const int y = ToPixel(x * l.m + l.b);
     if (!IsInCanvasLimit(x + kOriginX, kOriginY - y, scale)) return true;
+    // The square that lets the closing click in around the sensor is no way past its
+    // back: an edge through its lower part would be met by the rays behind the sensor.
+    if (y < 0 && y >= -3 && std::abs(x) < -y) return true;
   }
   return false;
 }

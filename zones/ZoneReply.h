@@ -33,8 +33,9 @@ struct ZoneReply {
   std::vector<uint8_t> bytes;  // the reply as held (at most 4096 bytes)
 
   bool Empty() const { return length == 15; }
-  // A zone index of 8 or more, or a zoom of 0, cannot be shown.
-  bool Usable() const { return index < kZoneCount && zoom != 0; }
+  // A zone index of 8 or more, or a sketched shape (3 to 5) with a zoom of 0, cannot be
+  // shown; the typed shapes do not use the zoom.
+  bool Usable() const { return index < kZoneCount && (zoom != 0 || shape < 3 || shape > 5); }
   float Start() const { return words.size() > 0 ? float(words[0] / 100.0) : 0.f; }
   float End() const { return words.size() > 1 ? float(words[1] / 100.0) : 0.f; }
   // The 16-bit word at a byte offset of the frame (19 is w2), if it was received.

@@ -155,6 +155,15 @@ TEST(Dispatcher, UpdateAcknowledgementSetsResultAndEvent) {
     EXPECT_EQ(success->IsSet(), r.success) << int(r.sub);
     EXPECT_EQ(strobe->IsSet(), r.strobe) << int(r.sub);
   }
+
+  // A verdict without payload carries no status: its check byte (0 here, as from a
+  // sensor that leaves it unset) is not taken for "written to flash".
+  success->Reset();
+  Fixture fx;
+  fx.updateResult.store(0);
+  fx.Send(test::Hex("AA 88 88 AA DA 03 00 00 00 0F 00 88 AA AA 88"));
+  EXPECT_NE(fx.updateResult.load(), 0);
+  EXPECT_TRUE(success->IsSet());
 }
 
 TEST(Dispatcher, LongStatusFramesAreKeptWhole) {

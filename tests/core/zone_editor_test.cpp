@@ -497,6 +497,28 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
   }
 }
 
+// A zoom byte of 0 leaves a sketched shape without a scale, but a typed shape does not
+// use it: read back alone or in an all-zones cycle, it is shown and counted as valid.
+TEST(ZoneEditor, TypedShapesAreShownWhateverTheirZoomByte) {
+  Rig rig;
+  rig.controls.selected[ctl::kComboZone] = 0;
+  rig.editor.OnBnClickedQuery();
+  rig.editor.OnZoneQueryReply(Reply(1, 0, 1, 0, 7, {3000, 6000, 0, 1000}));
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP1X], "-866");
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP2Y], "866");
+  EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
+
+  rig.controls.selected[ctl::kComboZone] = 8;
+  rig.editor.OnBnClickedQuery();
+  rig.painter.ops.clear();
+  rig.editor.OnZoneQueryReply(Reply(2, 0, 1, 0, 3, {3000, 6000, 0, 1000}));
+  rig.editor.OnZoneQueryReply(Reply(2, 3, 4, 0, 3, {-4500, 4500, 1000}));  // a circle: no scale
+  EXPECT_EQ(rig.painter.Count("arc"), 1);
+  const std::vector<std::string> tail(rig.notifier.log.end() - 3, rig.notifier.log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"有效区域为：区域1 \n",
+                                            "无效区域为：区域2 区域3 区域4 区域5 区域6 区域7 区域8 \n", "查询成功\n"}));
+}
+
 TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {
   Rig rig;
   rig.controls.selected[ctl::kComboZone] = 8;

@@ -81,6 +81,9 @@ TEST(ZoneReplies, MalformedRepliesGiveNothing) {
 
   EXPECT_FALSE(Parse(ReplyFrame(1, 9, 1, 1, 3, {3000, 6000, 0, 1000})).Usable());  // index 9
   EXPECT_FALSE(Parse(ReplyFrame(1, 0, 5, 0, 3, {0, 100, 5, 5, 5})).Usable());      // zoom 0
+  // The zoom scales only the sketched shapes: a typed shape needs none.
+  for (int shape : {0, 1, 2}) EXPECT_TRUE(Parse(ReplyFrame(1, 0, shape, 0, 3, {3000, 6000, 0, 1000})).Usable()) << shape;
+  for (int shape : {3, 4, 5}) EXPECT_FALSE(Parse(ReplyFrame(1, 0, shape, 0, 3, {3000, 6000, 0, 1000})).Usable()) << shape;
   // Too short for the shape.
   EXPECT_FALSE(SectorFromReply(Parse(ReplyFrame(1, 0, 1, 1, 3, {3000, 6000, 0})), false));
   EXPECT_FALSE(RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, {4500, 13500, 100}))));

@@ -138,6 +138,14 @@ TEST(ZoneGeometry, CanvasLimit) {
   EXPECT_TRUE(IsEdgeInCanvasLimit({200, 380}, {500, 380}, 10));  // through the blind wedge
   EXPECT_FALSE(IsEdgeInCanvasLimit({300, 300}, {400, 300}, 10));
   EXPECT_FALSE(IsEdgeInCanvasLimit({360, 100}, {360, 600}, 10));  // vertical: never reported
+  // The square around the sensor that lets the closing click in is no way past the
+  // sensor's back for an edge: one that passes up to 3 pixels below the sensor is
+  // refused as well, at every zoom; one through the sensor itself is not.
+  for (int zoom = 1; zoom <= 20; ++zoom) {
+    EXPECT_TRUE(IsEdgeInCanvasLimit({150, 352}, {550, 352}, 10.0f / zoom)) << zoom;
+    EXPECT_TRUE(IsEdgeInCanvasLimit({250, 349}, {450, 353}, 10.0f / zoom)) << zoom;
+    EXPECT_FALSE(IsEdgeInCanvasLimit({150, 350}, {550, 350}, 10.0f / zoom)) << zoom;
+  }
 }
 
 TEST(ZoneGeometry, CircleProfiles) {
