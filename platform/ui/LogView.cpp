@@ -83,7 +83,6 @@ void LogView::SetPlainText(const QString& text) {
   AppendNormalized(text);
   UpdateScrollRange();
   verticalScrollBar()->setValue(0);
-  FollowScrollBar();
   viewport()->update();
 }
 
@@ -125,7 +124,6 @@ void LogView::RemoveFirstLines(int count) {
     it = it->first < Base() ? layouts_.erase(it) : std::next(it);
   UpdateScrollRange();
   bar->setValue(atBottom ? bar->maximum() : std::max(0, value - count));
-  FollowScrollBar();
   viewport()->update();
 }
 
@@ -229,13 +227,13 @@ qreal LogView::LineHeight(int i) {
   return height;
 }
 
-qreal LogView::TopOffset() {
+qreal LogView::TopOffset(Top top) {
   qreal offset = 0;
-  if (topSub_ > 0) {
-    QTextLayout* layout = Layout(top_);
-    if (topSub_ <= layout->lineCount()) offset = layout->lineAt(topSub_ - 1).naturalTextRect().bottom();
+  if (top.sub > 0) {
+    QTextLayout* layout = Layout(top.line);
+    if (top.sub <= layout->lineCount()) offset = layout->lineAt(top.sub - 1).naturalTextRect().bottom();
   }
-  if (top_ == 0 && topSub_ == 0) offset -= kMargin;
+  if (top.line == 0 && top.sub == 0) offset -= kMargin;
   return -offset;
 }
 
@@ -268,30 +266,20 @@ void LogView::UpdateScrollRange() {
       break;
     }
   }
-  bottomTop_ = topLine;
   bottomSub_ = topSub;
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, topLine);
   bar->setPageStep(std::max(1, LineCount() - topLine));
-  FollowScrollBar();
   PruneLayouts();
 }
 
-void LogView::FollowScrollBar() {
+LogView::Top LogView::ViewTop() const {
   const QScrollBar* bar = verticalScrollBar();
-  if (bar->value() >= bar->maximum()) {
-    top_ = bottomTop_;
-    topSub_ = bottomSub_;
-  } else {
-    top_ = std::clamp(bar->value(), 0, LineCount() - 1);
-    topSub_ = 0;
-  }
+  if (bar->value() >= bar->maximum()) return {bar->maximum(), bottomSub_};
+  return {bar->value(), 0};
 }
 
-void LogView::scrollContentsBy(int, int) {
-  FollowScrollBar();
-  viewport()->update();
-}
+void LogView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void LogView::AutoScrollTick() {
   if (!dragging_) {
@@ -317,7 +305,8 @@ void LogView::paintEvent(QPaintEvent* e) {
   ++generation_;
   QPainter painter(viewport());
   const QRect view = viewport()->rect();
-  QPointF offset(0, TopOffset());
+  const Top top = ViewTop();
+  QPointF offset(0, TopOffset(top));
   painter.setBrushOrigin(offset);
   // The right margin stays clear of the selection, as in a text edit.
   QRect clip = e->rect();
@@ -332,7 +321,7 @@ void LogView::paintEvent(QPaintEvent* e) {
   selected.setForeground(pal.brush(group, QPalette::HighlightedText));
   const Pos selStart = std::min(anchor_, cursor_), selEnd = std::max(anchor_, cursor_);
 
-  for (int i = top_; i < LineCount(); ++i) {
+  for (int i = top.line; i < LineCount(); ++i) {
     QTextLayout* layout = Layout(i);
     const qreal height = LineHeight(i);
     if (offset.y() + height >= clip.top() && offset.y() <= clip.bottom()) {
@@ -373,7 +362,6 @@ void LogView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollRange();
   if (atBottom) bar->setValue(bar->maximum());
-  FollowScrollBar();
 }
 
 void LogView::showEvent(QShowEvent* e) {
@@ -429,14 +417,15 @@ void LogView::keyPressEvent(QKeyEvent* e) {
 }
 
 LogView::Pos LogView::HitTest(QPoint p, QTextLine::CursorPosition how) {
-  qreal y = TopOffset();
+  const Top top = ViewTop();
+  qreal y = TopOffset(top);
   const int n = LineCount();
-  for (int i = top_; i < n; ++i) {
+  for (int i = top.line; i < n; ++i) {
     const qreal height = LineHeight(i);
     const bool last = i == n - 1 || y + height > viewport()->height();
     if (p.y() < y + height || last) {
       QTextLayout* layout = Layout(i);
-      int sub = i == top_ ? topSub_ : 0;
+      int sub = i == top.line ? top.sub : 0;
       while (sub + 1 < layout->lineCount() && p.y() - y >= layout->lineAt(sub).naturalTextRect().bottom()) ++sub;
       if (p.y() >= y + height) sub = layout->lineCount() - 1;  // below everything: the end
       const QTextLine line = layout->lineAt(sub);

@@ -59,7 +59,7 @@ class LogView : public QAbstractScrollArea {
   void Copy() const;
 
   // The line at the top of the view (0 = the oldest line).
-  int FirstVisibleLine() const { return top_; }
+  int FirstVisibleLine() const { return ViewTop().line; }
 
  signals:
   void Appended();
@@ -99,19 +99,27 @@ class LogView : public QAbstractScrollArea {
   Pos EndPos() const { return Base() + text_.size(); }
   Pos Clamp(Pos pos) const;
 
+  // What the view shows first: a line and the first of its visual lines shown, as the
+  // scroll bar says. The bar counts whole lines; at its maximum the last line sits at
+  // the bottom, and the view may then start inside a wrapped line.
+  struct Top {
+    int line = 0;
+    int sub = 0;
+  };
+  Top ViewTop() const;
+
   // The laid-out line i (its visual lines at x = margin, y from 0).
   QTextLayout* Layout(int i);
   // The height line i takes: its visual lines, the bottom margin for the last one.
   qreal LineHeight(int i);
-  // Where the top of line top_ is drawn, relative to the viewport.
-  qreal TopOffset();
+  // Where the top of the top line is drawn, relative to the viewport.
+  qreal TopOffset(Top top);
   void DropLayouts();
   void PruneLayouts();
 
   // Works out the scroll range: the top line (and visual line inside it) that puts the
   // last line at the bottom.
   void UpdateScrollRange();
-  void FollowScrollBar();
 
   // The text position at a viewport point: the gap nearest to it, or the character on it.
   Pos HitTest(QPoint p, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters);
@@ -138,10 +146,7 @@ class LogView : public QAbstractScrollArea {
   QPoint lastDoubleClick_;
   qint64 lastDoubleClickMs_ = -1;
 
-  int top_ = 0;             // first line shown
-  int topSub_ = 0;          // first visual line of it shown
-  int bottomTop_ = 0;       // top_ and topSub_ that show the last line at the bottom
-  int bottomSub_ = 0;
+  int bottomSub_ = 0;  // the first visual line shown of the top line at the bar's maximum
 
   std::unordered_map<Pos, CachedLayout> layouts_;  // by line start
   unsigned generation_ = 0;
