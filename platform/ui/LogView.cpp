@@ -26,7 +26,7 @@ namespace {
 constexpr int kMargin = 4;
 // A drag held outside the view scrolls one line this often.
 constexpr int kAutoScrollMs = 50;
-// Laid-out lines kept beyond those on screen.
+// Laid-out lines that may gather beyond those in use before the unused ones go.
 constexpr std::size_t kKeptLayouts = 256;
 
 // The texts of Qt's own text-edit menu, translated as Qt translates them.
@@ -237,12 +237,21 @@ qreal LogView::TopOffset(Top top) {
   return -offset;
 }
 
-void LogView::DropLayouts() { layouts_.clear(); }
+void LogView::DropLayouts() {
+  layouts_.clear();
+  keptAtPrune_ = 0;
+}
 
 void LogView::PruneLayouts() {
-  if (layouts_.size() <= kKeptLayouts) return;
-  for (auto it = layouts_.begin(); it != layouts_.end();)
-    it = it->second.generation != generation_ ? layouts_.erase(it) : std::next(it);
+  // The lines in use are those the last paint drew and those the last range count
+  // measured (the bottom page); an append while the view is scrolled up leaves the
+  // ones on screen alone. The rest go once enough have gathered, not on every pass.
+  if (layouts_.size() <= keptAtPrune_ + kKeptLayouts) return;
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    const unsigned used = it->second.generation;
+    it = used != generation_ && used != paintGeneration_ ? layouts_.erase(it) : std::next(it);
+  }
+  keptAtPrune_ = layouts_.size();
 }
 
 // ---- scrolling ----
@@ -302,7 +311,7 @@ void LogView::timerEvent(QTimerEvent* e) {
 // ---- painting ----
 
 void LogView::paintEvent(QPaintEvent* e) {
-  ++generation_;
+  paintGeneration_ = ++generation_;
   QPainter painter(viewport());
   const QRect view = viewport()->rect();
   const Top top = ViewTop();

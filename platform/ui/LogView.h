@@ -89,7 +89,7 @@ class LogView : public QAbstractScrollArea {
   struct CachedLayout {
     std::unique_ptr<QTextLayout> layout;
     int length = 0;          // the line's length when it was laid out
-    unsigned generation = 0;  // the paint that last used it
+    unsigned generation = 0;  // the paint or range count that last used it
   };
 
   int IndexOfPos(Pos pos) const;  // the line holding the position
@@ -149,7 +149,9 @@ class LogView : public QAbstractScrollArea {
   int bottomSub_ = 0;  // the first visual line shown of the top line at the bar's maximum
 
   std::unordered_map<Pos, CachedLayout> layouts_;  // by line start
-  unsigned generation_ = 0;
+  unsigned generation_ = 0;       // counts paints and range counts
+  unsigned paintGeneration_ = 0;  // the last paint's
+  std::size_t keptAtPrune_ = 0;   // laid-out lines the last prune left
   int layoutWidth_ = -1;
 };
 
