@@ -107,6 +107,7 @@ void LogView::RemoveFirstLines(int count) {
   QScrollBar* bar = verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
   const int value = bar->value();
+  const int bottomTop = bar->maximum();
   const Pos newBase = LineStart(count);
   text_.remove(0, newBase - Base());
   starts_.erase(starts_.begin(), starts_.begin() + count);
@@ -122,7 +123,13 @@ void LogView::RemoveFirstLines(int count) {
   wordEnd_ = Clamp(wordEnd_);
   for (auto it = layouts_.begin(); it != layouts_.end();)
     it = it->first < Base() ? layouts_.erase(it) : std::next(it);
-  UpdateScrollRange();
+  if (count <= bottomTop) {
+    // The lines that fill the view at the end all stay, laid out as they were: the
+    // range worked out with them holds, less the lines gone; the page is the same.
+    bar->setRange(0, bottomTop - count);
+  } else {
+    UpdateScrollRange();
+  }
   bar->setValue(atBottom ? bar->maximum() : std::max(0, value - count));
   viewport()->update();
 }

@@ -254,6 +254,52 @@ TEST(LogView, TrimmingUnderASelectionShiftsOrDropsIt) {
   }
 }
 
+// Removing the oldest lines leaves the view as a pane given only the kept lines shows
+// it: the same range, page, top line and pixels, at the end or scrolled up, whether the
+// cut stays above the lines that fill the view at the end or reaches into them.
+TEST(LogView, TrimmedPaneShowsWhatAPaneOfTheKeptLinesShows) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += i % 7 == 5 ? kLongLine : "line " + std::to_string(i) + "\n";
+  text += kLongLine + "last";
+  struct Case {
+    const char* name;
+    int cut;           // lines removed; with pastMaximum, beyond the bar's maximum
+    bool pastMaximum;
+    bool bottom;       // else scrolled to line 10
+  } cases[] = {
+      {"a few, at the end", 5, false, true},
+      {"a few, scrolled up", 5, false, false},
+      {"up to the end's top line", 0, true, true},
+      {"into the lines at the end", 2, true, true},
+      {"more than the scrolled-to line", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogView view, fresh;
+    for (LogView* v : {&view, &fresh}) {
+      v->resize(260, 180);
+      v->show();
+    }
+    view.AppendText(text);
+    test::ProcessPending();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(c.bottom ? bar->maximum() : 10);
+    const int cut = c.pastMaximum ? bar->maximum() + c.cut : c.cut;
+    view.RemoveFirstLines(cut);
+    fresh.AppendText(view.toPlainText().toStdString());
+    QScrollBar* freshBar = fresh.verticalScrollBar();
+    freshBar->setValue(c.bottom ? freshBar->maximum() : std::max(0, 10 - cut));
+    test::ProcessPending();
+    EXPECT_EQ(bar->maximum(), freshBar->maximum());
+    EXPECT_EQ(bar->pageStep(), freshBar->pageStep());
+    EXPECT_EQ(bar->value(), freshBar->value());
+    EXPECT_EQ(view.FirstVisibleLine(), fresh.FirstVisibleLine());
+    const QImage got = view.grab().toImage(), want = fresh.grab().toImage();
+    EXPECT_EQ(DifferingPixels(want, got, got.rect()), 0);
+  }
+}
+
 // Drag, double click, triple click and Ctrl+A select; Ctrl+C and the menu copy to the
 // clipboard as plain text with "\n" between lines.
 TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
