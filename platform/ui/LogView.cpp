@@ -24,8 +24,6 @@ namespace {
 
 // Space between the frame and the text on every side (a text document's margin).
 constexpr int kMargin = 4;
-// A drag held outside the view scrolls one line this often.
-constexpr int kAutoScrollMs = 50;
 // Laid-out lines that may gather beyond those in use before the unused ones go.
 constexpr std::size_t kKeptLayouts = 256;
 
@@ -37,7 +35,7 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(Options options, QWidget* parent) : QAbstractScrollArea(parent), options_(options) {
   starts_.push_back(0);
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -483,7 +481,7 @@ void LogView::mouseMoveEvent(QMouseEvent* e) {
   }
   dragPoint_ = e->position().toPoint();
   if (dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height()) {
-    if (!autoScroll_.isActive()) autoScroll_.start(kAutoScrollMs, this);
+    if (!autoScroll_.isActive()) autoScroll_.start(int(options_.autoScrollInterval.count()), this);
   } else {
     autoScroll_.stop();
   }

@@ -23,6 +23,7 @@
 #include <QBasicTimer>
 #include <QString>
 #include <QTextLine>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -35,7 +36,13 @@ class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit LogView(QWidget* parent = nullptr);
+  struct Options {
+    // A drag held above or below the view scrolls it one line this often.
+    std::chrono::milliseconds autoScrollInterval{50};
+  };
+
+  explicit LogView(QWidget* parent = nullptr) : LogView(Options{}, parent) {}
+  explicit LogView(Options options, QWidget* parent = nullptr);
   ~LogView() override;
 
   // Appends UTF-8 text at the end; emits Appended() when there was any.
@@ -134,6 +141,7 @@ class LogView : public QAbstractScrollArea {
   // Appends with every kind of line break made "\n"; no scroll update, no signal.
   void AppendNormalized(QString text);
 
+  const Options options_;
   QString text_;               // all lines; each line break is one "\n"
   std::deque<Pos> starts_;     // where each line starts; never empty
 

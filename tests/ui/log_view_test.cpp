@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <chrono>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -76,8 +77,8 @@ bool Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 }
 
 // A shown pane holding "line 0" to "line 99", each with its line break.
-std::unique_ptr<LogView> HundredLinePane() {
-  auto view = std::make_unique<LogView>();
+std::unique_ptr<LogView> HundredLinePane(LogView::Options options = {}) {
+  auto view = std::make_unique<LogView>(options);
   view->resize(200, 120);
   view->show();
   std::string text;
@@ -381,7 +382,7 @@ TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
 
 // A drag held below the view scrolls it and takes the lines that come into view.
 TEST(LogView, DragHeldBelowTheViewScrollsAndExtends) {
-  const auto pane = HundredLinePane();
+  const auto pane = HundredLinePane(LogView::Options{std::chrono::milliseconds(1)});
   LogView& view = *pane;
   view.verticalScrollBar()->setValue(0);
   test::ProcessPending();
