@@ -25,26 +25,11 @@
 #include <vector>
 
 #include "platform/ui/LogView.h"
+#include "tests/ui/ReferencePane.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
 namespace {
-
-// The log pane as the dialogs made it before: a read-only plain-text edit.
-std::unique_ptr<QPlainTextEdit> ReferencePane() {
-  auto pane = std::make_unique<QPlainTextEdit>();
-  pane->setUndoRedoEnabled(false);
-  pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setReadOnly(true);
-  return pane;
-}
-
-void AppendTo(QPlainTextEdit& pane, const std::string& text) {
-  QTextCursor end(pane.document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromStdString(text));
-}
 
 int DifferingPixels(const QImage& a, const QImage& b, const QRect& area) {
   int differ = 0;
@@ -120,14 +105,14 @@ TEST(LogView, DrawsWhatTheReadOnlyPlainTextEditDrew) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reference = ReferencePane();
+    auto reference = test::ReferencePane();
     LogView view;
     for (QWidget* w : {static_cast<QWidget*>(reference.get()), static_cast<QWidget*>(&view)}) {
       w->resize(260, 180);
       w->show();
     }
     for (const std::string& text : c.appends) {
-      AppendTo(*reference, text);
+      test::AppendTo(*reference, text);
       view.AppendText(text);
     }
     test::ProcessPending();
