@@ -24,6 +24,7 @@
 #include "platform/ui/LogView.h"
 #include "protocol/ScanDecoder.h"
 #include "tests/sensor/ScanFrames.h"
+#include "tests/ui/ReferencePane.h"
 
 namespace {
 
@@ -76,21 +77,15 @@ BENCHMARK(BM_LogViewBatch)->Unit(benchmark::kMillisecond);
 // The plain-text edit as the dialogs set it up, appended, capped and scrolled the way
 // they did it.
 void BM_PlainTextEditBatch(benchmark::State& state) {
-  QPlainTextEdit pane;
-  pane.setUndoRedoEnabled(false);
-  pane.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane.setReadOnly(true);
+  const auto pane = vesko::test::ReferencePane();
   const vesko::DialogTemplate& main = vesko::MainDialogTemplate();
   const vesko::DluRect r = main.Find(vesko::kMainLogPane)->rect;
-  pane.resize(int(std::lround(r.w * main.pxPerDluX)), int(std::lround(r.h * main.pxPerDluY)));
+  pane->resize(int(std::lround(r.w * main.pxPerDluX)), int(std::lround(r.h * main.pxPerDluY)));
   const vesko::PaneLimits limits;
-  Batches(state, pane, [&](const std::string& text, bool clear) {
-    if (clear) pane.setPlainText(QString());
-    QTextDocument* doc = pane.document();
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  Batches(state, *pane, [&](const std::string& text, bool clear) {
+    if (clear) pane->setPlainText(QString());
+    vesko::test::AppendTo(*pane, text);
+    QTextDocument* doc = pane->document();
     if (doc->blockCount() > limits.maxLines || doc->characterCount() > limits.maxChars) {
       int lines = doc->blockCount(), chars = doc->characterCount(), cut = 0;
       for (QTextBlock b = doc->firstBlock();
@@ -103,7 +98,7 @@ void BM_PlainTextEditBatch(benchmark::State& state) {
       c.setPosition(cut, QTextCursor::KeepAnchor);
       c.removeSelectedText();
     }
-    pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
   });
 }
 BENCHMARK(BM_PlainTextEditBatch)->Unit(benchmark::kMillisecond);

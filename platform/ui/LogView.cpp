@@ -24,9 +24,7 @@ namespace {
 
 // Space between the frame and the text on every side (a text document's margin).
 constexpr int kMargin = 4;
-// A drag held outside the view scrolls one line this often.
-constexpr int kAutoScrollMs = 50;
-// Laid-out lines kept beyond those on screen.
+// Laid-out lines that may gather beyond those in use before the unused ones go.
 constexpr std::size_t kKeptLayouts = 256;
 
 // The texts of Qt's own text-edit menu, translated as Qt translates them.
@@ -37,7 +35,7 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(Options options, QWidget* parent) : QAbstractScrollArea(parent), options_(options) {
   starts_.push_back(0);
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -83,7 +81,6 @@ void LogView::SetPlainText(const QString& text) {
   AppendNormalized(text);
   UpdateScrollRange();
   verticalScrollBar()->setValue(0);
-  FollowScrollBar();
   viewport()->update();
 }
 
@@ -108,6 +105,7 @@ void LogView::RemoveFirstLines(int count) {
   QScrollBar* bar = verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
   const int value = bar->value();
+  const int bottomTop = bar->maximum();
   const Pos newBase = LineStart(count);
   text_.remove(0, newBase - Base());
   starts_.erase(starts_.begin(), starts_.begin() + count);
@@ -123,9 +121,14 @@ void LogView::RemoveFirstLines(int count) {
   wordEnd_ = Clamp(wordEnd_);
   for (auto it = layouts_.begin(); it != layouts_.end();)
     it = it->first < Base() ? layouts_.erase(it) : std::next(it);
-  UpdateScrollRange();
+  if (count <= bottomTop) {
+    // The lines that fill the view at the end all stay, laid out as they were: the
+    // range worked out with them holds, less the lines gone; the page is the same.
+    bar->setRange(0, bottomTop - count);
+  } else {
+    UpdateScrollRange();
+  }
   bar->setValue(atBottom ? bar->maximum() : std::max(0, value - count));
-  FollowScrollBar();
   viewport()->update();
 }
 
@@ -229,22 +232,31 @@ qreal LogView::LineHeight(int i) {
   return height;
 }
 
-qreal LogView::TopOffset() {
+qreal LogView::TopOffset(Top top) {
   qreal offset = 0;
-  if (topSub_ > 0) {
-    QTextLayout* layout = Layout(top_);
-    if (topSub_ <= layout->lineCount()) offset = layout->lineAt(topSub_ - 1).naturalTextRect().bottom();
+  if (top.sub > 0) {
+    QTextLayout* layout = Layout(top.line);
+    if (top.sub <= layout->lineCount()) offset = layout->lineAt(top.sub - 1).naturalTextRect().bottom();
   }
-  if (top_ == 0 && topSub_ == 0) offset -= kMargin;
+  if (top.line == 0 && top.sub == 0) offset -= kMargin;
   return -offset;
 }
 
-void LogView::DropLayouts() { layouts_.clear(); }
+void LogView::DropLayouts() {
+  layouts_.clear();
+  keptAtPrune_ = 0;
+}
 
 void LogView::PruneLayouts() {
-  if (layouts_.size() <= kKeptLayouts) return;
-  for (auto it = layouts_.begin(); it != layouts_.end();)
-    it = it->second.generation != generation_ ? layouts_.erase(it) : std::next(it);
+  // The lines in use are those the last paint drew and those the last range count
+  // measured (the bottom page); an append while the view is scrolled up leaves the
+  // ones on screen alone. The rest go once enough have gathered, not on every pass.
+  if (layouts_.size() <= keptAtPrune_ + kKeptLayouts) return;
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    const unsigned used = it->second.generation;
+    it = used != generation_ && used != paintGeneration_ ? layouts_.erase(it) : std::next(it);
+  }
+  keptAtPrune_ = layouts_.size();
 }
 
 // ---- scrolling ----
@@ -268,30 +280,20 @@ void LogView::UpdateScrollRange() {
       break;
     }
   }
-  bottomTop_ = topLine;
   bottomSub_ = topSub;
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, topLine);
   bar->setPageStep(std::max(1, LineCount() - topLine));
-  FollowScrollBar();
   PruneLayouts();
 }
 
-void LogView::FollowScrollBar() {
+LogView::Top LogView::ViewTop() const {
   const QScrollBar* bar = verticalScrollBar();
-  if (bar->value() >= bar->maximum()) {
-    top_ = bottomTop_;
-    topSub_ = bottomSub_;
-  } else {
-    top_ = std::clamp(bar->value(), 0, LineCount() - 1);
-    topSub_ = 0;
-  }
+  if (bar->value() >= bar->maximum()) return {bar->maximum(), bottomSub_};
+  return {bar->value(), 0};
 }
 
-void LogView::scrollContentsBy(int, int) {
-  FollowScrollBar();
-  viewport()->update();
-}
+void LogView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void LogView::AutoScrollTick() {
   if (!dragging_) {
@@ -314,10 +316,11 @@ void LogView::timerEvent(QTimerEvent* e) {
 // ---- painting ----
 
 void LogView::paintEvent(QPaintEvent* e) {
-  ++generation_;
+  paintGeneration_ = ++generation_;
   QPainter painter(viewport());
   const QRect view = viewport()->rect();
-  QPointF offset(0, TopOffset());
+  const Top top = ViewTop();
+  QPointF offset(0, TopOffset(top));
   painter.setBrushOrigin(offset);
   // The right margin stays clear of the selection, as in a text edit.
   QRect clip = e->rect();
@@ -332,7 +335,7 @@ void LogView::paintEvent(QPaintEvent* e) {
   selected.setForeground(pal.brush(group, QPalette::HighlightedText));
   const Pos selStart = std::min(anchor_, cursor_), selEnd = std::max(anchor_, cursor_);
 
-  for (int i = top_; i < LineCount(); ++i) {
+  for (int i = top.line; i < LineCount(); ++i) {
     QTextLayout* layout = Layout(i);
     const qreal height = LineHeight(i);
     if (offset.y() + height >= clip.top() && offset.y() <= clip.bottom()) {
@@ -373,7 +376,6 @@ void LogView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollRange();
   if (atBottom) bar->setValue(bar->maximum());
-  FollowScrollBar();
 }
 
 void LogView::showEvent(QShowEvent* e) {
@@ -429,14 +431,15 @@ void LogView::keyPressEvent(QKeyEvent* e) {
 }
 
 LogView::Pos LogView::HitTest(QPoint p, QTextLine::CursorPosition how) {
-  qreal y = TopOffset();
+  const Top top = ViewTop();
+  qreal y = TopOffset(top);
   const int n = LineCount();
-  for (int i = top_; i < n; ++i) {
+  for (int i = top.line; i < n; ++i) {
     const qreal height = LineHeight(i);
     const bool last = i == n - 1 || y + height > viewport()->height();
     if (p.y() < y + height || last) {
       QTextLayout* layout = Layout(i);
-      int sub = i == top_ ? topSub_ : 0;
+      int sub = i == top.line ? top.sub : 0;
       while (sub + 1 < layout->lineCount() && p.y() - y >= layout->lineAt(sub).naturalTextRect().bottom()) ++sub;
       if (p.y() >= y + height) sub = layout->lineCount() - 1;  // below everything: the end
       const QTextLine line = layout->lineAt(sub);
@@ -478,7 +481,7 @@ void LogView::mouseMoveEvent(QMouseEvent* e) {
   }
   dragPoint_ = e->position().toPoint();
   if (dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height()) {
-    if (!autoScroll_.isActive()) autoScroll_.start(kAutoScrollMs, this);
+    if (!autoScroll_.isActive()) autoScroll_.start(int(options_.autoScrollInterval.count()), this);
   } else {
     autoScroll_.stop();
   }

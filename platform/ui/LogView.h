@@ -23,6 +23,7 @@
 #include <QBasicTimer>
 #include <QString>
 #include <QTextLine>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -35,7 +36,13 @@ class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit LogView(QWidget* parent = nullptr);
+  struct Options {
+    // A drag held above or below the view scrolls it one line this often.
+    std::chrono::milliseconds autoScrollInterval{50};
+  };
+
+  explicit LogView(QWidget* parent = nullptr) : LogView(Options{}, parent) {}
+  explicit LogView(Options options, QWidget* parent = nullptr);
   ~LogView() override;
 
   // Appends UTF-8 text at the end; emits Appended() when there was any.
@@ -59,7 +66,7 @@ class LogView : public QAbstractScrollArea {
   void Copy() const;
 
   // The line at the top of the view (0 = the oldest line).
-  int FirstVisibleLine() const { return top_; }
+  int FirstVisibleLine() const { return ViewTop().line; }
 
  signals:
   void Appended();
@@ -89,7 +96,7 @@ class LogView : public QAbstractScrollArea {
   struct CachedLayout {
     std::unique_ptr<QTextLayout> layout;
     int length = 0;          // the line's length when it was laid out
-    unsigned generation = 0;  // the paint that last used it
+    unsigned generation = 0;  // the paint or range count that last used it
   };
 
   int IndexOfPos(Pos pos) const;  // the line holding the position
@@ -99,19 +106,27 @@ class LogView : public QAbstractScrollArea {
   Pos EndPos() const { return Base() + text_.size(); }
   Pos Clamp(Pos pos) const;
 
+  // What the view shows first: a line and the first of its visual lines shown, as the
+  // scroll bar says. The bar counts whole lines; at its maximum the last line sits at
+  // the bottom, and the view may then start inside a wrapped line.
+  struct Top {
+    int line = 0;
+    int sub = 0;
+  };
+  Top ViewTop() const;
+
   // The laid-out line i (its visual lines at x = margin, y from 0).
   QTextLayout* Layout(int i);
   // The height line i takes: its visual lines, the bottom margin for the last one.
   qreal LineHeight(int i);
-  // Where the top of line top_ is drawn, relative to the viewport.
-  qreal TopOffset();
+  // Where the top of the top line is drawn, relative to the viewport.
+  qreal TopOffset(Top top);
   void DropLayouts();
   void PruneLayouts();
 
   // Works out the scroll range: the top line (and visual line inside it) that puts the
   // last line at the bottom.
   void UpdateScrollRange();
-  void FollowScrollBar();
 
   // The text position at a viewport point: the gap nearest to it, or the character on it.
   Pos HitTest(QPoint p, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters);
@@ -126,6 +141,7 @@ class LogView : public QAbstractScrollArea {
   // Appends with every kind of line break made "\n"; no scroll update, no signal.
   void AppendNormalized(QString text);
 
+  const Options options_;
   QString text_;               // all lines; each line break is one "\n"
   std::deque<Pos> starts_;     // where each line starts; never empty
 
@@ -138,13 +154,12 @@ class LogView : public QAbstractScrollArea {
   QPoint lastDoubleClick_;
   qint64 lastDoubleClickMs_ = -1;
 
-  int top_ = 0;             // first line shown
-  int topSub_ = 0;          // first visual line of it shown
-  int bottomTop_ = 0;       // top_ and topSub_ that show the last line at the bottom
-  int bottomSub_ = 0;
+  int bottomSub_ = 0;  // the first visual line shown of the top line at the bar's maximum
 
   std::unordered_map<Pos, CachedLayout> layouts_;  // by line start
-  unsigned generation_ = 0;
+  unsigned generation_ = 0;       // counts paints and range counts
+  unsigned paintGeneration_ = 0;  // the last paint's
+  std::size_t keptAtPrune_ = 0;   // laid-out lines the last prune left
   int layoutWidth_ = -1;
 };
 

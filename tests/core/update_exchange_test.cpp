@@ -387,8 +387,9 @@ TEST(UpdateExchangeTest, Verdicts) {
 // right behind the EOT's ACK, into the tap's ring, before the wait begins; one whose
 // verdict comes after the taps went off (closing the link switches them off and wakes
 // the wait) reaches the dispatcher instead, and the wait, an hour long here, takes it
-// at once. A frame that came through the tap with the verdict still reaches the
-// dispatcher, and the taps are off afterwards either way.
+// at once. A frame that came through the tap before the verdict, in the same write or
+// ahead of the link's closing, still reaches the dispatcher, and the ring is empty and
+// the taps are off afterwards either way.
 TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   struct Case {
     const char* what;
@@ -398,7 +399,7 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   } cases[] = {
       {"in the ring as the wait begins: written", false, 0, UpdateExchange::Verdict::Written},
       {"in the ring as the wait begins: not written", false, 5, UpdateExchange::Verdict::NotWritten},
-      {"by the dispatcher while the wait runs", true, 0, UpdateExchange::Verdict::Written},
+      {"a frame in the ring, then the verdict by the dispatcher", true, 0, UpdateExchange::Verdict::Written},
   };
   const Bytes image = Image(100);
   const Bytes diag = Frame(0xD5, 2, {1, 2, 3, 4});
@@ -422,9 +423,9 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
       // Both frames are in the ring before the wait begins.
       ASSERT_TRUE(Eventually([&] { return g_UpdateByteRing.Size() == diag.size() + kFrameOverhead + 1; }));
       verdict = rig.exchange.AwaitVerdict();
-      uint8_t got[64] = {};
-      EXPECT_EQ(Bytes(got, got + g_DiagFrame.Load(got, sizeof got)), diag);
     } else {
+      rig.sensor.Send(Channel::Debug, diag);
+      ASSERT_TRUE(Eventually([&] { return g_UpdateByteRing.Size() == diag.size(); }));
       std::stop_source stop;
       std::atomic<bool> done{false};
       std::thread wait([&] {
@@ -440,6 +441,8 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
       wait.join();
     }
     EXPECT_EQ(verdict, c.expected);
+    uint8_t got[64] = {};
+    EXPECT_EQ(Bytes(got, got + g_DiagFrame.Load(got, sizeof got)), diag);
     EXPECT_EQ(g_bUpdateNetRx.load(), 0);
     EXPECT_EQ(g_UpdateByteRing.Size(), 0u);
   }

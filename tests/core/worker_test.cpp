@@ -1,8 +1,13 @@
 // Worker threads: a start the system refuses leaves nothing marked as running.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -10,8 +15,23 @@
 #include "protocol/CommandThread.h"
 #include "protocol/ScanThread.h"
 #include "tests/core/RecordingSinks.h"
+#include "tests/sensor/Recorders.h"
 
 using namespace vesko;
+
+namespace {
+
+// Whether the kernel has the thread asleep (state S): blocked in a wait, not running.
+bool Asleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "tid (name) state ...": the name may hold spaces and brackets; the state follows the last.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+}  // namespace
 
 TEST(Worker, ARefusedStartLeavesNothingRunningAndCanBeTriedAgain) {
   Worker w;
@@ -36,13 +56,20 @@ TEST(Worker, SleepForIsFalseWhenAStopCutsItShort) {
   before.request_stop();
   EXPECT_FALSE(SleepFor(before.get_token(), 1h)) << "stopped before it began";
 
-  // Stopped while it sleeps: the request comes well after the sleep has begun.
+  // Stopped while it sleeps: the request waits until the sleeping thread is blocked in
+  // the kernel, that is inside the wait, past the look at the token before it.
   std::stop_source during;
-  std::jthread stopper([&during] {
-    std::this_thread::sleep_for(20ms);
-    during.request_stop();
+  std::atomic<pid_t> sleeper{0};
+  std::atomic<int> result{-1};
+  std::thread sleeping([&] {
+    sleeper = pid_t(::syscall(SYS_gettid));
+    result = SleepFor(during.get_token(), 1h);
   });
-  EXPECT_FALSE(SleepFor(during.get_token(), 1h)) << "stopped while it slept";
+  EXPECT_TRUE(sensor::Eventually([&] { return sleeper.load() != 0 && Asleep(sleeper.load()); }));
+  EXPECT_EQ(result.load(), -1) << "an hour's sleep ended by itself";
+  during.request_stop();
+  sleeping.join();
+  EXPECT_EQ(result.load(), 0) << "stopped while it slept";
 }
 
 // The threads whose run flag the console reads clear it when they cannot be made.

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <chrono>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -24,26 +25,11 @@
 #include <vector>
 
 #include "platform/ui/LogView.h"
+#include "tests/ui/ReferencePane.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
 namespace {
-
-// The log pane as the dialogs made it before: a read-only plain-text edit.
-std::unique_ptr<QPlainTextEdit> ReferencePane() {
-  auto pane = std::make_unique<QPlainTextEdit>();
-  pane->setUndoRedoEnabled(false);
-  pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setReadOnly(true);
-  return pane;
-}
-
-void AppendTo(QPlainTextEdit& pane, const std::string& text) {
-  QTextCursor end(pane.document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromStdString(text));
-}
 
 int DifferingPixels(const QImage& a, const QImage& b, const QRect& area) {
   int differ = 0;
@@ -76,8 +62,8 @@ bool Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 }
 
 // A shown pane holding "line 0" to "line 99", each with its line break.
-std::unique_ptr<LogView> HundredLinePane() {
-  auto view = std::make_unique<LogView>();
+std::unique_ptr<LogView> HundredLinePane(LogView::Options options = {}) {
+  auto view = std::make_unique<LogView>(options);
   view->resize(200, 120);
   view->show();
   std::string text;
@@ -119,14 +105,14 @@ TEST(LogView, DrawsWhatTheReadOnlyPlainTextEditDrew) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reference = ReferencePane();
+    auto reference = test::ReferencePane();
     LogView view;
     for (QWidget* w : {static_cast<QWidget*>(reference.get()), static_cast<QWidget*>(&view)}) {
       w->resize(260, 180);
       w->show();
     }
     for (const std::string& text : c.appends) {
-      AppendTo(*reference, text);
+      test::AppendTo(*reference, text);
       view.AppendText(text);
     }
     test::ProcessPending();
@@ -254,6 +240,52 @@ TEST(LogView, TrimmingUnderASelectionShiftsOrDropsIt) {
   }
 }
 
+// Removing the oldest lines leaves the view as a pane given only the kept lines shows
+// it: the same range, page, top line and pixels, at the end or scrolled up, whether the
+// cut stays above the lines that fill the view at the end or reaches into them.
+TEST(LogView, TrimmedPaneShowsWhatAPaneOfTheKeptLinesShows) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += i % 7 == 5 ? kLongLine : "line " + std::to_string(i) + "\n";
+  text += kLongLine + "last";
+  struct Case {
+    const char* name;
+    int cut;           // lines removed; with pastMaximum, beyond the bar's maximum
+    bool pastMaximum;
+    bool bottom;       // else scrolled to line 10
+  } cases[] = {
+      {"a few, at the end", 5, false, true},
+      {"a few, scrolled up", 5, false, false},
+      {"up to the end's top line", 0, true, true},
+      {"into the lines at the end", 2, true, true},
+      {"more than the scrolled-to line", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogView view, fresh;
+    for (LogView* v : {&view, &fresh}) {
+      v->resize(260, 180);
+      v->show();
+    }
+    view.AppendText(text);
+    test::ProcessPending();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(c.bottom ? bar->maximum() : 10);
+    const int cut = c.pastMaximum ? bar->maximum() + c.cut : c.cut;
+    view.RemoveFirstLines(cut);
+    fresh.AppendText(view.toPlainText().toStdString());
+    QScrollBar* freshBar = fresh.verticalScrollBar();
+    freshBar->setValue(c.bottom ? freshBar->maximum() : std::max(0, 10 - cut));
+    test::ProcessPending();
+    EXPECT_EQ(bar->maximum(), freshBar->maximum());
+    EXPECT_EQ(bar->pageStep(), freshBar->pageStep());
+    EXPECT_EQ(bar->value(), freshBar->value());
+    EXPECT_EQ(view.FirstVisibleLine(), fresh.FirstVisibleLine());
+    const QImage got = view.grab().toImage(), want = fresh.grab().toImage();
+    EXPECT_EQ(DifferingPixels(want, got, got.rect()), 0);
+  }
+}
+
 // Drag, double click, triple click and Ctrl+A select; Ctrl+C and the menu copy to the
 // clipboard as plain text with "\n" between lines.
 TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
@@ -335,7 +367,7 @@ TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
 
 // A drag held below the view scrolls it and takes the lines that come into view.
 TEST(LogView, DragHeldBelowTheViewScrollsAndExtends) {
-  const auto pane = HundredLinePane();
+  const auto pane = HundredLinePane(LogView::Options{std::chrono::milliseconds(1)});
   LogView& view = *pane;
   view.verticalScrollBar()->setValue(0);
   test::ProcessPending();
