@@ -4,8 +4,10 @@
 // main window takes the newest from its mailbox and the chart draws it. For 541 and
 // 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
 // no data flowing (idle; over TCP, and with the serial port open on a pseudo-terminal),
-// and for 541 points with "极速" ticked (scans taken, the chart left alone: the floor of
-// the first case), it reports the program's CPU time as a share of one core:
+// for 541 points with "极速" ticked (scans taken, the chart left alone: the floor of
+// the first case), and for 541 points that all move from scan to scan (the test
+// sensor's scans are otherwise all the same, so after the first the chart has nothing
+// to repaint; a real sensor's lie in between: the points that noise moves), it reports the program's CPU time as a share of one core:
 // several runs each, minimum, median and maximum, and the GUI thread's part of it.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
@@ -52,7 +54,7 @@ struct Settings {
   double seconds = 5;
   int runs = 5;
   std::string display = "both";
-  int only = -1;  // one case alone (0-6, in the order of the table), for a profiler
+  int only = -1;  // one case alone (0-7, in the order of the table), for a profiler
 };
 
 double CpuSeconds() {
@@ -84,7 +86,7 @@ std::vector<int>& ParentControlFds() {
 
 // The child serves the ports and, for points > 0, streams until the parent closes the
 // pipe; with points 0 it only holds the connections (the idle case).
-Sensor StartSensor(int points) {
+Sensor StartSensor(int points, bool moving = false) {
   int ports[2], control[2];
   if (pipe(ports) != 0 || pipe(control) != 0) std::exit(1);
   const pid_t pid = fork();
@@ -101,7 +103,7 @@ Sensor StartSensor(int points) {
     std::snprintf(path, sizeof path, "%s", s.PtyPath().c_str());
     if (write(ports[1], p, sizeof p) != ssize_t(sizeof p) || write(ports[1], path, sizeof path) != ssize_t(sizeof path))
       _exit(1);
-    if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points);
+    if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points, moving);
     char c;
     while (read(control[0], &c, 1) > 0) {
     }
@@ -223,7 +225,7 @@ T Pick(std::vector<T> v, double q) {
 
 int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
   // The sensors are forked before any thread of ours exists.
-  Sensor sensors[] = {StartSensor(541), StartSensor(1081), StartSensor(0)};
+  Sensor sensors[] = {StartSensor(541), StartSensor(1081), StartSensor(0), StartSensor(541, true)};
   pid_t xvfb = -1;
   if (display == "x") {
     xvfb = StartXvfb();
@@ -256,6 +258,8 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         {"idle: serial open, no data", 2, false, true},
         // What a scan costs the program apart from drawing it: the floor under the first row.
         {"541 points, 极速 (no chart)", 0, false, false, true},
+        // Every point moves: the chart repaints every tile a point leaves or reaches.
+        {"541 points, all moving", 3, false},
     };
     constexpr int kCases = sizeof cases / sizeof cases[0];
     std::vector<Sample> samples[kCases];

@@ -141,7 +141,8 @@ const ChartTiles& ChartWidget::PlacedTiles(const QSize& size, const ChartMapping
     placedTiles_.Reset(PlotArea(size));
     constexpr int d = 2 * kPointerRadius + 1;
     if (model_.Series0().Shown())
-      for (const PlacedPoint& pt : points) placedTiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d));
+      for (const PlacedPoint& pt : points)
+        placedTiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d), pt.color);
     placedTilesValid_ = true;
   }
   return placedTiles_;
@@ -218,9 +219,8 @@ void ChartWidget::UpdateChanged() {
     update();
     return;
   }
-  ChartTiles changed = onScreen_;
-  changed.Add(PlacedTiles(s, m));
-  if (!changed.Empty()) update(changed.Region());
+  const QRegion changed = ChartTiles::Differing(onScreen_, PlacedTiles(s, m));
+  if (!changed.isEmpty()) update(changed);
 }
 
 void ChartWidget::NotePainted(const QRegion& region, bool layerRenewed) {
@@ -230,11 +230,9 @@ void ChartWidget::NotePainted(const QRegion& region, bool layerRenewed) {
   if (layerRenewed || onScreen_.Area() != plot) {
     // Outside the region the screen still shows the old layer: paint it all anew.
     if (!(QRegion(rect()) - region).isEmpty()) update();
-    onScreen_.Reset(plot);
-  } else {
-    onScreen_.Unmark(region);
+    onScreen_.Forget(plot);
   }
-  onScreen_.Add(PlacedTiles(s, MappingFor(s)));
+  onScreen_.Painted(region, PlacedTiles(s, MappingFor(s)));
   const bool marksDrawn = model_.Series0().Shown() && model_.Series0().MarksVisible();
   marksOnScreen_ = marksDrawn || (marksOnScreen_ && !wholePlot);
 }

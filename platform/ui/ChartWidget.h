@@ -7,7 +7,9 @@
 // title, legend) is drawn once into an image and renewed when what it shows changes
 // (the size, an axis range, the view, the legend); a paint copies it and draws the
 // points over it. It looks exactly as a whole redraw (Render) does: the points and their
-// marks stay inside the plot area, which the legend never reaches.
+// marks stay inside the plot area, which the legend never reaches. A new scan repaints
+// only the tiles of the plot whose sprites it changes (ChartTiles): points that stay
+// where they stood, in their colour and order, cost no paint.
 #pragma once
 
 #include <QFont>
@@ -92,7 +94,7 @@ class ChartWidget : public QWidget {
   void PlacePoints(const ChartMapping& m, PlacedPoints& placed) const;
   // The same for the widget's mapping m of size, kept until the model or the size changes.
   const PlacedPoints& Placed(const QSize& size, const ChartMapping& m);
-  // The tiles of the plot that those points' sprites touch (none while the series is
+  // The sprites those points put on each tile of the plot (none while the series is
   // hidden), kept with them.
   const ChartTiles& PlacedTiles(const QSize& size, const ChartMapping& m);
   void Prepare(QPainter& p) const;
@@ -109,8 +111,8 @@ class ChartWidget : public QWidget {
   class SpritePainter;
   // The marks; within region alone unless it is empty.
   void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m, const QRegion& region) const;
-  // Asks for the repaint the changes since the last call need: the tiles of the points
-  // drawn before and of those drawn now, or the whole widget.
+  // Asks for the repaint the changes since the last call need: the tiles whose sprites
+  // differ from those on screen, or the whole widget.
   void UpdateChanged();
   // Remembers what a paint of region left on screen.
   void NotePainted(const QRegion& region, bool layerRenewed);
@@ -122,8 +124,8 @@ class ChartWidget : public QWidget {
   QImage layer_;
   LayerKey layerKey_;
   int layerRenewals_ = 0;
-  // Where points may stand on screen (over the plot of the layer), and whether value
-  // marks may.
+  // The sprites each tile of the plot shows on screen (over the plot of the layer), and
+  // whether value marks may stand there.
   ChartTiles onScreen_;
   PlacedPoints placed_;
   uint64_t placedRevision_ = 0;

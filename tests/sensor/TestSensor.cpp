@@ -259,18 +259,25 @@ void TestSensor::PauseReading(Channel channel, bool paused) {
   });
 }
 
-void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points) {
+void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points, bool moving) {
   Run([&] {
     streamChannel_ = channel;
     streamKind_ = kind;
     streamPeriod_ = perSecond > 0 ? std::chrono::nanoseconds(int64_t(1e9 / perSecond)) : std::chrono::nanoseconds(0);
     nextScan_ = std::chrono::steady_clock::now();
-    const auto dist = SampleDistances(std::size_t(points));
-    const uint16_t sickStep = uint16_t(2700000 / std::max(points - 1, 1));  // 270 degrees
-    scan_ = kind == StreamKind::Own          ? OwnScanFrame(-4500, 0, dist)
-            : kind == StreamKind::SickBinary ? SickBinaryTelegram(-450000, sickStep, dist)
-                                             : SickTextTelegram(uint32_t(-450000), sickStep, dist);
+    scanDistances_ = SampleDistances(std::size_t(points));
+    scanMoving_ = moving;
+    MakeScan();
   });
+}
+
+void TestSensor::MakeScan() {
+  const auto& dist = scanDistances_;
+  const int points = int(dist.size());
+  const uint16_t sickStep = uint16_t(2700000 / std::max(points - 1, 1));  // 270 degrees
+  scan_ = streamKind_ == StreamKind::Own          ? OwnScanFrame(-4500, 0, dist)
+          : streamKind_ == StreamKind::SickBinary ? SickBinaryTelegram(-450000, sickStep, dist)
+                                                  : SickTextTelegram(uint32_t(-450000), sickStep, dist);
 }
 
 void TestSensor::CloseConn(Conn& c) {
@@ -421,6 +428,10 @@ void TestSensor::StreamTick(std::chrono::steady_clock::time_point now) {
   if (c->fd < 0 || c->out.size() > (1u << 20)) return;
   c->out.insert(c->out.end(), scan_.begin(), scan_.end());
   Flush(*c);
+  if (scanMoving_ && !scanDistances_.empty()) {
+    std::rotate(scanDistances_.begin(), scanDistances_.begin() + 1, scanDistances_.end());
+    MakeScan();
+  }
   std::lock_guard lock(m_);
   ++streamed_;
 }

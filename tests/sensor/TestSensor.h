@@ -83,8 +83,10 @@ class TestSensor {
   // A sensor that stops reading a channel (it still sends): what the host writes piles
   // up until its socket or line is full. false reads again.
   void PauseReading(Channel channel, bool paused);
-  // Streams scans on a channel (the data port normally) at the rate; 0 stops.
-  void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541);
+  // Streams scans on a channel (the data port normally) at the rate; 0 stops. Every scan
+  // is the same unless moving: then each one's distances are the last one's moved on by
+  // one point, so every point moves from scan to scan.
+  void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541, bool moving = false);
   uint64_t Streamed() const;
   // Closes the client connections and stops listening; Restore listens again on the
   // same ports.
@@ -111,6 +113,7 @@ class TestSensor {
   // start has arrived. Answers a whole one.
   long TakeTelegram(Conn& conn, Channel channel, std::size_t at);
   void StreamTick(std::chrono::steady_clock::time_point now);
+  void MakeScan();  // scan_ from the stream's kind and distances
   void AnswerDiscovery();
   Conn* ConnOf(Channel channel);
 
@@ -140,6 +143,8 @@ class TestSensor {
   std::chrono::nanoseconds streamPeriod_{0};
   std::chrono::steady_clock::time_point nextScan_;
   Bytes scan_;
+  std::vector<uint16_t> scanDistances_;
+  bool scanMoving_ = false;
   Worker worker_;
 };
 

@@ -18,6 +18,7 @@
 #include "console/MainDialogTemplate.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ChartModel.h"
+#include "platform/ui/ChartTiles.h"
 #include "platform/ui/ChartWidget.h"
 #include "console/ScanPlot.h"
 #include "tests/core/FakeControls.h"
@@ -322,6 +323,61 @@ TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
     chart.Settle();
     EXPECT_EQ(chart.OnScreen(), chart.Redrawn()) << step.what;
     EXPECT_EQ(chart.widget.LayerRenewals(), renewals + (step.renewsLayer ? 1 : 0)) << step.what;
+  }
+}
+
+// A scan repaints only the tiles whose sprites it changes: the same scan again paints
+// nothing; one point moved, recoloured, or two overlapping points drawn the other way
+// round repaint their tiles alone; and the screen holds a whole redraw after each.
+TEST(ChartWidget, OnlyTilesWhoseSpritesChangeAreRepainted) {
+  ShownChart chart(QSize(980, 263));
+  ChartModel& model = chart.widget.Model();
+  ApplyPolarView(model);
+  model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
+  ChartSeries& series = model.Series0();
+  constexpr int kTile = ChartTiles::kTileSize;
+  const auto scan = [&](int moved, double by) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 541; ++i) {
+      x.push_back(-45 + i * 0.5);
+      y.push_back(400 + 150 * std::sin(x.back() / 20) + (i == moved ? by : 0));
+    }
+    series.AddArray(541, y.data(), x.data());
+  };
+  const auto two = [&](ChartColor first, ChartColor second) {
+    series.Clear();
+    series.AddXY(90, 500, first);
+    series.AddXY(90.2, 501, second);  // a pixel or two away: the sprites overlap
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int maxTiles;  // of the repainted area; 0: no paint at all
+  } steps[] = {
+      {"the same scan again", [&] { scan(-1, 0); }, 0},
+      {"one point moved", [&] { scan(270, 300); }, 8},
+      {"and back", [&] { scan(-1, 0); }, 8},
+      {"two points instead", [&] { two(kChartRed, 0x00FF00); }, 1000},
+      {"the same two", [&] { two(kChartRed, 0x00FF00); }, 0},
+      {"the other way round", [&] { two(0x00FF00, kChartRed); }, 4},
+      {"one recoloured", [&] { two(0x00FF00, 0xFF0000); }, 4},
+  };
+  scan(-1, 0);
+  chart.Settle();
+  for (const Step& step : steps) {
+    step.change();
+    chart.Settle();
+    EXPECT_EQ(chart.OnScreen(), chart.Redrawn()) << step.what;
+    int area = 0;
+    for (const QRegion& r : chart.painted)
+      for (const QRect& rect : r) area += rect.width() * rect.height();
+    if (step.maxTiles == 0) {
+      EXPECT_TRUE(chart.painted.empty()) << step.what;
+    } else {
+      EXPECT_EQ(chart.painted.size(), 1u) << step.what;
+      EXPECT_GT(area, 0) << step.what;
+      EXPECT_LE(area, step.maxTiles * kTile * kTile) << step.what;
+    }
   }
 }
 
