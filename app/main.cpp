@@ -3,8 +3,8 @@
 //   vesko                     the console
 //   vesko --smoke             starts, lets the event loop run, leaves by the normal way
 //                             out and prints the main log to stdout (also VESKO_SMOKE=1)
-//   vesko --connect ADDRESS   after start, puts ADDRESS into the device address field
-//                             and presses "连接", as an operator would
+//   vesko --connect ADDRESS   after start, puts ADDRESS (a.b.c.d) into the device address
+//                             field and presses "连接", as an operator would
 //   vesko --click ID          after start (and after --connect), sends a click to the
 //                             main window's control ID, hidden or not, as its message
 //                             map would; repeatable, in order (opens a child dialog)
@@ -12,6 +12,8 @@
 //                             saves a picture of the top window (the open child dialog,
 //                             else the main window) to FILE (PNG) MS milliseconds after
 //                             start (3000 by default), closes the child dialogs, leaves
+#include <arpa/inet.h>
+
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -32,6 +34,12 @@ int Usage(const char* self) {
   return 2;
 }
 
+// An address the device address field takes as it stands: four decimal fields 0 to 255.
+bool IsFieldAddress(const std::string& text) {
+  in_addr address{};
+  return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +53,11 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--connect") == 0 && hasValue) {
       connectTo = argv[++i];
+      // The field would refuse it and keep the default address, and "连接" would go there.
+      if (!IsFieldAddress(connectTo)) {
+        std::fprintf(stderr, "vesko: --connect takes an address a.b.c.d, not \"%s\"\n", connectTo.c_str());
+        return Usage(argv[0]);
+      }
     } else if (std::strcmp(argv[i], "--click") == 0 && hasValue) {
       char* end = nullptr;
       const long id = std::strtol(argv[++i], &end, 10);

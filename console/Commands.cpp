@@ -233,7 +233,7 @@ CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
   if (!row.startAfterChecks) env.Log(row.startLine);
 
   Payload payload;
-  std::vector<std::pair<StoredValue, int64_t>> stores;
+  std::vector<std::pair<StoredValue, int64_t>> stores, sentStores;
   std::optional<int64_t> previous, selector;
   for (const CommandField& f : row.fields) {
     const Reading r = ReadField(f, env, previous, payload);
@@ -243,7 +243,7 @@ CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
     }
     previous = r.value;
     if (!f.inPayload) selector = r.value;
-    if (f.store && r.value && !f.storeOnRead) stores.emplace_back(f.store, *r.value);
+    if (f.store && r.value && !f.storeOnRead) (f.storeWhenSent ? sentStores : stores).emplace_back(f.store, *r.value);
   }
   if (row.startAfterChecks) env.Log(row.startLine);
   // Every input passed: the settings change now, whatever the send gives.
@@ -268,6 +268,7 @@ CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
     if (row.afterFailed) row.afterFailed(env);
     return CommandOutcome::SendFailed;
   }
+  for (const auto& [target, value] : sentStores) env.store(target, value);
   if (row.echo) env.Log(FormatHexLog("发送数据:", frame, len));
   if (row.afterSent) row.afterSent(env);
   return CommandOutcome::Sent;

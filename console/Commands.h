@@ -3,8 +3,9 @@
 //   start line -> read and check the inputs in order (the first refusal logs its line
 //   and stops; nothing is sent, nothing stored) -> store the checked values the fields
 //   name -> the row's step before sending -> build the frame -> send it -> on failure
-//   log the caption, ":" and the result's text; on success echo the frame when the row
-//   asks for it -> the row's step after the send.
+//   log the caption, ":" and the result's text; on success store the values kept only
+//   for a frame that went out, echo the frame when the row asks for it -> the row's
+//   step after the send.
 // Everything a row logs goes to the log pane of the row's own dialog. The reply is
 // decoded later by the command-reply thread. One runner carries out every row.
 //
@@ -110,6 +111,7 @@ struct CommandField {
   std::optional<RefusedValue> refused;
   StoredValue store;          // written once every input passed (before the send)
   bool storeOnRead = false;   // written as soon as it is read, even if a check refuses it
+  bool storeWhenSent = false;  // written only once the frame has gone out
   bool inPayload = true;      // false: only selects the row's raw frame (see rawFrames)
 
   // Chainable settings for row tables.
@@ -126,6 +128,11 @@ struct CommandField {
   CommandField StoredOnRead() const {
     CommandField f = *this;
     f.storeOnRead = true;
+    return f;
+  }
+  CommandField StoredWhenSent() const {
+    CommandField f = *this;
+    f.storeWhenSent = true;
     return f;
   }
   CommandField WhenEmpty(int64_t value, const char* note = nullptr) const {

@@ -204,9 +204,11 @@ void RecordPlayer::OnButtonNextPacket() {
       return;
     }
   }
+  // A read that failed left the rest of the file unread: that is no end of it.
+  const bool failed = std::ferror(fp_) != 0;
   Close();
   g_nPlayIndex.store(0);  // the next "文件↓" opens the first file again
-  Log("当前文件已经读取完毕\n");
+  Log(failed ? "读取文件失败：" + playFileName_ + "\n" : std::string("当前文件已经读取完毕\n"));
 }
 
 void RecordPlayer::OnButtonPrevPacket() {

@@ -94,7 +94,9 @@ int PanelConnect(uint32_t address, std::string_view dataPortText, bool useDebugP
     Log(kBadDeviceIpText);
     return kNetBadConfig;
   }
-  const std::optional<int64_t> port = ParseDecimal(dataPortText.substr(0, 8), 1, 65535);
+  // The whole text: a port made of its first characters would be another port (blanks
+  // in front of "45678" made "4567").
+  const std::optional<int64_t> port = ParseDecimal(dataPortText, 1, 65535);
   if (!port) {
     Log(kBadDataPortText);
     return kNetBadConfig;

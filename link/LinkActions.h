@@ -42,7 +42,7 @@ inline constexpr const char* kBadDeviceIpText = "设备IP地址异常，请重�
 inline constexpr const char* kBadDataPortText = "端口号异常，请输入1~65535之间的整数!!\n";
 
 // "连接": address is the four fields of 1415 (host order), dataPortText the text of
-// 1417 (its first 8 characters are read), the use flags from 1262 and 1263.
+// 1417 (all of it is read), the use flags from 1262 and 1263.
 // A blank address (0.0.0.0, which would reach this machine) or any 0.x.x.x address is
 // refused with kBadDeviceIpText, a data port that is not a whole number from 1 to
 // 65535 with kBadDataPortText; nothing is stored or started then (kNetBadConfig).

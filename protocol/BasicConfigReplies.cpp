@@ -42,11 +42,14 @@ void DecodeTransferModeResult(const Reply& reply, ReplyContext& ctx) {
 }
 
 void DecodeIntervalResult(const Reply& reply, ReplyContext& ctx) {
-  PayloadReader p(reply);
-  if (p.U8() == 0) {
+  const auto status = ReplyStatus(reply);
+  if (!status) return;
+  if (*status == 0) {
     ctx.Main("设置成功\n");
     return;
   }
+  PayloadReader p(reply);
+  p.Skip(1);
   ctx.Main(Format("设置失败，当前雷达最短上传间隔:%dms\n", p.I32()));
 }
 

@@ -198,7 +198,9 @@ void DecodeVoltageBoardReply(const Reply& reply, ReplyContext& ctx) {
 
 void DecodeFaultLogReply(const Reply& reply, ReplyContext& ctx) {
   switch (reply.Sub()) {
-    case 0: return ctx.Router(PayloadReader(reply).U8() == 0 ? "清除成功\n" : "清除失败\n");
+    case 0:
+      if (const auto status = ReplyStatus(reply)) ctx.Router(*status == 0 ? "清除成功\n" : "清除失败\n");
+      return;
     case 1: return DecodeFaultLog(reply, ctx);
     default: ctx.Router(kWrongSubCmd);
   }

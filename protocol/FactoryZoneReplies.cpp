@@ -56,13 +56,14 @@ bool HandOverZoneReply(const uint8_t* frame, std::size_t len) {
 
 void DecodeFactoryReply(const Reply& reply, ReplyContext& ctx) {
   const uint8_t sub = reply.Sub();
-  const uint8_t result = PayloadReader(reply).U8();
+  // A check or setting answered without its result says nothing, healthy least of all.
+  const auto result = ReplyStatus(reply);
   if (sub == 1 || sub == 2) {
     LogSetResult(ctx, LogTarget::Router, reply);
   } else if (sub >= 3 && sub <= 10) {
-    ctx.Router(result == 0 ? "检测结果：状态正常!!\n" : "检测结果：状态异常，请检查原因!!!!!!\n");
+    if (result) ctx.Router(*result == 0 ? "检测结果：状态正常!!\n" : "检测结果：状态异常，请检查原因!!!!!!\n");
   } else if (sub == 11) {
-    ctx.Router(result == 0 ? "设置成功!!\n" : "设置失败!!\n");
+    if (result) ctx.Router(*result == 0 ? "设置成功!!\n" : "设置失败!!\n");
   } else {
     ctx.Router(kWrongSubCmd);
   }

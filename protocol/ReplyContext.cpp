@@ -35,9 +35,14 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
+std::optional<uint8_t> ReplyStatus(const Reply& reply) {
+  const PayloadReader p(reply);
+  if (!p.Has(0, 1)) return std::nullopt;
+  return p.U8At(0);
+}
+
 void LogSetResult(ReplyContext& ctx, LogTarget target, const Reply& reply) {
-  PayloadReader p(reply);
-  ctx.Log(target, p.U8() == 0 ? "设置成功\n" : "设置失败\n");
+  if (const auto status = ReplyStatus(reply)) ctx.Log(target, *status == 0 ? "设置成功\n" : "设置失败\n");
 }
 
 }  // namespace vesko

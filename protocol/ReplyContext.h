@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -101,7 +102,12 @@ inline constexpr const char* kWrongSubCmd = "收到回复，但是命令号不�
 inline constexpr const char* kWrongSubCmdPlain = "收到回复，但是命令号不对\n";
 inline constexpr const char* kWrongSubCmdTwoBreaks = "收到回复，但是命令号不对\n\n";
 
-// The set result: payload byte 0 is 0 for success ("设置成功\n"), else "设置失败\n".
+// The status byte that leads a set or check reply (0 success), or none when the reply is
+// too short to carry one: such a reply confirms nothing and is not taken for a success.
+std::optional<uint8_t> ReplyStatus(const Reply& reply);
+
+// The set result: payload byte 0 is 0 for success ("设置成功\n"), else "设置失败\n";
+// nothing for a reply without its status.
 void LogSetResult(ReplyContext& ctx, LogTarget target, const Reply& reply);
 
 }  // namespace vesko

@@ -11,7 +11,7 @@ bool DecodeSetReply(const SetReplyRule& rule, const Reply& reply, ReplyContext& 
     return false;
   }
   LogSetResult(ctx, rule.resultTarget, reply);
-  return PayloadReader(reply).U8() == 0;
+  return ReplyStatus(reply) == uint8_t(0);
 }
 
 const SetReplyRule* FindSetRule(std::span<const SetReplyRule> rules, uint8_t cmd) {

@@ -81,9 +81,11 @@ std::vector<CommandRow> BuildRows() {
       Row(kBtnSetP, "OnBnClickedSetP", "\n开始设置比例系数\n", kSetMotor, 1, {Int32(kEditP, "请首先输入“比例系数”!!\n")}),
       Row(kBtnSetI, "OnBnClickedSetI", "\n开始设置积分系数\n", kSetMotor, 2, {Int32(kEditI, "请首先输入“积分系数”!!\n")}),
       Row(kBtnSetD, "OnBnClickedSetD", "\n开始设置微分系数\n", kSetMotor, 3, {Int32(kEditD, "请首先输入“微分系数”!!\n")}),
-      // The confirmation carries no speed: the speed sent is kept for it.
+      // The confirmation carries no speed: the speed sent is kept for it. A speed whose
+      // frame did not go out is not kept, or the confirmation of the speed before it
+      // would show its period.
       Row(kBtnSetTargetSpeed, "OnBnClickedSetTargetSpeed", "\n开始设置目标转速\n", kSetMotor, 4,
-          {Int32(kEditTargetSpeed, "请首先输入“目标转速”!!\n").StoreIn(SentTargetSpeedValue())}),
+          {Int32(kEditTargetSpeed, "请首先输入“目标转速”!!\n").StoreIn(SentTargetSpeedValue()).StoredWhenSent()}),
       // Percent read exactly as decimal text, sent in thousandths, 0 to 70 inclusive.
       Row(kBtnSetDutyCycle, "OnBnClickedSetDutyCycle", "\n开始设置占空比\n", kSetMotor, 5,
           {Scaled(kEditDutyCycle, 4, 3, 0, 70000, "请首先输入“占空比”!!\n", "输入的占空比数值异常，重新输入!!\n")}),

@@ -39,6 +39,9 @@ TEST(BasicConfigReplies, EveryPair) {
        {R("零值测试开启\n"), R("OUT1时耗测试关闭\n")}},
       {"zero-value test off, OUT1 on", 0xB1, 15, "00 05", kNoneOpen,
        {R("零值测试关闭\n"), R("OUT1时耗测试开启\n")}},
+      // A reply too short to carry its status confirms nothing: no success is reported.
+      {"protocol set without its status", 0xB1, 1, "", kNoneOpen, {}},
+      {"interval set without its status", 0xB1, 3, "", kNoneOpen, {}},
       {"B1 sub 0 is not decoded", 0xB1, 0, "00", kNoneOpen, {R("收到回复，但是命令号不对!!\n")}},
       {"B1 sub 7 is not decoded", 0xB1, 7, "00", kParamOpen, {R("收到回复，但是命令号不对!!\n")}},
 

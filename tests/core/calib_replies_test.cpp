@@ -124,6 +124,7 @@ TEST(CalibReplies, EveryPair) {
       // Fault log.
       {"fault history cleared", 0xDD, 0, "00", kFactoryOpen, {R("清除成功\n")}},
       {"fault history not cleared", 0xDD, 0, "01", kFactoryOpen, {R("清除失败\n")}},
+      {"fault history clear without its status", 0xDD, 0, "", kFactoryOpen, {}},
       {"unknown code skipped in the numbering", 0xDD, 1, kExample.c_str(), kFactoryOpen,
        FaultLines(2, 3, {"1\t1\t  可能有异物遮挡\t  遮挡范围：45 度\n", "3\t6\t  未授权\t  \n"})},
       {"network ports and temperature halves", 0xDD, 1, kNetPorts.c_str(), kFactoryOpen,

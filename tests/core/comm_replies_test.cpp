@@ -17,6 +17,7 @@ TEST(CommReplies, EveryPair) {
       // Set results through the router.
       {"address set", 0xB3, 1, "00", kNoneOpen, {R("设置成功\n")}},
       {"CAN receive id set refused", 0xB3, 6, "01", kParamOpen, {R("设置失败\n")}},
+      {"address set without its status", 0xB3, 1, "", kNoneOpen, {}},
       {"B3 sub 0 is not decoded", 0xB3, 0, "00", kNoneOpen, {R("收到回复，但是命令号不对!!\n")}},
       {"B3 sub 7 is not decoded", 0xB3, 7, "00", kNoneOpen, {R("收到回复，但是命令号不对!!\n")}},
       {"debug baud set", 0xB7, 1, "00", kNoneOpen, {R("设置成功\n")}},

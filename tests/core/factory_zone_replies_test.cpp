@@ -30,6 +30,11 @@ TEST(FactoryZoneReplies, EveryPair) {
       {"network check", 0xF1, 10, "00", kNoneOpen, {R("检测结果：状态正常!!\n")}},
       {"self-check set", 0xF1, 11, "00", kNoneOpen, {R("设置成功!!\n")}},
       {"self-check refused", 0xF1, 11, "02", kNoneOpen, {R("设置失败!!\n")}},
+      // Without its result byte a check is neither healthy nor faulty, a setting not done.
+      {"factory defaults without status", 0xF1, 1, "", kNoneOpen, {}},
+      {"motor check without its result", 0xF1, 3, "", kFactoryOpen, {}},
+      {"self-check set without its result", 0xF1, 11, "", kNoneOpen, {}},
+      {"upload interface set without status", 0xF3, 3, "", kNoneOpen, {}},
       {"F1 sub 0", 0xF1, 0, "00", kNoneOpen, {R(kWrong)}},
       {"F1 sub 12", 0xF1, 12, "00", kNoneOpen, {R(kWrong)}},
       {"self-check on", 0xF2, 11, "05", kFactoryOpen, {R("自动自检使能!!\n")}, {Sel(kFactoryDlg, 1356, 1)}},
@@ -64,15 +69,17 @@ TEST(FactoryZoneReplies, EveryFactoryReplyWakesTheOneKeyTest) {
     uint8_t cmd, sub;
     int request;
     bool wakes;
-  } cases[] = {{0xF1, 7, 1, true}, {0xF1, 20, 1, true}, {0xF2, 11, 1, true}, {0xF2, 3, 1, true},
-               {0xF1, 3, 0, false}, {0xF2, 11, 0, false}, {0xF1, 3, 2, false}, {0xF3, 1, 1, false}};
+    const char* payload = "01";
+  } cases[] = {{0xF1, 7, 1, true},   {0xF1, 20, 1, true}, {0xF2, 11, 1, true}, {0xF2, 3, 1, true},
+               {0xF1, 3, 0, false},  {0xF2, 11, 0, false}, {0xF1, 3, 2, false}, {0xF3, 1, 1, false},
+               {0xF1, 3, 1, true, ""}};
   for (const Case& c : cases) {
     g_bOneKeyRequest.store(c.request);
     event->Reset();
     RecordingLog log;
     RecordingControls controls;
     ReplyContext ctx(log, controls);
-    DecodeReply(MakeReply(c.cmd, c.sub, "01"), ctx);
+    DecodeReply(MakeReply(c.cmd, c.sub, c.payload), ctx);
     EXPECT_EQ(event->IsSet(), c.wakes) << int(c.cmd) << "/" << int(c.sub) << " request " << c.request;
   }
   g_bOneKeyRequest.store(0);

@@ -22,6 +22,7 @@ TEST(LaserMotorReplies, EveryPair) {
       // Set results.
       {"P set", 0xD1, 1, "00", kParamOpen, {R("设置成功\n")}},
       {"PWM output set refused", 0xD1, 7, "01", kParamOpen, {R("设置失败\n")}},
+      {"P set without its status", 0xD1, 1, "", kParamOpen, {}},
       {"D1 sub 0 is not decoded", 0xD1, 0, "00", kParamOpen, {R(kWrong)}},
       {"D1 sub 8 is not decoded", 0xD1, 8, "00", kNoneOpen, {R(kWrong)}},
       {"scan range set", 0xD3, 1, "00", kParamOpen, {R("设置成功\n")}},
@@ -98,6 +99,7 @@ TEST(LaserMotorReplies, TargetSpeedSetRefreshesThePeriod) {
     const char* status;
     int open;
     std::vector<std::string> writes;
+    std::size_t lines = 1;
   };
   const Case cases[] = {
       {3000, "00", kParamOpen, {Text(130, 1192, "20000.00")}},
@@ -105,6 +107,7 @@ TEST(LaserMotorReplies, TargetSpeedSetRefreshesThePeriod) {
       {0, "00", kParamOpen, {Text(130, 1192, "0")}},
       {3000, "01", kParamOpen, {}},  // refused: nothing changed
       {3000, "00", kNoneOpen, {}},   // dialog closed
+      {3000, "", kParamOpen, {}, 0},  // no status: not confirmed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
@@ -115,7 +118,7 @@ TEST(LaserMotorReplies, TargetSpeedSetRefreshesThePeriod) {
     ReplyContext ctx(log, controls);
     DecodeReply(MakeReply(0xD1, 4, c.status), ctx);
     EXPECT_EQ(Described(controls), c.writes);
-    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines().size(), c.lines);
   }
 }
 

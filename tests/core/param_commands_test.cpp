@@ -94,6 +94,7 @@ const std::vector<Case>& Cases() {
       {"derivative lowest", 1202, {.texts = {{kEditD, "-2147483648"}}}, 0, "AA 88 88 AA C1 03 00 00 00 13 80 00 00 00 51 88 AA AA 88", {"\n开始设置微分系数\n", "发送数据:aa 88 88 aa c1 03 00 00 00 13 80 00 00 00 51 88 aa aa 88 \n"}, {}},
       {"derivative empty", 1202, {}, 0, "", {"\n开始设置微分系数\n", "请首先输入“微分系数”!!\n"}, {}},
       {"target speed kept for the confirmation", 1203, {.texts = {{kEditTargetSpeed, "3000"}}}, 0, "AA 88 88 AA C1 04 00 00 00 13 00 00 0B B8 65 88 AA AA 88", {"\n开始设置目标转速\n", "发送数据:aa 88 88 aa c1 04 00 00 00 13 00 00 0b b8 65 88 aa aa 88 \n"}, {{&SentTargetSpeedValue(), 3000}}},
+      {"target speed not kept when its frame does not go out", 1203, {.texts = {{kEditTargetSpeed, "1500"}}}, kSendNotOpen, "AA 88 88 AA C1 04 00 00 00 13 00 00 05 DC 0F 88 AA AA 88", {"\n开始设置目标转速\n", kFailLine}, {}},
       {"target speed junk", 1203, {.texts = {{kEditTargetSpeed, "30x"}}}, 0, "", {"\n开始设置目标转速\n", "请首先输入“目标转速”!!\n"}, {}},
       {"duty cycle 70", 1195, {.texts = {{kEditDutyCycle, "70"}}}, 0, "AA 88 88 AA C1 05 00 00 00 13 00 01 11 70 B7 88 AA AA 88", {"\n开始设置占空比\n", "发送数据:aa 88 88 aa c1 05 00 00 00 13 00 01 11 70 b7 88 aa aa 88 \n"}, {}},
       {"duty cycle 0", 1195, {.texts = {{kEditDutyCycle, "0"}}}, 0, "AA 88 88 AA C1 05 00 00 00 13 00 00 00 00 D7 88 AA AA 88", {"\n开始设置占空比\n", "发送数据:aa 88 88 aa c1 05 00 00 00 13 00 00 00 00 d7 88 aa aa 88 \n"}, {}},

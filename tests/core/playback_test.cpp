@@ -278,6 +278,20 @@ TEST(RecordPlayer, StepsFromFileToFile) {
   EXPECT_EQ(g_nPlayIndex.load(), 0);
 }
 
+// A read that fails is said so, not taken for the end of the file: the frames after it
+// were never read. (A folder opens as a file here, and every read of it fails.)
+TEST(RecordPlayer, AFailedReadIsNotTheEndOfTheFile) {
+  Rig r;
+  const std::string folder = (r.dir / "not-a-recording").string();
+  fs::create_directory(folder);
+  r.Choose({folder});
+  r.Logged();
+  r.player.OnButtonNextPacket();
+  EXPECT_EQ(r.Logged(), (std::vector<std::string>{"读取文件失败：" + folder + "\n"}));
+  EXPECT_FALSE(r.player.FileOpen());
+  EXPECT_TRUE(r.Shown().empty());
+}
+
 // A frame cut off at the end of one file is not completed by the bytes of the next.
 TEST(RecordPlayer, EachFileIsScannedFromItsOwnStart) {
   Rig r;

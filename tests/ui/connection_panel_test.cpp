@@ -326,7 +326,7 @@ TEST(ConnectionPanel, RefusesAnAddressOrPortItCannotConnectTo) {
       {0x7F000001, "", kBadDataPortText},
       {0x7F000001, "4001abc", kBadDataPortText},
       {0x7F000001, "40.01", kBadDataPortText},
-      {0x7F000001, "123456789", kBadDataPortText},  // the first 8 characters: out of range
+      {0x7F000001, "123456789", kBadDataPortText},  // out of range
   };
   for (const Case& c : cases) {
     f.dlg.SetIpAddress(kDeviceIpControl, c.ip);
@@ -347,6 +347,14 @@ TEST(ConnectionPanel, RefusesAnAddressOrPortItCannotConnectTo) {
   ASSERT_TRUE(f.sensor.WaitForConnections(true, true, 5s));
   EXPECT_EQ(g_nDataPort.load(), f.sensor.DataPort());
   EXPECT_EQ(f.sensor.Accepted(Channel::Data), 1);
+  // Nor are many blanks in front: the port connected is the one typed, not a number made
+  // of its first characters (8 blanks and "45678" once gave no number, 4 blanks 4567).
+  f.dlg.SetText(kDataPortEdit, std::string(8, ' ') + good);
+  f.log.Clear();
+  f.Click(kNetConnectButton);
+  EXPECT_EQ(Count(f.log, kBadDataPortText), 0u);
+  EXPECT_TRUE(Eventually([&] { return f.sensor.Accepted(Channel::Data) == 2; }));
+  EXPECT_EQ(g_nDataPort.load(), f.sensor.DataPort());
   g_nDataPort = 4001;
 }
 
