@@ -128,6 +128,39 @@ TEST_F(ExcelRecordTest, RowsAreWrittenAfterTheUsedOnes) {
   x.Close();
 }
 
+// Rows in use that do not start at row 1 (the header cleared, or the first rows): the
+// next row goes after the last one in use, not over it.
+TEST_F(ExcelRecordTest, NextRowFollowsTheLastRowInUse) {
+  struct Row {
+    const char* what;
+    int firstUsed, lastUsed;
+  } rows[] = {{"header cleared", 2, 11}, {"first rows cleared", 5, 8}, {"one row far down", 30, 30}};
+  for (const auto& r : rows) {
+    {
+      MeExcel x;
+      ASSERT_TRUE(x.Open());
+      x.SelectSheetByIndex(1);
+      for (int row = r.firstUsed; row <= r.lastUsed; ++row) x.SetCellInt(row, 1, 1000 + row);
+      ASSERT_TRUE(x.SaveAs(dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth)));
+      x.Close();
+    }
+    ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0) << r.what;
+    EXPECT_EQ(g_nExcelRow.load(), r.lastUsed + 1) << r.what;
+    EXPECT_EQ(Shown(), std::to_string(r.lastUsed)) << r.what;
+    ExcelRecWriteRow(5, 6, 7, 8, 9);
+    ASSERT_TRUE(ExcelRecCloseWorkbook()) << r.what;
+    MeExcel x;
+    ASSERT_TRUE(x.Open((dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth)).c_str()));
+    x.SelectSheetByIndex(1);
+    for (int row = r.firstUsed; row <= r.lastUsed; ++row)
+      EXPECT_EQ(x.GetCellInt(row, 1), 1000 + row) << r.what << ": row " << row;
+    EXPECT_EQ(x.GetCellInt(r.lastUsed + 1, 1), 5) << r.what;
+    // No header is written over a sheet that holds rows.
+    EXPECT_EQ(x.GetCellString(1, 2), "") << r.what;
+    x.Close();
+  }
+}
+
 // A call for another record file (the other kind, or the record folder changed) while one
 // is open saves and closes the open one and goes on in its own file.
 TEST_F(ExcelRecordTest, AnotherRecordFileClosesTheOpenOneAndOpensItsOwn) {
