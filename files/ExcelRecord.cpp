@@ -1,5 +1,6 @@
 #include "files/ExcelRecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -78,6 +79,11 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   const fs::path file = Folder() / ExcelRecordFileName(kind);
   std::error_code ec;
   const bool exists = fs::exists(file, ec) && !fs::is_directory(file, ec);
+  // The open record is another file (the other kind, or another folder): its rows are
+  // saved and it is closed, so that this call's rows go into this kind's own file.
+  if (g_bExcelRecOpen.load() != 0 &&
+      fs::absolute(file, ec).lexically_normal() != fs::path(g_Excel.FilePath()).lexically_normal())
+    ExcelRecCloseWorkbook();
   if (!exists || g_bExcelNewFile.load() == 1) {
     if (g_bExcelRecOpen.load() != 0) {
       // The open workbook would be left behind with the old file: close it first.
@@ -106,11 +112,14 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   for (int c = static_cast<int>(headers.size()); c >= 2; --c) g_Excel.SetColumnWidth(c, 20);
   g_Excel.SetColumnWidth(1, 15);
 
-  int row = g_Excel.GetRowCount();
-  if (row == 1) {
+  // The rows in use end at the last one, wherever they start (a cleared header or first
+  // rows leave fewer rows in use than the last row's number): the next row goes after it.
+  const int last = g_Excel.GetLastRow();
+  if (last <= 1) {
     for (std::size_t c = 0; c < headers.size(); ++c)
       g_Excel.SetCellString(1, static_cast<int>(c) + 1, headers[c]);
   }
+  const int row = std::max(last, 1);
   g_nExcelRow.store(row + 1);
   AppControls().SetText(kMainDlg, kEditRecordRows, std::to_string(row));
   return 0;

@@ -378,6 +378,12 @@ void FileUtils::SplitString(const std::string& text, std::vector<std::string>& l
 
 bool FileUtils::WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
                                    const std::string& file) const {
+  // A line break would plant lines of its own (headers, entries) in the file, a key that
+  // reads as a header would end the section there, and a "]" in the section's name would
+  // make its header name another section: such writes are refused.
+  if ((section + key + value).find('\n') != std::string::npos) return false;
+  if (const std::string k = Trim(key); !k.empty() && k[0] == '[') return false;
+  if (section.find(']') != std::string::npos) return false;
   const std::string path = appDir_ + Normalize(file);
   std::vector<std::string> lines = ReadLines(path);
   const ProfileSpot spot = FindKey(lines, section, key);

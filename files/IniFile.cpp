@@ -200,6 +200,23 @@ int StoreFile(const std::string& file, const std::string& content) {
   return RenameIntoPlace(temp, file) ? kIniOk : kIniWriteError;
 }
 
+// Whether the header "[section]" and the entry "key=value" read back as that section,
+// key and value. Line breaks (and what ends a line when read) would make lines of their
+// own; blanks around the key or the value are trimmed by a read; a key with "=", or one
+// that starts as a comment or a header, reads as another line; a value ending in "+"
+// would take the next line in; an entry longer than one read would be cut in two.
+bool ReadsBackAsWritten(const std::string& section, const std::string& key, const std::string& value) {
+  static const std::string kLineEnds("\n\r\f\x1a\0", 5);
+  for (const std::string* text : {&section, &key, &value})
+    if (text->find_first_of(kLineEnds) != std::string::npos) return false;
+  const std::string entry = key + "=" + value;
+  if (section.size() + 2 > kIniLineMax || entry.size() > kIniLineMax) return false;
+  std::string readKey, readValue;
+  if (SplitKeyValue(entry, readKey, readValue) != 1 || readKey != key || readValue != value) return false;
+  if (IsComment(key) || IsHeader(key)) return false;
+  return value.empty() || value.back() != '+';
+}
+
 }  // namespace
 
 void TrimLeftBlanks(std::string& text) {
@@ -251,6 +268,7 @@ int IniReadKey(const std::string& file, const std::string& section, const std::s
 
 int IniWriteKey(const std::string& file, const std::string& section, const std::string& key,
                 const std::string& value) {
+  if (!ReadsBackAsWritten(section, key, value)) return kIniMalformed;
   std::string data;
   int r = LoadFile(file, data);
   if (r == kIniReadError) return r;

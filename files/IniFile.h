@@ -44,7 +44,10 @@ int IniReadKey(const std::string& file, const std::string& section, const std::s
 // Replaces the entry (all its lines) by "key=value", adds it after the section's header
 // when missing, or appends the section and the entry at the end. Every other byte of the
 // file stays as it was; the new file is written beside it and renamed into place, so a
-// failure leaves the old file whole.
+// failure leaves the old file whole. What would not read back as written (a line break
+// in the section, key or value; an empty key, one with "=" or blanks around it, or one
+// starting with "#" or "["; blanks around the value or a value ending in "+"; an entry
+// longer than one line read) is refused with kIniMalformed and the file left alone.
 int IniWriteKey(const std::string& file, const std::string& section, const std::string& key,
                 const std::string& value);
 // 1 when the call above returned 0, else 0.

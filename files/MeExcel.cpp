@@ -211,6 +211,13 @@ int MeExcel::GetRowCount() const {
   return span ? span->second - span->first + 1 : 1;
 }
 
+int MeExcel::GetLastRow() const {
+  const Sheet* s = Selected();
+  if (!s) return 0;
+  auto span = UsedSpan(*s, true);
+  return span ? span->second : 0;
+}
+
 int MeExcel::GetColumnCount() const {
   const Sheet* s = Selected();
   if (!s) return 0;

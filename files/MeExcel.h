@@ -60,6 +60,9 @@ class MeExcel {
   // that holds a value or formatting of its own; an empty sheet counts 1.
   int GetRowCount() const;
   int GetColumnCount() const;
+  // The last row of the used range (0 for an empty sheet or none selected): where the
+  // used rows end, also when they do not start at row 1.
+  int GetLastRow() const;
 
   // (row, column) both above 0: the cell; both 0 or less: every cell; row above 0 and
   // column 0 or less: the whole row; the other way round: the whole column.

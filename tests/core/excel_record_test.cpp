@@ -128,6 +128,107 @@ TEST_F(ExcelRecordTest, RowsAreWrittenAfterTheUsedOnes) {
   x.Close();
 }
 
+// Rows in use that do not start at row 1 (the header cleared, or the first rows): the
+// next row goes after the last one in use, not over it.
+TEST_F(ExcelRecordTest, NextRowFollowsTheLastRowInUse) {
+  struct Row {
+    const char* what;
+    int firstUsed, lastUsed;
+  } rows[] = {{"header cleared", 2, 11}, {"first rows cleared", 5, 8}, {"one row far down", 30, 30}};
+  for (const auto& r : rows) {
+    {
+      MeExcel x;
+      ASSERT_TRUE(x.Open());
+      x.SelectSheetByIndex(1);
+      for (int row = r.firstUsed; row <= r.lastUsed; ++row) x.SetCellInt(row, 1, 1000 + row);
+      ASSERT_TRUE(x.SaveAs(dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth)));
+      x.Close();
+    }
+    ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0) << r.what;
+    EXPECT_EQ(g_nExcelRow.load(), r.lastUsed + 1) << r.what;
+    EXPECT_EQ(Shown(), std::to_string(r.lastUsed)) << r.what;
+    ExcelRecWriteRow(5, 6, 7, 8, 9);
+    ASSERT_TRUE(ExcelRecCloseWorkbook()) << r.what;
+    MeExcel x;
+    ASSERT_TRUE(x.Open((dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth)).c_str()));
+    x.SelectSheetByIndex(1);
+    for (int row = r.firstUsed; row <= r.lastUsed; ++row)
+      EXPECT_EQ(x.GetCellInt(row, 1), 1000 + row) << r.what << ": row " << row;
+    EXPECT_EQ(x.GetCellInt(r.lastUsed + 1, 1), 5) << r.what;
+    // No header is written over a sheet that holds rows.
+    EXPECT_EQ(x.GetCellString(1, 2), "") << r.what;
+    x.Close();
+  }
+}
+
+// A call for another record file (the other kind, or the record folder changed) while one
+// is open saves and closes the open one and goes on in its own file.
+TEST_F(ExcelRecordTest, AnotherRecordFileClosesTheOpenOneAndOpensItsOwn) {
+  const std::string pulseFile = ExcelRecordFileName(ExcelRecordKind::PulseWidth);
+  const std::string temperatureFile = ExcelRecordFileName(ExcelRecordKind::Temperature);
+  struct Row {
+    const char* what;
+    ExcelRecordKind secondKind;
+    bool otherFolder;
+    std::string secondFile;
+    int secondRows;  // rows in use in the second file before the call
+  } rows[] = {
+      {"other kind", ExcelRecordKind::Temperature, false, temperatureFile, 6},
+      {"other folder", ExcelRecordKind::PulseWidth, true, pulseFile, 3},
+  };
+  for (const auto& r : rows) {
+    TempDir other;
+    const std::string firstDir = dir.Path().string();
+    const std::string secondDir = r.otherFolder ? other.Path().string() : firstDir;
+    std::filesystem::remove(dir / pulseFile);
+    std::filesystem::remove(dir / temperatureFile);
+    MakeRecord(ExcelRecordKind::PulseWidth, 2);
+    {
+      // The second file, with its header and rows, where the second call looks.
+      MeExcel x;
+      ASSERT_TRUE(x.Open());
+      x.SelectSheetByIndex(1);
+      const auto& headers = ExcelRecordHeaders(r.secondKind);
+      for (std::size_t c = 0; c < headers.size(); ++c) x.SetCellString(1, int(c) + 1, headers[c]);
+      for (int row = 2; row <= r.secondRows; ++row) x.SetCellInt(row, 1, 2000 + row);
+      ASSERT_TRUE(x.SaveAs((std::filesystem::path(secondDir) / r.secondFile).string()));
+      x.Close();
+    }
+    g_szExcelRecDir = firstDir;
+    ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0) << r.what;
+    ASSERT_EQ(g_nExcelRow.load(), 4) << r.what;
+    ExcelRecWriteRow(7, 1, 2, 3, 4);
+
+    g_szExcelRecDir = secondDir;
+    controls.Clear();
+    ASSERT_EQ(ExcelRecOpenWorkbook(r.secondKind), 0) << r.what;
+    EXPECT_EQ(g_nExcelRow.load(), r.secondRows + 1) << r.what;
+    EXPECT_EQ(Shown(), std::to_string(r.secondRows)) << r.what;
+    ExcelRecWriteRow(8, 5, 6, 7, 8);
+    ASSERT_TRUE(ExcelRecCloseWorkbook()) << r.what;
+
+    struct Expected {
+      std::string file;
+      int rowCount, lastValue;
+      std::string header8;  // column 8 of the header: only the temperature record has one
+    } expected[] = {
+        {(dir / pulseFile).string(), 4, 7, ""},
+        {(std::filesystem::path(secondDir) / r.secondFile).string(), r.secondRows + 1, 8,
+         r.secondKind == ExcelRecordKind::Temperature ? "创建时间" : ""},
+    };
+    for (const auto& e : expected) {
+      MeExcel x;
+      ASSERT_TRUE(x.Open(e.file.c_str())) << r.what << ": " << e.file;
+      x.SelectSheetByIndex(1);
+      EXPECT_EQ(x.GetRowCount(), e.rowCount) << r.what << ": " << e.file;
+      EXPECT_EQ(x.GetCellInt(e.rowCount, 1), e.lastValue) << r.what << ": " << e.file;
+      EXPECT_EQ(x.GetCellString(1, 8), e.header8) << r.what << ": " << e.file;
+      x.Close();
+    }
+    g_szExcelRecDir = firstDir;
+  }
+}
+
 // A new record file keeps the old one as a dated backup beside it.
 TEST_F(ExcelRecordTest, NewFileRequestKeepsTheOldRecord) {
   MakeRecord(ExcelRecordKind::PulseWidth, 3);

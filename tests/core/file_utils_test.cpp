@@ -266,6 +266,40 @@ TEST(FileUtils, ProfileKeys) {
   EXPECT_EQ(ReadAll(tmp / "h.ini"), "; comment\n[ dev ]\n  name = \"laser 1\"  \n\nmode=fast\ngain=3\n[other]\nname=2\n");
 }
 
+// A profile write that would plant lines of its own or end its section early is refused
+// and the file stays as it was; what is taken reads back as it was written.
+TEST(FileUtils, ProfileWritesThatWouldBreakTheFileAreRefused) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  const std::string content = "[net]\nport=4001\n[serial]\nbaud=9600\n";
+  struct Row {
+    std::string section, key, value;
+    bool taken;
+  } rows[] = {
+      {"net", "expr", "a=b", true},
+      {"net", "note", "[not a header]", true},
+      {"net", "two words", "x ; y", true},
+      {"net", "gain", "1\n[serial]\nbaud=1", false},
+      {"net", "gain\nbaud", "1", false},
+      {"net\n[serial]", "gain", "1", false},
+      {"net", "[serial]gain", "1", false},
+      {"net", "  [gain", "1", false},
+      {"net]x", "gain", "1", false},
+  };
+  for (const auto& r : rows) {
+    std::ofstream(tmp / "p.ini", std::ios::binary) << content;
+    EXPECT_EQ(f.WriteProfileString(r.section, r.key, r.value, "p.ini"), r.taken) << r.section << "/" << r.key;
+    if (r.taken) {
+      EXPECT_EQ(f.GetProfileString(r.section, r.key, "(none)", "p.ini"), r.value) << r.key;
+    } else {
+      EXPECT_EQ(ReadAll(tmp / "p.ini"), content) << r.section << "/" << r.key << "/" << r.value;
+    }
+    EXPECT_EQ(f.GetProfileInt("net", "port", 0, "p.ini"), 4001) << r.key;
+    EXPECT_EQ(f.GetProfileInt("serial", "baud", 0, "p.ini"), 9600) << r.key;
+  }
+  EXPECT_FALSE(f.WriteProfileInt("net\nx", "port", 1, "p.ini"));
+}
+
 TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
   TempDir tmp;
   EXPECT_EQ(FileUtils::DataDirFor(tmp.Dir()), tmp.Dir());

@@ -121,6 +121,69 @@ TEST(IniWrite, AddsMissingKeysAndSections) {
   EXPECT_EQ(ReadBytes(file), "[abc\n[net]\nport=1\n");
 }
 
+// What is written reads back as it was written; a key, value or section that the file
+// could not hold so is refused and the file stays as it was, its other entries readable.
+TEST(IniWrite, WhatCannotBeReadBackIsRefused) {
+  TempDir dir;
+  const std::string file = dir / "vesko.ini";
+  const std::string content = "[net]\nport=4001\nmask=255.255.255.0\n[serial]\nbaud=9600\n";
+  const struct {
+    const char *section, *key, *value;
+  } kept[] = {{"net", "port", "4001"}, {"net", "mask", "255.255.255.0"}, {"serial", "baud", "9600"}};
+  struct Row {
+    std::string section, key, value;
+    int result;
+  } rows[] = {
+      // Taken: the value reads back whole.
+      {"net", "hosts", "a, b", kIniOk},
+      {"net", "expr", "a=b+c", kIniOk},
+      {"net", "tab", "x\ty", kIniOk},
+      {"net", "empty", "", kIniOk},
+      {"new one", "k", "v", kIniOk},
+      // A value ending in "+" would take the next line in as its continuation.
+      {"net", "gain", "A+", kIniMalformed},
+      {"net", "gain", "A+  ", kIniMalformed},
+      // Line breaks would make lines of their own: a header, an entry, a malformed line.
+      {"net", "gain", "1\n[serial]\nbaud=1", kIniMalformed},
+      {"net", "gain", "1\rport=2", kIniMalformed},
+      {"net", "gain", std::string("1\0port=2", 8), kIniMalformed},
+      {"net", "gain", "1\fport", kIniMalformed},
+      {"net", "gain", "1\x1aport", kIniMalformed},
+      {"net\n[serial]", "gain", "1", kIniMalformed},
+      {"net", "gain\nport", "1", kIniMalformed},
+      // Keys that read back as another key, a comment, a header or no key at all.
+      {"net", "", "1", kIniMalformed},
+      {"net", "port=4002 #", "1", kIniMalformed},
+      {"net", " port", "1", kIniMalformed},
+      {"net", "port ", "1", kIniMalformed},
+      {"net", "#port", "1", kIniMalformed},
+      {"net", "[port", "1", kIniMalformed},
+      // Blanks around the value are not kept by a read.
+      {"net", "gain", " 1", kIniMalformed},
+      {"net", "gain", "\t1", kIniMalformed},
+      {"net", "gain", "1 ", kIniMalformed},
+      // An entry line longer than one read would be cut in two.
+      {"net", "gain", std::string(kIniLineMax, '7'), kIniMalformed},
+      {"net", "gain", std::string(kIniLineMax - 5, '7'), kIniOk},
+  };
+  for (const auto& r : rows) {
+    WriteBytes(file, content);
+    EXPECT_EQ(IniWriteKey(file, r.section, r.key, r.value), r.result) << r.section << "/" << r.key << "/" << r.value;
+    std::string value;
+    if (r.result == kIniOk) {
+      EXPECT_EQ(IniReadKey(file, r.section, r.key, value), kIniOk) << r.key;
+      EXPECT_EQ(value, r.value) << r.key;
+    } else {
+      EXPECT_EQ(ReadBytes(file), content) << r.key << "/" << r.value;
+    }
+    for (const auto& k : kept) {
+      EXPECT_EQ(IniReadKey(file, k.section, k.key, value), kIniOk) << r.key << "/" << r.value;
+      EXPECT_EQ(value, k.value) << r.key << "/" << r.value;
+    }
+  }
+  EXPECT_EQ(IniWriteKeyOk(file, "net", "gain", "A+"), 0);
+}
+
 // A write that fails half-way (here: the file-size limit) leaves the old file whole and
 // no temporary file behind.
 TEST(IniWrite, FailedRewriteLeavesTheFileIntact) {

@@ -91,17 +91,21 @@ TEST(MeExcel, RowCountsOfTheUsedRange) {
   ASSERT_TRUE(x.SelectSheetByIndex(1));
   EXPECT_EQ(x.GetRowCount(), 1);  // an empty sheet counts 1
   EXPECT_EQ(x.GetColumnCount(), 1);
+  EXPECT_EQ(x.GetLastRow(), 0);
   x.SetAlignment(0, 0, 1);  // formatting every cell uses none
   EXPECT_EQ(x.GetRowCount(), 1);
   x.SetCellString(3, 2, "a");
   x.SetCellInt(5, 4, 7);
   EXPECT_EQ(x.GetRowCount(), 3);  // rows 3 to 5
   EXPECT_EQ(x.GetColumnCount(), 3);
+  EXPECT_EQ(x.GetLastRow(), 5);
   x.SetBackColor(9, 1, 0xFF);  // a formatted cell counts
   EXPECT_EQ(x.GetRowCount(), 7);
+  EXPECT_EQ(x.GetLastRow(), 9);
   x.DeleteRow(9);
   x.DeleteRow(4);  // row 5 moves up to 4
   EXPECT_EQ(x.GetRowCount(), 2);
+  EXPECT_EQ(x.GetLastRow(), 4);
   EXPECT_EQ(x.GetCellInt(4, 4), 7);
   EXPECT_EQ(x.GetCellInt(5, 4), 0);
   x.Close();
