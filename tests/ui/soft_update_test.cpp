@@ -143,6 +143,38 @@ TEST(SoftUpdateDlgTest, UpdatesA300KImageOverTcp) {
   EXPECT_FALSE(dlg.Worker().Running());  // joined once the dialog closed
 }
 
+// The status line tells the outcome of the pass under way, never an earlier one: a
+// second pass that fails does not go on showing the first one's success.
+TEST(SoftUpdateDlgTest, ANewPassDoesNotShowTheLastOnesVerdict) {
+  ScriptedUiScope scripted;
+  LinkedSensor rig;
+  UpdateMode mode(rig.sensor);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 2000));
+  scripted.ui.QueuePath(rig.Image("APD_Power.BIN", 2000));  // refused by its name
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  std::string first, second;
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
+    ProcessPending();
+    first = dlg.Text(upd::kEditStatus);
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
+    ProcessPending();
+    second = dlg.Text(upd::kEditStatus);
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(first, kUpdWrittenText);
+  EXPECT_EQ(second, "");
+  const auto asked = scripted.ui.Asked();
+  ASSERT_EQ(asked.size(), 3u);  // two file choices, then the refusal
+  EXPECT_EQ(asked[2].text, kUpdBadNameText);
+  EXPECT_EQ(mode.ControlFrames().size(), 2u);  // the second pass sent nothing
+}
+
 TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
   ScriptedUiScope scripted;
   LinkedSensor rig;

@@ -71,6 +71,9 @@ void SoftUpdateDlg::OnButtonExit() { OnCancel(); }
 void SoftUpdateDlg::OnButtonUpgrade() {
   if (passRunning_.load()) return;  // one pass at a time
   SetPosition(upd::kProgress, 0);
+  // The status line is the outcome of this pass: an earlier pass's verdict must not
+  // stand beside a pass that is refused or fails.
+  SetText(upd::kEditStatus, "");
   passRunning_.store(true);
   start_.Set();
 }
