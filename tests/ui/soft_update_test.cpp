@@ -175,7 +175,53 @@ TEST(SoftUpdateDlgTest, ANewPassDoesNotShowTheLastOnesVerdict) {
   EXPECT_EQ(mode.ControlFrames().size(), 2u);  // the second pass sent nothing
 }
 
-TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
+// A sensor that asks for the same block again and again keeps the pass going without
+// end; the close box and Escape still close the dialog, and the pass ends quietly: no
+// message, no further sends, the taps off, the worker joined.
+TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
+  enum class Way { CloseBox, Escape };
+  for (Way way : {Way::CloseBox, Way::Escape}) {
+    SCOPED_TRACE(way == Way::CloseBox ? "close box" : "escape");
+    ScriptedUiScope scripted;
+    LinkedSensor rig;
+    UpdateScript s;
+    s.blockReplies.assign(100000, Bytes{kXmNak});
+    UpdateMode mode(rig.sensor, s);
+    scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+    UpdateExchange::Options o;
+    o.startPause = 1ms;
+    SoftUpdateDlg dlg(nullptr, o);
+    bool openAfterClosing = true;
+    QTimer::singleShot(0, [&] {
+      dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+      EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
+      if (way == Way::CloseBox) {
+        dlg.close();
+      } else {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dlg, &escape);
+      }
+      openAfterClosing = dlg.IsOpen();
+      if (openAfterClosing) {  // refused: end the pass from here, so the test can end
+        dlg.Worker().Stop();
+        ProcessUntil([&] { return !dlg.PassRunning(); }, 5000);
+        dlg.Send(Event::Clicked, upd::kBtnExit);
+      }
+    });
+    EXPECT_TRUE(dlg.Launch());
+    EXPECT_FALSE(openAfterClosing);
+    EXPECT_FALSE(dlg.Worker().Running());
+    EXPECT_FALSE(dlg.PassRunning());
+    EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+    const auto asked = scripted.ui.Asked();
+    ASSERT_EQ(asked.size(), 1u);  // the file choice; no message box
+    EXPECT_EQ(asked[0].kind, "open");
+    EXPECT_EQ(mode.Eots(), 0);
+  }
+}
+
+// "退出" is disabled while a pass runs and does not end it: the pass runs to its end.
+TEST(SoftUpdateDlgTest, NoExitWhileAPassRuns) {
   ScriptedUiScope scripted;
   LinkedSensor rig;
   UpdateScript s;
@@ -190,9 +236,6 @@ TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
     dlg.Send(Event::Clicked, upd::kBtnUpgrade);
     ProcessUntil([&] { return !mode.ControlFrames().empty(); });
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.Enabled(upd::kBtnExit); }));
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &escape);
-    dlg.close();                               // the close box
     dlg.Send(Event::Clicked, upd::kBtnExit);  // the button, even if reached while disabled
     openDuringPass = dlg.IsOpen();
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 5000));
