@@ -143,7 +143,85 @@ TEST(SoftUpdateDlgTest, UpdatesA300KImageOverTcp) {
   EXPECT_FALSE(dlg.Worker().Running());  // joined once the dialog closed
 }
 
-TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
+// The status line tells the outcome of the pass under way, never an earlier one: a
+// second pass that fails does not go on showing the first one's success.
+TEST(SoftUpdateDlgTest, ANewPassDoesNotShowTheLastOnesVerdict) {
+  ScriptedUiScope scripted;
+  LinkedSensor rig;
+  UpdateMode mode(rig.sensor);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 2000));
+  scripted.ui.QueuePath(rig.Image("APD_Power.BIN", 2000));  // refused by its name
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  std::string first, second;
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
+    ProcessPending();
+    first = dlg.Text(upd::kEditStatus);
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
+    ProcessPending();
+    second = dlg.Text(upd::kEditStatus);
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(first, kUpdWrittenText);
+  EXPECT_EQ(second, "");
+  const auto asked = scripted.ui.Asked();
+  ASSERT_EQ(asked.size(), 3u);  // two file choices, then the refusal
+  EXPECT_EQ(asked[2].text, kUpdBadNameText);
+  EXPECT_EQ(mode.ControlFrames().size(), 2u);  // the second pass sent nothing
+}
+
+// A sensor that asks for the same block again and again keeps the pass going without
+// end; the close box and Escape still close the dialog, and the pass ends quietly: no
+// message, no further sends, the taps off, the worker joined.
+TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
+  enum class Way { CloseBox, Escape };
+  for (Way way : {Way::CloseBox, Way::Escape}) {
+    SCOPED_TRACE(way == Way::CloseBox ? "close box" : "escape");
+    ScriptedUiScope scripted;
+    LinkedSensor rig;
+    UpdateScript s;
+    s.blockReplies.assign(100000, Bytes{kXmNak});
+    UpdateMode mode(rig.sensor, s);
+    scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+    UpdateExchange::Options o;
+    o.startPause = 1ms;
+    SoftUpdateDlg dlg(nullptr, o);
+    bool openAfterClosing = true;
+    QTimer::singleShot(0, [&] {
+      dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+      EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
+      if (way == Way::CloseBox) {
+        dlg.close();
+      } else {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dlg, &escape);
+      }
+      openAfterClosing = dlg.IsOpen();
+      if (openAfterClosing) {  // refused: end the pass from here, so the test can end
+        dlg.Worker().Stop();
+        ProcessUntil([&] { return !dlg.PassRunning(); }, 5000);
+        dlg.Send(Event::Clicked, upd::kBtnExit);
+      }
+    });
+    EXPECT_TRUE(dlg.Launch());
+    EXPECT_FALSE(openAfterClosing);
+    EXPECT_FALSE(dlg.Worker().Running());
+    EXPECT_FALSE(dlg.PassRunning());
+    EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+    const auto asked = scripted.ui.Asked();
+    ASSERT_EQ(asked.size(), 1u);  // the file choice; no message box
+    EXPECT_EQ(asked[0].kind, "open");
+    EXPECT_EQ(mode.Eots(), 0);
+  }
+}
+
+// "退出" is disabled while a pass runs and does not end it: the pass runs to its end.
+TEST(SoftUpdateDlgTest, NoExitWhileAPassRuns) {
   ScriptedUiScope scripted;
   LinkedSensor rig;
   UpdateScript s;
@@ -158,9 +236,6 @@ TEST(SoftUpdateDlgTest, NoClosingWhileAPassRuns) {
     dlg.Send(Event::Clicked, upd::kBtnUpgrade);
     ProcessUntil([&] { return !mode.ControlFrames().empty(); });
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.Enabled(upd::kBtnExit); }));
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &escape);
-    dlg.close();                               // the close box
     dlg.Send(Event::Clicked, upd::kBtnExit);  // the button, even if reached while disabled
     openDuringPass = dlg.IsOpen();
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 5000));

@@ -61,16 +61,23 @@ bool SoftUpdateDlg::OnInitDialog() {
 }
 
 void SoftUpdateDlg::OnCancel() {
-  // A pass under way is not cut short by closing: it finishes first.
-  if (passRunning_.load()) return;
+  // The close box and Escape close the dialog also while a pass runs; the pass then
+  // ends quietly at its next wait. A sensor that asks for the same block again and
+  // again would otherwise hold the dialog, and the window behind it, for good.
   EndDialog(kIdCancel);
 }
 
-void SoftUpdateDlg::OnButtonExit() { OnCancel(); }
+void SoftUpdateDlg::OnButtonExit() {
+  if (passRunning_.load()) return;  // disabled while a pass runs
+  EndDialog(kIdCancel);
+}
 
 void SoftUpdateDlg::OnButtonUpgrade() {
   if (passRunning_.load()) return;  // one pass at a time
   SetPosition(upd::kProgress, 0);
+  // The status line is the outcome of this pass: an earlier pass's verdict must not
+  // stand beside a pass that is refused or fails.
+  SetText(upd::kEditStatus, "");
   passRunning_.store(true);
   start_.Set();
 }

@@ -1,7 +1,7 @@
 // The software-upgrade dialog (template 134) and its launcher, "软件升级" (1259) of the
 // main window. A worker runs for each showing and carries out one update pass per
-// press of "软件升级"; while a pass runs the dialog cannot be closed (its buttons are
-// disabled, and the close box and Escape are refused).
+// press of "软件升级"; while a pass runs its buttons are disabled, and the close box or
+// Escape ends the pass quietly with the dialog.
 #pragma once
 
 #include <atomic>
