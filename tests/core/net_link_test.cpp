@@ -1,11 +1,6 @@
 // The network link against the test sensor on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,19 +18,6 @@ using namespace vesko::sensor;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A port on 127.0.0.1 that nobody listens on.
-int ClosedPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 struct NetRig {
   TestSensor sensor;
@@ -122,8 +104,9 @@ TEST(NetLink, RefusedPortsRetryWithTheirLinesAndNeverReportSuccess) {
     bool ipLine;
   };
   for (const Case& c : {Case{true, true, true}, Case{false, true, false}}) {
+    const RefusingPort debugPort, dataPort;  // held until the link has stopped dialling them
     NetRig rig;
-    NetConfig config{"127.0.0.1", ClosedPort(), ClosedPort(), c.debug, c.data};
+    NetConfig config{"127.0.0.1", debugPort.Port(), dataPort.Port(), c.debug, c.data};
     const auto started = std::chrono::steady_clock::now();  // the first attempt comes after it
     ASSERT_EQ(rig.link.Connect(config), kNetStarted);
     ASSERT_TRUE(Eventually([&] { return Count(rig.log, "\n数据端口") >= 3; }));
@@ -174,8 +157,8 @@ TEST(NetLink, AClosedConnectionWakesTheConnectionThread) {
   NetRig rig([](NetLink::Options& o) { o.upPause = std::chrono::hours(1); });
   ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
   ASSERT_TRUE(Eventually([&] { return rig.link.DataConnected(); }));
-  // Dropped only once the sensor holds its side: a connection still waiting in its
-  // accept queue may vanish with the listener without a word to our side.
+  // Dropped once the sensor holds its side, so that the drop closes a connection the
+  // sensor took.
   ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
   // Counted from the drop: it is the drop's close and reconnection that are looked for.
   const std::size_t closedBefore = Count(rig.log, kNetDataClosedText);
@@ -318,10 +301,11 @@ TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
   RecordingLog log;
   NetLink::Deps deps;
   deps.log = &log;
+  const RefusingPort debugPort, dataPort;
   NetLink link(deps, slow);
   // An address that drops the attempt rather than refusing it would wait the full 10 s;
   // a refused one waits out its turn. Either way the stop cuts it short.
-  ASSERT_EQ(link.Connect({"127.0.0.1", ClosedPort(), ClosedPort(), true, true}), kNetStarted);
+  ASSERT_EQ(link.Connect({"127.0.0.1", debugPort.Port(), dataPort.Port(), true, true}), kNetStarted);
   std::this_thread::sleep_for(20ms);
   const auto started = std::chrono::steady_clock::now();
   link.Disconnect();

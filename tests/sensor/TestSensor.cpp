@@ -53,6 +53,16 @@ bool WaitUntil(std::mutex& m, std::condition_variable& cv, std::chrono::millisec
 
 }  // namespace
 
+RefusingPort::RefusingPort() {
+  // No SO_REUSEADDR: a listener that asks for it still cannot share the port with us.
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in a = Loopback(0);
+  if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) Close(fd_);
+  port_ = fd_ >= 0 ? BoundPort(fd_) : 0;
+}
+
+RefusingPort::~RefusingPort() { Close(fd_); }
+
 TestSensor::TestSensor() {
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // The canned answers every sensor gives; tests and later features add rows.
@@ -126,10 +136,12 @@ bool TestSensor::RestoreLink() { return StartTcp(debugPort_, dataPort_); }
 
 void TestSensor::DropLink() {
   Run([&] {
-    CloseConn(debug_);
-    CloseConn(data_);
+    // Listeners first: closing a connection first would let the host connect again
+    // in between, into a listener that then goes and resets it (a second close).
     Close(listenDebug_);
     Close(listenData_);
+    CloseConn(debug_);
+    CloseConn(data_);
     std::lock_guard lock(m_);
     debugUp_ = dataUp_ = false;
   });

@@ -34,6 +34,23 @@ using Answer = std::function<std::vector<Bytes>(const Bytes& request)>;
 // worker thread.
 using ByteFilter = std::function<long(Channel channel, const uint8_t* bytes, std::size_t n, Bytes& reply)>;
 
+// A port on 127.0.0.1 that refuses every connection for as long as this lives: a socket
+// bound to it that never listens. Holding it, rather than freeing a port and hoping,
+// keeps any other socket on the machine (another test's sensor) from taking the port
+// while a link still dials it.
+class RefusingPort {
+ public:
+  RefusingPort();  // an ephemeral port
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class TestSensor {
  public:
   TestSensor();
@@ -88,8 +105,9 @@ class TestSensor {
   // one point, so every point moves from scan to scan.
   void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541, bool moving = false);
   uint64_t Streamed() const;
-  // Closes the client connections and stops listening; Restore listens again on the
-  // same ports.
+  // Stops listening and closes the client connections, in that order: a host that
+  // dials again the moment its connection closes is refused, never taken by a listener
+  // about to go. Restore listens again on the same ports.
   void DropLink();
   bool RestoreLink();
   void Stop();
