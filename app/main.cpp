@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,12 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
     } else if (std::strcmp(argv[i], "--after") == 0 && hasValue) {
-      screenshotAfterMs = std::atoi(argv[++i]);
+      // Whole milliseconds only: "2s" would be 2 ms, and a negative time is never
+      // waited out, so the picture would not be taken and the program not left.
+      char* end = nullptr;
+      const long ms = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || ms < 0 || ms > INT_MAX) return Usage(argv[0]);
+      screenshotAfterMs = int(ms);
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return Usage(argv[0]);  // Qt's own options have one dash
     }

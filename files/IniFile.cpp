@@ -24,9 +24,10 @@ constexpr char kCommentMark = kSyntax[3];
 constexpr int kEndOfFile = -1;
 constexpr int kReadFailed = -2;
 
-// One line from a byte source whose next() gives a byte, kEndOfFile or kReadFailed.
-template <class Next>
-int ReadLineFrom(Next&& next, std::string& line, std::size_t maxChars) {
+// One line from a byte source whose next() gives a byte, kEndOfFile or kReadFailed, and
+// whose unget(c) gives back the byte c that next() gave last.
+template <class Next, class Unget>
+int ReadLineFrom(Next&& next, Unget&& unget, std::string& line, std::size_t maxChars) {
   line.clear();
   bool any = false;
   while (line.size() < maxChars) {
@@ -35,10 +36,15 @@ int ReadLineFrom(Next&& next, std::string& line, std::size_t maxChars) {
     if (c == kEndOfFile) return any ? static_cast<int>(line.size()) : kEndOfFile;
     any = true;
     if (c == '\r') continue;
-    if (c == '\n' || c == '\0') break;
+    if (c == '\n' || c == '\0') return static_cast<int>(line.size());
     line.push_back(static_cast<char>(c));
-    if (c == '\f' || c == 26) break;
+    if (c == '\f' || c == 26) return static_cast<int>(line.size());
   }
+  // Cut at the maximum. A line of exactly that length has no rest: its own line end
+  // comes next and ends it here, not as an empty line of its own.
+  int c = next();
+  while (c == '\r') c = next();
+  if (c >= 0 && c != '\n' && c != '\0') unget(c);
   return static_cast<int>(line.size());
 }
 
@@ -59,7 +65,8 @@ class IniLines {
       if (pos_ >= data_.size()) return kEndOfFile;
       return static_cast<unsigned char>(data_[pos_++]);
     };
-    if (ReadLineFrom(next, text, kIniLineMax) == kEndOfFile) return false;
+    auto unget = [this](int) { --pos_; };
+    if (ReadLineFrom(next, unget, text, kIniLineMax) == kEndOfFile) return false;
     Trim(text);
     ++number_;
     starts_.push_back(pos_);
@@ -235,7 +242,8 @@ int ReadConfigLine(std::FILE* file, std::string& line, std::size_t maxChars) {
     if (c != EOF) return c;
     return std::ferror(file) ? kReadFailed : kEndOfFile;
   };
-  return ReadLineFrom(next, line, maxChars);
+  auto unget = [file](int c) { std::ungetc(c, file); };
+  return ReadLineFrom(next, unget, line, maxChars);
 }
 
 int SplitKeyValue(const std::string& line, std::string& key, std::string& value) {

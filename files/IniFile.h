@@ -69,7 +69,8 @@ int CopyTextFile(const std::string& source, const std::string& destination);
 
 // Reads one line of at most maxChars characters: a carriage return is dropped, a line
 // feed or a 0 byte ends the line unstored, a form feed or a Ctrl-Z ends it stored as its
-// last character; a longer line is cut and its rest is the next line. Characters stored;
+// last character; a longer line is cut and its rest is the next line (a line of exactly
+// maxChars ends with its own line end, as a shorter one does). Characters stored;
 // -1 at the end of the file before any character; -2 on a read error.
 int ReadConfigLine(std::FILE* file, std::string& line, std::size_t maxChars = kIniLineMax);
 

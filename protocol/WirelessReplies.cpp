@@ -56,7 +56,8 @@ void DecodeWireQueryReply(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
   switch (reply.Sub()) {
     case 0:  // the linked device
-      if (!WireDialogOpen()) return;
+      // A reply too short to hold the address names no device: no zeros for one.
+      if (!WireDialogOpen() || !p.Has(0, 6)) return;
       if (p.U8At(0) > 1) ctx.Router("连接设备数错\n");
       ctx.SetText(kWireDlg, wire::kEditLinkedAddress, WireAddressText(AddressAt(p, 1)));
       return;

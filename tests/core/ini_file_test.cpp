@@ -74,6 +74,20 @@ TEST(IniRead, MalformedLinesAndLongEntries) {
   EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniOk);
   EXPECT_EQ(value, "2");
   EXPECT_EQ(IniReadKey(file, "", "port", value), kIniNoKey);
+  // A line of exactly 512 characters is one line: the lines behind it keep their
+  // numbers, and an entry on it that goes on in the next line takes that line in.
+  WriteBytes(file, "#" + std::string(511, 'c') + "\n[net]\nport=3\n");
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniOk);
+  EXPECT_EQ(g_nIniSectionLine, 2);
+  EXPECT_EQ(g_nIniKeyLine, 3);
+  const std::string entry = std::string(100, ' ') + "k=" + std::string(409, 'v') + "+";
+  ASSERT_EQ(entry.size(), kIniLineMax);
+  WriteBytes(file, "[net]\n" + entry + "\r\nw\nport=4\n");
+  EXPECT_EQ(IniReadKey(file, "net", "k", value), kIniOk);
+  EXPECT_EQ(value, std::string(409, 'v') + "w");
+  EXPECT_EQ(g_nIniEntryLines, 2);
+  EXPECT_EQ(IniReadKey(file, "net", "port", value), kIniOk);
+  EXPECT_EQ(g_nIniKeyLine, 4);
   // A continued entry may not grow past 512 characters.
   std::string part(300, 'x');
   WriteBytes(file, "[net]\nk=" + part + "+\n" + part + "\n");
@@ -234,6 +248,11 @@ TEST(IniLines, ReadConfigLineRules) {
       {"\n\n", {0, 0, -1}, {"", ""}},
       {"", {-1}, {}},
       {std::string(5, 'x') + "\n", {4, 1, -1}, {"xxxx", "x"}},  // cut at the maximum
+      // Exactly the maximum: the line end is its own, no empty line follows.
+      {"xxxx\nab", {4, 2, -1}, {"xxxx", "ab"}},
+      {"xxxx\r\nab\n", {4, 2, -1}, {"xxxx", "ab"}},
+      {std::string("xxxx\0ab", 7), {4, 2, -1}, {"xxxx", "ab"}},
+      {"xxxx\n\nab", {4, 0, 2, -1}, {"xxxx", "", "ab"}},  // a real empty line stays
   };
   for (const auto& r : rows) {
     std::string data = r.input;

@@ -389,17 +389,24 @@ TEST(UpdateExchangeTest, Verdicts) {
 // the wait) reaches the dispatcher instead, and the wait, an hour long here, takes it
 // at once. A frame that came through the tap before the verdict, in the same write or
 // ahead of the link's closing, still reaches the dispatcher, and the ring is empty and
-// the taps are off afterwards either way.
+// the taps are off afterwards either way. What the verdict says is its own status: an
+// acknowledgement that comes behind it (its status 0) does not turn "not written" into
+// "written".
 TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   struct Case {
     const char* what;
     bool tapsOffFirst;
     uint8_t status;
     UpdateExchange::Verdict expected;
+    Bytes behind = {};  // sent right after the verdict
   } cases[] = {
       {"in the ring as the wait begins: written", false, 0, UpdateExchange::Verdict::Written},
       {"in the ring as the wait begins: not written", false, 5, UpdateExchange::Verdict::NotWritten},
       {"a frame in the ring, then the verdict by the dispatcher", true, 0, UpdateExchange::Verdict::Written},
+      {"not written, a late acknowledgement behind it", false, 5, UpdateExchange::Verdict::NotWritten,
+       Frame(kCmdUpdateReply, 1, {0x00})},
+      {"written, a refusing acknowledgement behind it", false, 0, UpdateExchange::Verdict::Written,
+       Frame(kCmdUpdateReply, 2, {0x07})},
   };
   const Bytes image = Image(100);
   const Bytes diag = Frame(0xD5, 2, {1, 2, 3, 4});
@@ -420,8 +427,10 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
     UpdateExchange::Verdict verdict{};
     if (!c.tapsOffFirst) {
       ASSERT_TRUE(mode.ReleaseVerdict(diag));
-      // Both frames are in the ring before the wait begins.
-      ASSERT_TRUE(Eventually([&] { return g_UpdateByteRing.Size() == diag.size() + kFrameOverhead + 1; }));
+      if (!c.behind.empty()) rig.sensor.Send(Channel::Debug, c.behind);
+      // All frames are in the ring before the wait begins.
+      ASSERT_TRUE(Eventually(
+          [&] { return g_UpdateByteRing.Size() == diag.size() + kFrameOverhead + 1 + c.behind.size(); }));
       verdict = rig.exchange.AwaitVerdict();
     } else {
       rig.sensor.Send(Channel::Debug, diag);

@@ -113,6 +113,8 @@ TEST_F(WirelessReplies, LinkedDeviceOnlyWhileTheDialogIsOpen) {
   g_bWireDlgOpen = 1;
   Decode(0xF8, 0, "01 00 3A 05 12 34");
   Decode(0xF8, 0, "02 00 3A 05 12 35");  // too many linked devices: said, and shown still
+  // Too short to hold the address: nothing said, nothing shown.
+  for (const char* shortPayload : {"", "01", "02 00 3A 05 12"}) Decode(0xF8, 0, shortPayload);
   EXPECT_EQ(log.Lines(), std::vector<LogLine>{R("连接设备数错\n")});
   EXPECT_EQ(Described(controls), (std::vector<std::string>{Text(103, 1477, "00 3a 05 12 34 "),
                                                            Text(103, 1477, "00 3a 05 12 35 ")}));
