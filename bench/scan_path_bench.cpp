@@ -7,8 +7,9 @@
 // for 541 points with "极速" ticked (scans taken, the chart left alone: the floor of
 // the first case), and for 541 points that all move from scan to scan (the test
 // sensor's scans are otherwise all the same, so after the first the chart has nothing
-// to repaint; a real sensor's lie in between: the points that noise moves), it reports the program's CPU time as a share of one core:
-// several runs each, minimum, median and maximum, and the GUI thread's part of it.
+// to repaint; a real sensor's lie in between: the points that noise moves), it
+// reports the program's CPU time as a share of one core: several runs each, minimum,
+// median and maximum, and the GUI thread's part of it.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
 // (when one is installed) and draws into it through the xcb platform.

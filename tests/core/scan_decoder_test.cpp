@@ -179,13 +179,43 @@ TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {
 
 namespace {
 
+// The scan thread's control writes and posted scans in the order made, with the bounds
+// of each hand-over made together.
+class OrderedWrites : public NullControlSink, public ScanSink {
+ public:
+  explicit OrderedWrites(ScanRecordPool& pool) : pool_(pool) {}
+  void SetText(int, int id, std::string text) override { Add(std::to_string(id) + "=" + text); }
+  void Together(const std::function<void()>& writes) override {
+    Add("{");
+    writes();
+    Add("}");
+  }
+  void PostScan(ScanRecord* record) override {
+    Add("scan of " + std::to_string(record->count));
+    pool_.Release(record);
+  }
+  std::vector<std::string> Events() const {
+    std::lock_guard lock(m_);
+    return events_;
+  }
+
+ private:
+  void Add(std::string e) {
+    std::lock_guard lock(m_);
+    events_.push_back(std::move(e));
+  }
+  ScanRecordPool& pool_;
+  mutable std::mutex m_;
+  std::vector<std::string> events_;
+};
+
 struct ScanRig {
   RawChunkRing chunks;
   FrameRing frames;
   ScanRecordPool pool{4};
   test::RecordingScanSink sink{pool, /*hold=*/true};
   RecordingLog log;
-  NullControlSink controls;
+  OrderedWrites controls{pool};
   std::atomic<int> run{0}, protocol{0};
   FrameDispatcher dispatcher{[this] {
     DispatchTargets t = GlobalDispatchTargets();
@@ -224,6 +254,17 @@ TEST(ScanThread, ParsesOnlyTheNewestChunkAndDecodesOneFramePerPass) {
   EXPECT_FALSE(rig.thread.Pass());
   EXPECT_EQ(rig.sink.Counts(), (std::vector<int>{3, 4}));
   EXPECT_EQ(rig.protocol.load(), 0);
+}
+
+// A scan's counters and the scan itself go to the window as one hand-over: a window that
+// woke for the counters alone would paint them, and then paint again for the scan.
+TEST(ScanThread, CountersAndTheScanAreHandedOverTogether) {
+  ScanRig rig;
+  rig.thread.SetSink(&rig.controls);
+  rig.Put(OwnScanFrame(0, 0, SampleDistances(3)));
+  ASSERT_TRUE(rig.thread.Pass());
+  const std::string read = std::to_string(kScanCountReadEdit), write = std::to_string(kScanCountWriteEdit);
+  EXPECT_EQ(rig.controls.Events(), (std::vector<std::string>{"{", read + "=1", write + "=1", "scan of 3", "}"}));
 }
 
 TEST(ScanThread, DropsScansWhenEveryRecordIsOut) {
