@@ -19,8 +19,9 @@ void SetNamed(std::string_view name) {
 }  // namespace
 
 DispatchTargets GlobalDispatchTargets() {
-  return DispatchTargets{&g_ReplyQueue,   &g_FrameRing,     &g_StatusFrame, &g_DiagFrame,
-                         &g_byUpdateResult, &g_nDataProtocol, &g_bSaveWave,  &g_bParamDlgOpen};
+  return DispatchTargets{&g_ReplyQueue,   &g_FrameRing,     &g_StatusFrame,   &g_DiagFrame,
+                         &g_byUpdateResult, &g_nDataProtocol, &g_bSaveWave,    &g_bParamDlgOpen,
+                         &g_byUpdateVerdict};
 }
 
 bool IsReplyCommand(uint8_t cmd) {
@@ -78,7 +79,9 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
   if (own && cmd == 0xDA) {
     // The status is the first payload byte; a frame without payload has none, and its
     // check byte is not read as one: a verdict without status is not "written".
-    t_.updateResult->store(len > kMinFrameLen ? frame[10] : kNoUpdateStatus);
+    const uint8_t status = len > kMinFrameLen ? frame[10] : kNoUpdateStatus;
+    t_.updateResult->store(status);
+    if (sub == 3 && t_.updateVerdict) t_.updateVerdict->store(status);
     SetNamed(sub == 3 ? kEvtUpdateSuccess : kEvtStrobeUpdateState);
     return;
   }

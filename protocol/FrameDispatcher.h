@@ -21,6 +21,9 @@ struct DispatchTargets {
   std::atomic<int>* dataProtocol;
   std::atomic<int>* saveWave;
   std::atomic<int>* paramDlgOpen;
+  // The status of the last verdict (DA/3) alone: an acknowledgement that comes behind a
+  // verdict does not put its status over it, as it does in updateResult. Null: not kept.
+  std::atomic<uint8_t>* updateVerdict = nullptr;
 };
 
 // The process-wide buffers.

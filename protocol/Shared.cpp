@@ -9,6 +9,7 @@ FrameCopy g_StatusFrame;
 FrameCopy g_DiagFrame;
 
 std::atomic<uint8_t> g_byUpdateResult{0};
+std::atomic<uint8_t> g_byUpdateVerdict{0};
 std::atomic<int> g_nDataProtocol{0};
 std::atomic<int> g_bSaveWave{0};
 

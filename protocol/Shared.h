@@ -16,6 +16,7 @@ extern FrameCopy g_StatusFrame;  // last DC frame
 extern FrameCopy g_DiagFrame;    // last D5/2 frame
 
 extern std::atomic<uint8_t> g_byUpdateResult;  // status of the last DA frame; 0: written to flash
+extern std::atomic<uint8_t> g_byUpdateVerdict;  // status of the last DA/3 (verdict) frame alone
 extern std::atomic<int> g_nDataProtocol;       // 0 own frames, 1 SICK binary, 2 SICK text
 extern std::atomic<int> g_bSaveWave;           // waveform capture on
 

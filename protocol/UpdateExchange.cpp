@@ -21,7 +21,7 @@ UpdateExchange::Deps Defaults(UpdateExchange::Deps d) {
   if (!d.byteEvent) d.byteEvent = CreateNamedEvent(kEvtUpdateSoft, true);
   if (!d.ackEvent) d.ackEvent = CreateNamedEvent(kEvtStrobeUpdateState, true);
   if (!d.verdictEvent) d.verdictEvent = CreateNamedEvent(kEvtUpdateSuccess, true);
-  if (!d.result) d.result = &g_byUpdateResult;
+  if (!d.result) d.result = &g_byUpdateVerdict;
   if (!d.dispatch) d.dispatch = MainDispatchHandler();
   return d;
 }
@@ -236,19 +236,8 @@ UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
   // assembler. So the frames in the tap's bytes are cut out here and handed to the
   // dispatcher as the link would have handed them: it stores the verdict and sets its
   // event, as for a verdict that comes by the link.
-  //
-  // The dispatcher keeps the status of the last 0xDA frame of any kind: one coming
-  // behind the verdict in the same bytes (a late acknowledgement) would put its own
-  // status over the verdict's before it is looked at. So the verdict's status is taken
-  // as the dispatcher stored it for the verdict itself.
-  std::optional<uint8_t> verdictStatus;
-  FrameHandler dispatch = [&](const uint8_t* frame, std::size_t len, FrameKind kind) {
-    d_.dispatch(frame, len, kind);
-    const bool verdict = kind == FrameKind::Own && len >= kMinFrameLen && frame[4] == kCmdUpdateReply && frame[5] == 3;
-    if (verdict && !verdictStatus) verdictStatus = d_.result->load();
-  };
   const bool serial = d_.connType->load() == kConnSerial;
-  auto assembler = std::make_unique<FrameAssembler>(serial ? SerialPortRules() : DebugPortRules(), dispatch);
+  auto assembler = std::make_unique<FrameAssembler>(serial ? SerialPortRules() : DebugPortRules(), d_.dispatch);
   auto readTap = [&] {
     uint8_t b = 0;
     while (d_.ring->Take(&b)) assembler->Feed(&b, 1);
@@ -276,8 +265,8 @@ UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
   readTap();  // what came before the taps went off: behind the verdict, or the verdict itself
   if (stop.stop_requested()) return Verdict::Stopped;
   if (!d_.verdictEvent->IsSet()) return Verdict::TimedOut;
-  const uint8_t status = verdictStatus ? *verdictStatus : d_.result->load();
-  return status == 0 ? Verdict::Written : Verdict::NotWritten;
+  // The verdict's own status: an acknowledgement behind it does not count.
+  return d_.result->load() == 0 ? Verdict::Written : Verdict::NotWritten;
 }
 
 }  // namespace vesko

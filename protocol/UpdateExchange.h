@@ -107,7 +107,7 @@ class UpdateExchange {
     // Null: the named events "ZUD_Update_Soft_rs", "Strobe_Update_State_rs",
     // "Update_Success_rs".
     std::shared_ptr<ManualResetEvent> byteEvent, ackEvent, verdictEvent;
-    std::atomic<uint8_t>* result = nullptr;  // null: g_byUpdateResult
+    std::atomic<uint8_t>* result = nullptr;  // the verdict's status; null: g_byUpdateVerdict
     // Where frames read through the tap during the verdict wait go, the verdict too: it
     // must store the result and set verdictEvent, as the main dispatcher does with the
     // defaults above. Empty: the main dispatcher.

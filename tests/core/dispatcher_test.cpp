@@ -22,12 +22,12 @@ struct Fixture {
   ReplyQueue replies{replyEvent};
   FrameRing ring;
   FrameCopy status, diag;
-  std::atomic<uint8_t> updateResult{0xFF};
+  std::atomic<uint8_t> updateResult{0xFF}, updateVerdict{0xFF};
   std::atomic<int> protocol{0}, saveWave{0}, paramOpen{0};
   int saved = 0, diagShown = 0, statusShown = 0;
   std::vector<std::string> order;
   FrameDispatcher dispatcher{
-      DispatchTargets{&replies, &ring, &status, &diag, &updateResult, &protocol, &saveWave, &paramOpen}};
+      DispatchTargets{&replies, &ring, &status, &diag, &updateResult, &protocol, &saveWave, &paramOpen, &updateVerdict}};
 
   Fixture() {
     dispatcher.SetHooks(DispatchHooks{
@@ -164,6 +164,14 @@ TEST(Dispatcher, UpdateAcknowledgementSetsResultAndEvent) {
   fx.Send(test::Hex("AA 88 88 AA DA 03 00 00 00 0F 00 88 AA AA 88"));
   EXPECT_NE(fx.updateResult.load(), 0);
   EXPECT_TRUE(success->IsSet());
+
+  // The verdict keeps its own status: an acknowledgement behind it changes the last
+  // result, not the verdict.
+  Fixture late;
+  late.Send(Frame(0xDA, 3, {5, 0xEE}));
+  late.Send(Frame(0xDA, 1, {0, 0xEE}));
+  EXPECT_EQ(late.updateResult.load(), 0);
+  EXPECT_EQ(late.updateVerdict.load(), 5);
 }
 
 TEST(Dispatcher, LongStatusFramesAreKeptWhole) {

@@ -376,7 +376,7 @@ TEST(UpdateExchangeTest, Verdicts) {
     UpdateScript s;
     s.verdict = c.verdict;
     UpdateMode mode(rig.sensor, s);
-    g_byUpdateResult = c.verdict ? 0xEE : 0;  // a stale result must not count
+    g_byUpdateVerdict = c.verdict ? 0xEE : 0;  // a stale result must not count
     ASSERT_EQ(rig.exchange.SendUpdateCommand(1), 0);
     ASSERT_EQ(rig.exchange.XmodemSendFile(image.data(), image.size(), nullptr), 2);
     EXPECT_EQ(rig.exchange.AwaitVerdict(), c.expected);
@@ -417,7 +417,7 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
     s.verdict = c.status;
     s.holdVerdict = true;  // sent when the test says
     UpdateMode mode(rig.sensor, s);
-    g_byUpdateResult = c.status == 0 ? 0xEE : 0;  // a stale result must not count
+    g_byUpdateVerdict = c.status == 0 ? 0xEE : 0;  // a stale result must not count
     const Bytes stale = Frame(0xD5, 2, {9});
     g_DiagFrame.Store(stale.data(), stale.size());
     ASSERT_EQ(rig.exchange.SendUpdateCommand(1), 0);
