@@ -12,7 +12,6 @@
 //                             saves a picture of the top window (the open child dialog,
 //                             else the main window) to FILE (PNG) MS milliseconds after
 //                             start (3000 by default), closes the child dialogs, leaves
-#include <arpa/inet.h>
 
 #include <QApplication>
 #include <QPixmap>
@@ -26,6 +25,7 @@
 
 #include "console/VeskoDlg.h"
 #include "platform/ui/AppFont.h"
+#include "platform/ui/IpAddressEdit.h"
 
 namespace {
 
@@ -35,11 +35,6 @@ int Usage(const char* self) {
   return 2;
 }
 
-// An address the device address field takes as it stands: four decimal fields 0 to 255.
-bool IsFieldAddress(const std::string& text) {
-  in_addr address{};
-  return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
 
 }  // namespace
 
@@ -54,8 +49,9 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--connect") == 0 && hasValue) {
       connectTo = argv[++i];
-      // The field would refuse it and keep the default address, and "连接" would go there.
-      if (!IsFieldAddress(connectTo)) {
+      // The field would refuse it and keep the default address, and "连接" would go
+      // there; a blank one is no address to go to.
+      if (connectTo.empty() || !vesko::IpAddressEdit::Accepts(QString::fromStdString(connectTo))) {
         std::fprintf(stderr, "vesko: --connect takes an address a.b.c.d, not \"%s\"\n", connectTo.c_str());
         return Usage(argv[0]);
       }

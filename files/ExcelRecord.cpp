@@ -79,17 +79,13 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   const fs::path file = Folder() / ExcelRecordFileName(kind);
   std::error_code ec;
   const bool exists = fs::exists(file, ec) && !fs::is_directory(file, ec);
-  // The open record is another file (the other kind, or another folder): its rows are
-  // saved and it is closed, so that this call's rows go into this kind's own file.
-  if (g_bExcelRecOpen.load() != 0 &&
-      fs::absolute(file, ec).lexically_normal() != fs::path(g_Excel.FilePath()).lexically_normal())
-    ExcelRecCloseWorkbook();
-  if (!exists || g_bExcelNewFile.load() == 1) {
-    if (g_bExcelRecOpen.load() != 0) {
-      // The open workbook would be left behind with the old file: close it first.
-      g_Excel.Close();
-      g_bExcelRecOpen.store(0);
-    }
+  // The open record is saved and closed when this call's rows go elsewhere: into another
+  // file (the other kind, or another folder), or into a file made anew.
+  const bool otherFile = g_bExcelRecOpen.load() != 0 &&
+                         fs::absolute(file, ec).lexically_normal() != fs::path(g_Excel.FilePath()).lexically_normal();
+  const bool makeNew = !exists || g_bExcelNewFile.load() == 1;
+  if (otherFile || makeNew) ExcelRecCloseWorkbook();
+  if (makeNew) {
     if (!CreateRecord(kind, file)) {
       Log(kOpenFailed);
       return 1;

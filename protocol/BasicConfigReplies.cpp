@@ -48,9 +48,7 @@ void DecodeIntervalResult(const Reply& reply, ReplyContext& ctx) {
     ctx.Main("设置成功\n");
     return;
   }
-  PayloadReader p(reply);
-  p.Skip(1);
-  ctx.Main(Format("设置失败，当前雷达最短上传间隔:%dms\n", p.I32()));
+  ctx.Main(Format("设置失败，当前雷达最短上传间隔:%dms\n", PayloadReader(reply).I32At(1)));
 }
 
 void DecodeTestStates(const Reply& reply, ReplyContext& ctx) {

@@ -36,7 +36,9 @@ Pixel OnRay(float a, int r) {
   return {Trunc(r * std::cos((180 - a) * kDegToRadF)), Trunc(r * std::sin((180 - a) * kDegToRadF))};
 }
 Pixel FromOrigin(Pixel rel) { return {kOriginX + rel.x, kOriginY - rel.y}; }
-bool NearOrigin(Pixel p) { return std::abs(p.x - kOriginX) <= 3 && std::abs(p.y - kOriginY) <= 3; }
+bool NearOrigin(Pixel p) {
+  return std::abs(p.x - kOriginX) <= kOriginReach && std::abs(p.y - kOriginY) <= kOriginReach;
+}
 std::string Number(int v) { return std::to_string(v); }
 
 }  // namespace
@@ -118,7 +120,7 @@ void ZoneEditor::OnMouseMove(int x, int y) {
       EraseOriginMarker(3);
       return;
     }
-    if (std::abs(dx) <= 3 && std::abs(dy) <= 3 && st_.nPolyPoints >= 2) DrawOriginMarker(3);
+    if (std::abs(dx) <= kOriginReach && std::abs(dy) <= kOriginReach && st_.nPolyPoints >= 2) DrawOriginMarker(3);
     else EraseOriginMarker(3);
   }
   int rx, ry;
@@ -676,7 +678,7 @@ bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2) {
 bool ZoneEditor::DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
   const OverlapSector o = ComputeOverlapSector(p1, p2, p3);
   // The angles are kept once worked out, also when a later check fails.
-  if (o.rule == 0 || o.rule == 30 || o.rule == 31) {
+  if (o.anglesKnown) {
     st_.fStartAngle = o.angles.start;
     st_.fEndAngle = o.angles.end;
   }

@@ -87,7 +87,7 @@ Pixel CmToCanvas(double x, double y, float scale) {
 bool IsInCanvasLimit(int px, int py, float scale) {
   const int64_t dx = px - kOriginX, dy = kOriginY - py;
   if (IntDistance(dx, dy) > kCanvasRadius) return false;
-  if (std::abs(dx) <= 3 && std::abs(dy) <= 3) return true;
+  if (std::abs(dx) <= kOriginReach && std::abs(dy) <= kOriginReach) return true;
   // Pixels times centimetres per pixel: the point in cm.
   const int64_t cx = TruncClamp(double(dx) * scale, -1e9, 1e9), cy = TruncClamp(double(dy) * scale, -1e9, 1e9);
   return !(cy < 0 && std::abs(cx) < std::abs(cy));
@@ -115,7 +115,7 @@ bool IsEdgeInCanvasLimit(Pixel p0, Pixel p1, float scale) {
     if (!IsInCanvasLimit(x + kOriginX, kOriginY - y, scale)) return true;
     // The square that lets the closing click in around the sensor is no way past its
     // back: an edge through its lower part would be met by the rays behind the sensor.
-    if (y < 0 && y >= -3 && std::abs(x) < -y) return true;
+    if (y < 0 && y >= -kOriginReach && std::abs(x) < -y) return true;
   }
   return false;
 }
@@ -155,6 +155,7 @@ OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
   OverlapSector o;
   if ((o.rule = CheckOverlapSector(p1, p2, p3))) return o;
   o.angles = CalcSectorAngles(p1, p2);
+  o.anglesKnown = true;
   if (!o.angles.ordered) {
     o.rule = 30;
     return o;

@@ -24,6 +24,9 @@ inline constexpr double kRadToDeg = 57.2957795;
 inline constexpr int kOriginX = 350;
 inline constexpr int kOriginY = 350;
 inline constexpr int kCanvasRadius = 300;  // pixels: the drawable disc
+// Pixels each way around the sensor within which a click counts as on it (a polygon's
+// closing click), wedge or not.
+inline constexpr int kOriginReach = 3;
 inline constexpr int kMaxRadius = 3000;    // cm: the farthest a zone reaches
 inline constexpr float kDefaultScale = 5.0f;
 
@@ -102,6 +105,7 @@ struct OverlapSector {
   int rule = 0;  // 0, or the failing rule (19 to 31)
   int radius1 = 0, radius2 = 0;
   SectorAngles angles;
+  bool anglesKnown = false;  // angles worked out (a later check may still fail)
   CmPoint outerStart;  // (x3, P3y)
   bool hintHidden = false;
 };

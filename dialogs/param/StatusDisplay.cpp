@@ -95,14 +95,14 @@ void StatusDisplay::ShowDiagFrame(std::span<const uint8_t> frame) {
     double time;  // 20 ns units
     uint32_t value;
     int speedEdit, maxEdit, minEdit;
-    int64_t minAbove;  // a new minimum must lie above this (-1: any speed, 0 included)
+    uint32_t leastMin;  // the least a new minimum may be
   };
   const Speed speeds[3] = {
       {kEditPeriod, double(period), period ? 3000000000u / period : 0u, kEditPeriodSpeed, kEditPeriodMax,
-       kEditPeriodMin, -1},
-      {kEditHighTime, double(high), high ? 2083333u / high : 0u, kEditHighSpeed, kEditHighMax, kEditHighMin, -1},
+       kEditPeriodMin, 0},
+      {kEditHighTime, double(high), high ? 2083333u / high : 0u, kEditHighSpeed, kEditHighMax, kEditHighMin, 0},
       {kEditLowTime, double(low), low ? 2083333u / low : 0u, kEditLowSpeed, kEditLowMax, kEditLowMin,
-       kLowSpeedMinFloor},
+       kLowSpeedMinFloor + 1},
   };
   SetParam(kEditDuty, Format("%.3f", duty / 1000.0));
   for (int i = 0; i < 3; ++i) {
@@ -115,7 +115,7 @@ void StatusDisplay::ShowDiagFrame(std::span<const uint8_t> frame) {
       continue;
     }
     if (s.value > diagMax_[i]) diagMax_[i] = s.value;
-    if (s.value < diagMin_[i] && int64_t(s.value) > s.minAbove) diagMin_[i] = s.value;
+    if (s.value < diagMin_[i] && s.value >= s.leastMin) diagMin_[i] = s.value;
     SetParam(s.maxEdit, Format("%u", diagMax_[i]));
     SetParam(s.minEdit, Format("%u", diagMin_[i]));
   }

@@ -87,11 +87,8 @@ QString IpAddressEdit::Text() const {
   return parts.join(QLatin1Char('.'));
 }
 
-bool IpAddressEdit::SetText(const QString& text) {
-  if (text.isEmpty()) {
-    Clear();
-    return true;
-  }
+bool IpAddressEdit::Accepts(const QString& text) {
+  if (text.isEmpty()) return true;
   const QStringList parts = text.trimmed().split(QLatin1Char('.'));
   if (parts.size() != 4) return false;
   for (const QString& p : parts) {
@@ -99,6 +96,16 @@ bool IpAddressEdit::SetText(const QString& text) {
     unsigned v = p.toUInt(&ok);
     if (!p.isEmpty() && (!ok || v > 255)) return false;
   }
+  return true;
+}
+
+bool IpAddressEdit::SetText(const QString& text) {
+  if (text.isEmpty()) {
+    Clear();
+    return true;
+  }
+  if (!Accepts(text)) return false;
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
   for (int i = 0; i < 4; ++i) fields_[i]->setText(parts[i].isEmpty() ? QString() : QString::number(parts[i].toUInt()));
   return true;
 }
