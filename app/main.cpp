@@ -26,6 +26,7 @@
 #include "console/VeskoDlg.h"
 #include "platform/ui/AppFont.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/XDisplay.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  vesko::PrepareXDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesko"));
   vesko::ApplyAppFont(app);

@@ -9,7 +9,8 @@
 // sensor's scans are otherwise all the same, so after the first the chart has nothing
 // to repaint; a real sensor's lie in between: the points that noise moves), it
 // reports the program's CPU time as a share of one core: several runs each, minimum,
-// median and maximum, and the GUI thread's part of it.
+// median and maximum, the GUI thread's part of it and, on an X display, the X server's
+// CPU meanwhile (how the program draws moves work to the server and back).
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
 // (when one is installed) and draws into it through the xcb platform.
@@ -45,6 +46,7 @@
 #include "platform/ui/AppFont.h"
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/UiLog.h"
+#include "platform/ui/XDisplay.h"
 #include "tests/sensor/TestSensor.h"
 
 namespace {
@@ -183,6 +185,23 @@ pid_t StartXvfb() {
 
 // ---- the measurement ----
 
+// CPU seconds a process has used so far, all its threads (0 when it cannot be read).
+double ProcessCpuSeconds(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+  const char* p = std::strrchr(buf, ')');
+  unsigned long long utime = 0, stime = 0;
+  if (!p || std::sscanf(p + 2, "%*c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &utime, &stime) != 2) return 0;
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // Runs the event loop for the duration, as the program's modal loop would.
 void RunFor(double seconds) {
   QEventLoop loop;
@@ -202,6 +221,7 @@ struct Sample {
   double cpuPercent;
   double guiPercent;  // the GUI thread's part
   double drawnPerSecond;
+  double serverPercent;  // the X server's CPU meanwhile (on an X display)
 };
 
 // The name padded to a column of 30 on a terminal: a CJK character takes two columns.
@@ -237,6 +257,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
       return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    vesko::PrepareXDisplay();  // as the program does
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
@@ -279,11 +300,12 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         }
         RunFor(1.0);  // connected and streaming
         const uint64_t drawn0 = dlg.ScansDrawn();
-        const double cpu0 = CpuSeconds(), gui0 = ThreadCpuSeconds();
+        const double cpu0 = CpuSeconds(), gui0 = ThreadCpuSeconds(), server0 = xvfb > 0 ? ProcessCpuSeconds(xvfb) : 0;
         const auto wall0 = std::chrono::steady_clock::now();
         RunFor(set.seconds);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double cpu = CpuSeconds() - cpu0, gui = ThreadCpuSeconds() - gui0;
+        const double server = xvfb > 0 ? ProcessCpuSeconds(xvfb) - server0 : 0;
         const uint64_t drawn = dlg.ScansDrawn() - drawn0;
         if (c.serial)
           vesko::PanelCloseSerial();
@@ -293,24 +315,30 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         dlg.SetCheck(vesko::kCheckFast, false);
         RunFor(0.3);
         vesko::ClearLogPane(vesko::kMainDlg, vesko::kMainLogPane);
-        samples[k].push_back({100.0 * cpu / wall, 100.0 * gui / wall, double(drawn) / wall});
+        samples[k].push_back({100.0 * cpu / wall, 100.0 * gui / wall, double(drawn) / wall, 100.0 * server / wall});
       }
     }
 
     std::printf("\n%s (%s), %d runs of %.1f s each, process CPU as %% of one core\n",
                 display == "x" ? "X display" : "offscreen", qPrintable(QGuiApplication::platformName()), set.runs,
                 set.seconds);
-    std::printf("%-30s %8s %8s %8s %12s %14s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)");
+    // The X server's share (in clock ticks, so coarse over a short run): what the
+    // program's way of drawing costs the server, which the program's figure leaves out.
+    std::printf("%-30s %8s %8s %8s %12s %14s%s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)",
+                xvfb > 0 ? "   Xvfb (med)" : "");
     for (int k = 0; k < kCases; ++k) {
       if (samples[k].empty()) continue;
-      std::vector<double> cpu, gui, drawn;
+      std::vector<double> cpu, gui, drawn, server;
       for (const Sample& s : samples[k]) {
         cpu.push_back(s.cpuPercent);
         gui.push_back(s.guiPercent);
         drawn.push_back(s.drawnPerSecond);
+        server.push_back(s.serverPercent);
       }
-      std::printf("%s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f\n", Padded(cases[k].name).c_str(), Pick(cpu, 0), Pick(cpu, 0.5),
-                  Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
+      std::printf("%s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f", Padded(cases[k].name).c_str(), Pick(cpu, 0),
+                  Pick(cpu, 0.5), Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
+      if (xvfb > 0) std::printf(" %11.2f%%", Pick(server, 0.5));
+      std::printf("\n");
     }
     std::fflush(stdout);
     dlg.Shutdown();
