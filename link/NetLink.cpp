@@ -339,6 +339,10 @@ void NetLink::DataLoop(std::stop_token stop) {
   NameThisThread("net-data");
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kFrameBufSize]);
   uint64_t seen = 0;  // the connection read last
+  // What follows a receive within recvPause waits for the pause's end, so that it comes
+  // whole in the next chunk. The pause is kept only when something does follow: a scan
+  // that came in one segment costs no wake-up for a pause of its own.
+  auto pauseEnd = std::chrono::steady_clock::time_point::min();
   for (bool end = false; !end;) {
     uint64_t connection = 0;
     const int s = CycleSocket(data_, stop, &end, &connection);
@@ -346,14 +350,18 @@ void NetLink::DataLoop(std::stop_token stop) {
     if (connection != seen) {
       d_.chunks->MarkBreak();  // the scan thread starts its assembler afresh
       seen = connection;
+      pauseEnd = std::chrono::steady_clock::time_point::min();
     }
     // Blocks until the sensor sends or the link stops.
     if (PollFd(s, POLLIN, -1, &wake_) == 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < pauseEnd && !SleepFor(stop, std::chrono::ceil<std::chrono::microseconds>(pauseEnd - now)))
+      continue;  // stopping: the next cycle ends the loop
     // At most one byte less than a slot: a full slot's receive is never thrown away.
     const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
     if (n > 0) {
       d_.chunks->Put(buf.get(), std::size_t(n));
-      SleepFor(stop, options_.recvPause);  // what follows a first segment joins the next chunk whole
+      pauseEnd = std::chrono::steady_clock::now() + options_.recvPause;
     } else if (n == 0 || ConnectionLost(errno)) {
       Closed(data_);
     }

@@ -70,9 +70,9 @@ class NetLink {
     std::chrono::milliseconds cyclePause{20};          // after each connection cycle
     // The receivers block on their socket and the link's wake-up; a receiver without a
     // connection waits for the connection thread to make one. The debug receiver's wait
-    // is timed only while a frame is open (staleCycles of them drop it); the data
-    // receiver pauses after each receive so that what follows a first segment comes
-    // in the same chunk.
+    // is timed only while a frame is open (staleCycles of them drop it); what reaches
+    // the data receiver within recvPause of a receive waits for the pause's end, so
+    // that what follows a first segment comes in one chunk.
     std::chrono::milliseconds debugWait{100};
     std::chrono::milliseconds recvPause{5};
     // How long a send waits for the socket to take a whole frame (and for another

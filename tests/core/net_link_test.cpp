@@ -273,12 +273,34 @@ TEST(NetLink, DisconnectEndsEveryWaitAtOnce) {
   rig.sensor.Send(Channel::Debug, Bytes(kVersionQuery.begin(), kVersionQuery.begin() + 12));
   rig.sensor.Send(Channel::Data, Bytes(100, 0x11));
   ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() == 1; }));
+  rig.sensor.Send(Channel::Data, Bytes(100, 0x22));  // held by the pause
   const auto started = std::chrono::steady_clock::now();
   rig.link.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(rig.link.Running());
   EXPECT_EQ(Count(rig.log, kNetDebugExitText), 1u);
   EXPECT_EQ(Count(rig.log, kNetDataExitText), 1u);
+}
+
+// What reaches the data port within the pause after a receive waits for the pause's
+// end and comes whole in the next chunk, however many sends it took.
+TEST(NetLink, WhatFollowsAReceiveWithinThePauseComesInOneChunk) {
+  NetRig rig([](NetLink::Options& o) { o.recvPause = 400ms; });
+  ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
+  auto chunk = std::make_unique<uint8_t[]>(kFrameBufSize);
+  std::size_t len = 0;
+  rig.sensor.Send(Channel::Data, Bytes(10, 0x11));
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.TakeNewest(chunk.get(), &len); }));
+  EXPECT_EQ(Bytes(chunk.get(), chunk.get() + len), Bytes(10, 0x11));
+  rig.sensor.Send(Channel::Data, Bytes(20, 0x22));
+  rig.sensor.Send(Channel::Data, Bytes(30, 0x33));
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.TakeNewest(chunk.get(), &len); }));
+  Bytes joined(20, 0x22);
+  joined.insert(joined.end(), 30, 0x33);
+  EXPECT_EQ(Bytes(chunk.get(), chunk.get() + len), joined);
+  EXPECT_EQ(rig.chunks.WriteIndex(), 2u);
+  rig.link.Disconnect();
 }
 
 TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {
