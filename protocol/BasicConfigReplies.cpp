@@ -30,6 +30,14 @@ enum : int {
 
 constexpr std::size_t kVersionTextWidth = 50;
 
+// Payload sizes of the replies with fixed fields. A shorter reply shows nothing: its
+// missing fields would read as 0, values the sensor never reported.
+constexpr std::size_t kTestStatesSize = 2;       // zero-value test, OUT1 test
+constexpr std::size_t kBasicParametersSize = 12;  // protocol, mode, interval, range, timestamp, channel
+constexpr std::size_t kReportChannelSize = 1;
+constexpr std::size_t kRunTimesSize = 18;         // restarts, two run times of 7 bytes
+constexpr std::size_t kFunctionModeSize = 1;
+
 // Data protocols the console can decode.
 constexpr int kLastDataProtocol = 2;
 
@@ -53,12 +61,14 @@ void DecodeIntervalResult(const Reply& reply, ReplyContext& ctx) {
 
 void DecodeTestStates(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kTestStatesSize)) return;
   ctx.Router(p.U8() != 0 ? "零值测试开启\n" : "零值测试关闭\n");
   ctx.Router(p.U8() != 0 ? "OUT1时耗测试开启\n" : "OUT1时耗测试关闭\n");
 }
 
 void DecodeBasicParameters(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kBasicParametersSize)) return;
   const uint8_t protocol = p.U8();
   g_byProtocolType.store(protocol);
   // A protocol the console cannot decode would leave the scan thread guessing: the
@@ -89,7 +99,9 @@ void DecodeBasicParameters(const Reply& reply, ReplyContext& ctx) {
 }
 
 void DecodeReportChannel(const Reply& reply, ReplyContext& ctx) {
-  const uint8_t channel = PayloadReader(reply).U8();
+  const PayloadReader p(reply);
+  if (!p.Has(0, kReportChannelSize)) return;
+  const uint8_t channel = p.U8At(0);
   g_byReportChannel.store(channel);
   ctx.Main(Format("激光数据上传方式：%d\n", channel));
   SelectEntry(ctx, kMainDlg, kComboUploadWay, channel);
@@ -104,6 +116,7 @@ std::string RunTimeLine(const char* caption, PayloadReader& p) {
 
 void DecodeRunTimes(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kRunTimesSize)) return;
   ctx.Main(Format("当前设备重启次数：%d\n", p.I32()));
   ctx.Main(RunTimeLine("当前设备累计运行：", p));
   ctx.Main(RunTimeLine("本次上电持续运行：", p));
@@ -122,7 +135,9 @@ constexpr const char* kFunctionModeLines[] = {
 };
 
 void DecodeFunctionMode(const Reply& reply, ReplyContext& ctx) {
-  const uint8_t mode = PayloadReader(reply).U8();
+  const PayloadReader p(reply);
+  if (!p.Has(0, kFunctionModeSize)) return;
+  const uint8_t mode = p.U8At(0);
   ctx.Main(LineForValue(kFunctionModeLines, mode, "未知错误"));
   SelectEntry(ctx, kMainDlg, kComboFunctionMode, mode);
 }

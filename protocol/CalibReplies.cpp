@@ -142,6 +142,8 @@ constexpr std::size_t kFaultEntrySize = 8;   // code, feature value
 
 void DecodeFaultLog(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  // Without both counts the reply says nothing: no totals of 0 for it.
+  if (!p.Has(0, kFaultHeaderSize)) return;
   const int32_t restarts = p.I32();
   const int32_t faults = p.I32();
   ctx.Router(Format("系统重启总次数：%d\n", restarts));
@@ -173,13 +175,18 @@ void DecodeCalibSetReply(const Reply& reply, ReplyContext& ctx) {
 
 void DecodeCalibValueReply(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
-  bool known = false;
-  for (const CalibField& f : kCalibFields) {
-    if (f.sub != reply.Sub()) continue;
-    known = true;
-    DecodeCalibField(f, p, ctx);
+  // The bytes of the sub-command's fields. A shorter reply shows nothing: its missing
+  // fields would read as 0, settings the sensor never reported.
+  std::size_t size = 0;
+  for (const CalibField& f : kCalibFields)
+    if (f.sub == reply.Sub()) size += std::size_t(f.width);
+  if (size == 0) {
+    ctx.Router(kWrongSubCmd);
+    return;
   }
-  if (!known) ctx.Router(kWrongSubCmd);
+  if (!p.Has(0, size)) return;
+  for (const CalibField& f : kCalibFields)
+    if (f.sub == reply.Sub()) DecodeCalibField(f, p, ctx);
 }
 
 void DecodeVoltageBoardReply(const Reply& reply, ReplyContext& ctx) {

@@ -29,7 +29,14 @@ enum : int {
 
 std::string CanIdText(uint32_t id) { return Format("0x%X", id); }
 
+// Payload sizes of the query replies. A shorter reply shows nothing: its missing fields
+// would read as 0, settings the sensor never reported.
+constexpr std::size_t kCommParametersSize = 21;  // address, port, baud, CAN baud, two ids
+constexpr std::size_t kBaudSize = 4;             // per baud rate
+constexpr std::size_t kCanParametersSize = 10;   // CAN baud, spare byte, two ids
+
 void DecodeCommParameters(PayloadReader& p, ReplyContext& ctx) {
+  if (!p.Has(0, kCommParametersSize)) return;
   const uint32_t address = p.U32();
   const int32_t port = p.I32();
   const int32_t debugBaud = p.I32();
@@ -65,6 +72,7 @@ constexpr BaudField kDebugBaudAlone{&g_nDebugSerialBaud, "串口波特率：%d\n
 
 // Every rate is read and stored, then every line logged, then every edit written.
 void DecodeBaudRates(std::span<const BaudField> fields, PayloadReader& p, ReplyContext& ctx) {
+  if (!p.Has(0, kBaudSize * fields.size())) return;
   std::vector<int32_t> values(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     values[i] = p.I32();
@@ -102,6 +110,7 @@ void DecodeBaudQueryReply(const Reply& reply, ReplyContext& ctx) {
 void DecodeCanParamReply(const Reply& reply, ReplyContext& ctx) {
   if (reply.Sub() != 0) return;  // nothing is said about other sub-commands
   PayloadReader p(reply);
+  if (!p.Has(0, kCanParametersSize)) return;
   const uint8_t canBaud = p.U8();
   p.Skip(1);
   const uint32_t sendId = p.U32();

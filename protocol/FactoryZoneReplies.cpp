@@ -72,9 +72,13 @@ void DecodeFactoryReply(const Reply& reply, ReplyContext& ctx) {
 
 void DecodeSelfCheckReply(const Reply& reply, ReplyContext& ctx) {
   if (reply.Sub() == 11) {
-    const bool enabled = PayloadReader(reply).U8() != 0;
-    ctx.Router(enabled ? "自动自检使能!!\n" : "自动自检禁止!!\n");
-    SelectEntry(ctx, kFactoryDlg, kSelfCheckCombo, enabled ? 1 : 0);
+    // A reply without the state says nothing, "禁止" least of all.
+    const PayloadReader p(reply);
+    if (p.Has(0, 1)) {
+      const bool enabled = p.U8At(0) != 0;
+      ctx.Router(enabled ? "自动自检使能!!\n" : "自动自检禁止!!\n");
+      SelectEntry(ctx, kFactoryDlg, kSelfCheckCombo, enabled ? 1 : 0);
+    }
   } else {
     ctx.Router(kWrongSubCmd);
   }
@@ -95,10 +99,14 @@ void DecodeZoneQueryReply(const Reply& reply, ReplyContext& ctx) {
     case 1:
       HandOverZoneReply(reply.frame.data(), reply.frame.size());
       return;
-    case 3:
+    case 3: {
+      // A reply without the upload way is no successful query.
+      const PayloadReader p(reply);
+      if (!p.Has(0, 1)) return;
       ctx.Main("查询成功\n");
-      SelectEntry(ctx, kMainDlg, kZoneUploadCombo, PayloadReader(reply).U8());
+      SelectEntry(ctx, kMainDlg, kZoneUploadCombo, p.U8At(0));
       return;
+    }
     default:
       ctx.Log(ZoneTarget(), kWrongSubCmdPlain);
   }

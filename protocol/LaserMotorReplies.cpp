@@ -27,8 +27,17 @@ std::string PeriodText(int32_t speed) {
   return Format("%.2f", 60000000.0 / speed);
 }
 
+// Payload sizes of the query replies with fixed fields. A shorter reply shows nothing:
+// its missing fields would read as 0, values the sensor never reported.
+constexpr std::size_t kMotorParametersSize = 18;    // speed, P, I, D, report, PWM output
+constexpr std::size_t kScanRangeSize = 4;           // start, end
+constexpr std::size_t kEncoderParametersSize = 7;   // source, simulated, IRQ, two edge counts
+constexpr std::size_t kEdgeCountSize = 4;
+constexpr std::size_t kAbnormalMomentSize = 8;      // four 16-bit values
+
 void DecodeMotorParameters(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kMotorParametersSize)) return;
   const int32_t speed = p.I32();
   ctx.Router(Format("目标转速：%d r/min \n", speed));
   ShowNumber(ctx, kParamDlg, kEditTargetSpeed, speed);
@@ -59,6 +68,13 @@ constexpr ScanField kScanFields[] = {
     {7, 1, nullptr, "接收信源：%d\n", "接收信源：%d\n", kComboReceiveSource, true, 0},
 };
 
+// Bytes of all scan parameters that sub-command 0 carries after the range.
+constexpr std::size_t ScanFieldsSize() {
+  std::size_t n = 0;
+  for (const ScanField& f : kScanFields) n += std::size_t(f.width);
+  return n;
+}
+
 void DecodeScanField(const ScanField& f, bool alone, PayloadReader& p, ReplyContext& ctx) {
   const uint16_t value = f.width == 2 ? p.U16() : p.U8();
   if (f.store) f.store(value);
@@ -71,6 +87,7 @@ void DecodeScanField(const ScanField& f, bool alone, PayloadReader& p, ReplyCont
 
 void DecodeEncoderParameters(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kEncoderParametersSize)) return;
   const uint8_t source = p.U8();
   const uint8_t simulated = p.U8();
   const uint8_t abnormalIrq = p.U8();
@@ -87,13 +104,16 @@ void DecodeEncoderParameters(const Reply& reply, ReplyContext& ctx) {
 }
 
 void DecodeEdgeCount(const Reply& reply, ReplyContext& ctx) {
-  const int32_t count = PayloadReader(reply).I32();
+  PayloadReader p(reply);
+  if (!p.Has(0, kEdgeCountSize)) return;
+  const int32_t count = p.I32();
   ctx.Router(Format("边沿检测总数：%d\n", count));
   ShowNumber(ctx, kParamDlg, kEditEdgeCount, count);
 }
 
 void DecodeAbnormalMoment(const Reply& reply, ReplyContext& ctx) {
   PayloadReader p(reply);
+  if (!p.Has(0, kAbnormalMomentSize)) return;
   const int falling = p.U16(), rising = p.U16(), distance = p.U16(), pulse = p.U16();
   ctx.Router(Format("异常时刻边沿个数-下降沿:%d,异常时刻边沿个数-上升沿:%d,异常时刻距离值:%d,异常时刻脉宽值:%d\n\n",
                     falling, rising, distance, pulse));
@@ -122,17 +142,21 @@ void DecodeScanQueryReply(const Reply& reply, ReplyContext& ctx) {
   const uint8_t sub = reply.Sub();
   PayloadReader p(reply);
   if (sub == 0) {
+    if (!p.Has(0, kScanRangeSize + ScanFieldsSize())) return;
     ReadScanRange(p, ctx);
     for (const ScanField& f : kScanFields) DecodeScanField(f, false, p, ctx);
     return;
   }
   if (sub == 1) {
+    if (!p.Has(0, kScanRangeSize)) return;
     ReadScanRange(p, ctx);
     ctx.Main("扫描数据查询成功\n");
     return;
   }
   for (const ScanField& f : kScanFields) {
-    if (f.sub == sub) return DecodeScanField(f, true, p, ctx);
+    if (f.sub != sub) continue;
+    if (!p.Has(0, std::size_t(f.width))) return;
+    return DecodeScanField(f, true, p, ctx);
   }
   ctx.Router(kWrongSubCmd);
 }

@@ -51,6 +51,10 @@ constexpr SlotLayout kLayouts[] = {
 
 constexpr float kStepCodes[] = {0.5f, 0.33f, 0.25f, 0.125f};
 
+// A sub-command 1 frame's flag and time stamp: flag, year, month, day, hour, minute,
+// second, microseconds.
+constexpr std::size_t kStampBytes = 12;
+
 // Bounded big-endian reads: a field that is not wholly inside the slot reads as 0.
 struct SlotReader {
   const uint8_t* p;
@@ -134,11 +138,15 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
   }
 
   // What follows the distances, placed after all the distances the frame announced.
+  // Only the data is read for it: the check byte and the tail are no flag or time stamp.
   const std::size_t after = L.firstDistance + 2 * std::size_t(h.count);
   if (sub == 1) {
-    if (opt.dumpScans && r.U8(after) == 1) {
-      text += Format("时间戳：%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %04dus", r.U16(after + 1), r.U8(after + 3),
-                     r.U8(after + 4), r.U8(after + 5), r.U8(after + 6), r.U8(after + 7), int(r.U32(after + 8)));
+    const SlotReader data{slot, dataEnd};
+    const bool stamped = after < dataEnd && dataEnd - after >= kStampBytes && data.U8(after) == 1;
+    if (opt.dumpScans && stamped) {
+      text += Format("时间戳：%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %04dus", data.U16(after + 1), data.U8(after + 3),
+                     data.U8(after + 4), data.U8(after + 5), data.U8(after + 6), data.U8(after + 7),
+                     int(data.U32(after + 8)));
     }
   } else if (sub == 3) {
     for (int i = 0; i < n; ++i) {

@@ -260,20 +260,58 @@ struct ReplyCase {
   std::vector<std::string> settings = {};
 };
 
-inline void ExpectReplyCase(const ReplyCase& c) {
-  SCOPED_TRACE(c.name);
+// What decoding one reply produced: its log lines, its control writes and the shared
+// settings it changed (as SettingsProbe lists them).
+struct ReplyEffects {
+  std::vector<LogLine> log;
+  std::vector<std::string> controls;
+  std::vector<std::string> settings;
+};
+
+inline ReplyEffects DecodeForEffects(const Reply& reply, int openDialogs) {
   SettingsProbe probe;
-  OpenDialogs open(c.open);
+  OpenDialogs open(openDialogs);
   RecordingLog log;
   RecordingControls controls;
   ReplyContext ctx(log, controls);
   ctx.pause = NoPause;
-  DecodeReply(MakeReply(c.cmd, c.sub, c.payload), ctx);
-  EXPECT_EQ(log.Lines(), c.log);
-  EXPECT_EQ(Described(controls), c.controls);
+  DecodeReply(reply, ctx);
+  return {log.Lines(), Described(controls), probe.Changed()};
+}
+
+inline void ExpectReplyCase(const ReplyCase& c) {
+  SCOPED_TRACE(c.name);
+  const ReplyEffects e = DecodeForEffects(MakeReply(c.cmd, c.sub, c.payload), c.open);
+  EXPECT_EQ(e.log, c.log);
+  EXPECT_EQ(e.controls, c.controls);
   std::vector<std::string> settings = c.settings;
   std::sort(settings.begin(), settings.end());
-  EXPECT_EQ(probe.Changed(), settings);
+  EXPECT_EQ(e.settings, settings);
+}
+
+// A reply of fixed fields with exactly those fields as its payload.
+struct FieldsReply {
+  const char* name;
+  uint8_t cmd;
+  uint8_t sub;
+  const char* payload;  // hex
+  int open = kNoneOpen;
+};
+
+// Whole, the reply shows something; cut short by any number of bytes, it shows nothing
+// and changes no setting: a missing field is not shown as 0.
+inline void ExpectCutRepliesShowNothing(const FieldsReply& r) {
+  const std::vector<uint8_t> whole = Hex(r.payload);
+  for (std::size_t n = 0; n <= whole.size(); ++n) {
+    SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
+    std::vector<uint8_t> frame(n + kFrameOverhead);
+    uint32_t len = 0;
+    ASSERT_EQ(BuildFrame(r.cmd, r.sub, whole.data(), uint32_t(n), frame.data(), &len), 0);
+    frame.resize(len);
+    const ReplyEffects e = DecodeForEffects(Reply{frame}, r.open);
+    const bool shown = !e.log.empty() || !e.controls.empty() || !e.settings.empty();
+    EXPECT_EQ(shown, n == whole.size());
+  }
 }
 
 // ---- the real command-reply thread ----

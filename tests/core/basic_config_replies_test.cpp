@@ -81,6 +81,17 @@ TEST(BasicConfigReplies, EveryPair) {
   for (const ReplyCase& c : cases) ExpectReplyCase(c);
 }
 
+TEST(BasicConfigReplies, RepliesCutShortShowNothing) {
+  const FieldsReply replies[] = {
+      {"test states", 0xB1, 15, "01 00"},
+      {"all basic parameters", 0xB2, 0, "01 00 00 00 00 64 FE 3E 57 E4 01 02"},
+      {"report channel", 0xB2, 6, "01"},
+      {"run times", 0xB2, 7, "00 00 00 0C  00 02 03 04 05 06 07  07 E8 01 02 03 04 05"},
+      {"function mode", 0xB2, 249, "00"},
+  };
+  for (const FieldsReply& r : replies) ExpectCutRepliesShowNothing(r);
+}
+
 // A new transfer mode empties both rings under their own locks and holds the thread
 // for 500 ms, whatever the status.
 TEST(BasicConfigReplies, TransferModeEmptiesTheRingsAndPauses) {

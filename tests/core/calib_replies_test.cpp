@@ -149,6 +149,23 @@ TEST(CalibReplies, EveryPair) {
   for (const ReplyCase& c : cases) ExpectReplyCase(c);
 }
 
+TEST(CalibReplies, RepliesCutShortShowNothing) {
+  const FieldsReply replies[] = {
+      {"inherent distances", 0xD9, 1, "00 00 00 01  00 00 00 02  00 00 00 03  00 00 00 04  00 00 00 19", kCalibOpen},
+      {"base temperature", 0xD9, 2, "00 00 00 19", kCalibOpen},
+      {"base voltage", 0xD9, 3, "00 00 0C E4", kCalibOpen},
+      {"pulse compensation", 0xD9, 5, "01", kCalibOpen},
+      {"temperature compensation", 0xD9, 6, "00", kCalibOpen},
+      {"automatic heating", 0xD9, 7, "01", kCalibOpen},
+      {"heating temperatures", 0xD9, 8, "FF F6 00 05", kCalibOpen},
+      {"echo mode", 0xD9, 9, "04", kCalibOpen},
+      {"inherent pulse widths", 0xD9, 10, "00 00 00 01  00 00 00 02  00 00 00 03  FF FF FF FC", kCalibOpen},
+      {"motor speed adjustment", 0xD9, 11, "01", kCalibOpen},
+      {"fault log counts", 0xDD, 1, "00 00 00 04  00 00 00 03", kFactoryOpen},
+  };
+  for (const FieldsReply& r : replies) ExpectCutRepliesShowNothing(r);
+}
+
 // Entries missing from a short reply must not come from the frame decoded before it.
 TEST(CalibReplies, ShortFaultLogAfterALongOneThroughTheReplyThread) {
   SettingsProbe probe;

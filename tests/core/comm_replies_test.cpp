@@ -65,6 +65,17 @@ TEST(CommReplies, EveryPair) {
   for (const ReplyCase& c : cases) ExpectReplyCase(c);
 }
 
+TEST(CommReplies, RepliesCutShortShowNothing) {
+  const FieldsReply replies[] = {
+      {"communication parameters", 0xB4, 0, kCommParameters},
+      {"both baud rates", 0xB8, 0, "00 01 C2 00  00 00 25 80"},
+      {"debug baud rate", 0xB8, 1, "00 00 E1 00"},
+      {"data baud rate", 0xB8, 2, "00 15 18 00"},
+      {"CAN parameters", 0xBA, 0, "03 07  00 00 01 81  00 00 02 01"},
+  };
+  for (const FieldsReply& r : replies) ExpectCutRepliesShowNothing(r);
+}
+
 TEST(CommReplies, ThroughTheReplyThread) {
   SettingsProbe probe;
   ReplyThreadRig rig;

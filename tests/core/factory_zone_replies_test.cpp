@@ -52,6 +52,14 @@ TEST(FactoryZoneReplies, EveryPair) {
   for (const ReplyCase& c : cases) ExpectReplyCase(c);
 }
 
+TEST(FactoryZoneReplies, RepliesCutShortShowNothing) {
+  const FieldsReply replies[] = {
+      {"self-check state", 0xF2, 11, "01", kFactoryOpen},
+      {"upload interface query", 0xF4, 3, "02"},
+  };
+  for (const FieldsReply& r : replies) ExpectCutRepliesShowNothing(r);
+}
+
 TEST(FactoryZoneReplies, ZoneLinesGoToTheEditorWhileItIsOpen) {
   ZoneEditorOpen open(true);
   const std::vector<ReplyCase> cases = {

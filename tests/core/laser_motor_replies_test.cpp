@@ -92,6 +92,24 @@ TEST(LaserMotorReplies, EveryPair) {
   for (const ReplyCase& c : cases) ExpectReplyCase(c);
 }
 
+TEST(LaserMotorReplies, RepliesCutShortShowNothing) {
+  const FieldsReply replies[] = {
+      {"motor parameters", 0xD2, 1, kMotorParameters, kParamOpen},
+      {"all scan parameters", 0xD4, 0, kScanParameters, kParamOpen},
+      {"scan range alone", 0xD4, 1, "FF 9C 27 10"},
+      {"pulse width", 0xD4, 2, "0F", kParamOpen},
+      {"trigger mode", 0xD4, 3, "03", kParamOpen},
+      {"emission", 0xD4, 4, "00", kParamOpen},
+      {"base angle", 0xD4, 5, "01 68", kParamOpen},
+      {"receive enable", 0xD4, 6, "01", kParamOpen},
+      {"receive source", 0xD4, 7, "01", kParamOpen},
+      {"encoder parameters", 0xD7, 1, "01 00 01 01 68 01 68", kParamOpen},
+      {"edge count", 0xD7, 2, "00 00 01 68", kParamOpen},
+      {"abnormal moment", 0xD7, 5, "00 01 00 02 00 03 FF FF"},
+  };
+  for (const FieldsReply& r : replies) ExpectCutRepliesShowNothing(r);
+}
+
 // The target-speed confirmation carries no speed: the period follows the speed sent.
 TEST(LaserMotorReplies, TargetSpeedSetRefreshesThePeriod) {
   struct Case {

@@ -144,6 +144,36 @@ TEST(ScanDecoder, WritesTheScanAsText) {
   EXPECT_NE(ts.text.find("  0.00\t   50\t\n时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << ts.text;
 }
 
+// A sub-command 1 frame's time stamp is shown only when the frame's data holds it whole:
+// the check byte and the tail after the data are never read as flag or stamp.
+TEST(ScanDecoder, TimeStampIsReadFromTheDataOnly) {
+  struct Case {
+    const char* name;
+    const char* afterDistances;  // hex, in place of the flag OwnScanFrame writes
+    int checkByte;               // forced over the computed one, or -1
+    bool shown;
+  } cases[] = {
+      {"whole stamp", "01 07DF 06 1E 0E 05 09 0001E240", -1, true},
+      {"whole stamp, check byte 01", "01 07DF 06 1E 0E 05 09 0001E240", 0x01, true},
+      {"no flag byte, check byte 01", "", 0x01, false},
+      {"flag 1, stamp cut after the month", "01 07DF 06", -1, false},
+      {"flag 1, stamp one byte short", "01 07DF 06 1E 0E 05 09 0001E2", 0x40, false},
+      {"flag 0", "00", 0x01, false},
+  };
+  for (const Case& c : cases) {
+    Bytes f = OwnScanFrame(0, 0, {50}, 1);
+    f.erase(f.begin() + 20);
+    const Bytes tail = FromHex(c.afterDistances);
+    f.insert(f.begin() + 20, tail.begin(), tail.end());
+    WriteBe32(f.data() + 6, uint32_t(f.size()));
+    if (c.checkByte >= 0) f[f.size() - 5] = uint8_t(c.checkByte);
+    Decoded d = Decode(f, FrameKind::Own, {true, false});
+    EXPECT_EQ(d.record->count, 1) << c.name;
+    EXPECT_EQ(d.text.find("时间戳") != std::string::npos, c.shown) << c.name << "\n" << d.text;
+    if (c.shown) EXPECT_NE(d.text.find("时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << c.name;
+  }
+}
+
 // The dump's point text is what "%6.2f\t%5d\t" gives, rounding, padding and signs included.
 TEST(ScanDecoder, DumpPointTextIsThePrintfText) {
   const double angles[] = {-45, 225, 0, -0.0, 0.005, 0.015, 2.675, -0.004, -0.006, 99.995, 123.456, -123.456,
