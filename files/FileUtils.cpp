@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/ReplaceFile.h"
 #include "platform/FileDialogs.h"
 
 namespace vesko {
@@ -126,29 +127,12 @@ std::string Unquote(std::string v) {
   return v;
 }
 
-// Writes the lines to a temporary file beside the path and puts it in the path's place.
+// Writes the lines to a temporary file beside the file and puts it in the file's place;
+// a profile that is a link is written where the link points, and the link stays.
 bool WriteLinesOver(const std::string& path, const std::vector<std::string>& lines) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += std::size_t(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    struct stat st {};
-    ::fchmodat(AT_FDCWD, temp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
-    ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ReplaceFileContent(path, text);
 }
 
 }  // namespace

@@ -327,6 +327,19 @@ TEST(FileUtils, UnreadableProfileIsNotRewritten) {
   EXPECT_TRUE(fs::is_directory(tmp / "d.ini"));
 }
 
+// A profile reached through a link is written where the link points; the link stays.
+TEST(FileUtils, ProfileThroughALinkIsWrittenWhereItPoints) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  fs::create_directory(tmp / "shared");
+  std::ofstream(tmp / "shared/vesko.ini") << "[net]\nport=4001\n";
+  fs::create_symlink("shared/vesko.ini", tmp / "p.ini");
+  ASSERT_TRUE(f.WriteProfileString("net", "ip", "192.168.0.111", "p.ini"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "p.ini"));
+  EXPECT_EQ(ReadAll(tmp / "shared/vesko.ini"), "[net]\nport=4001\nip=192.168.0.111\n");
+  EXPECT_EQ(f.GetProfileString("net", "ip", "", "p.ini"), "192.168.0.111");
+}
+
 TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
   TempDir tmp;
   EXPECT_EQ(FileUtils::DataDirFor(tmp.Dir()), tmp.Dir());
