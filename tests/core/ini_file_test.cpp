@@ -94,6 +94,46 @@ TEST(IniRead, MalformedLinesAndLongEntries) {
   EXPECT_EQ(IniReadKey(file, "net", "k", value), kIniEntryTooLong);
 }
 
+// A line longer than one read is still one line: the rest of a long comment is no
+// entry, header or malformed line of its own; an entry on a long line is too long
+// rather than cut, and the lines behind it keep their numbers.
+TEST(IniRead, LongLinesStayOneLine) {
+  TempDir dir;
+  const std::string file = dir / "long.ini";
+  const std::string comment = "#" + std::string(kIniLineMax - 1, 'c');  // fills one read
+  const std::string value(kIniLineMax - 2, 'v');                       // "k=" + value too
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string key;
+    int result;
+    int keyLine;
+  } rows[] = {
+      {"comment going on with an entry", "[net]\n" + comment + "port=5\nport=4001\n", "port", kIniOk, 3},
+      {"comment going on with a header", "[net]\n" + comment + "[old]\nport=4001\n", "port", kIniOk, 3},
+      {"comment going on with words", "[net]\n" + comment + " more words\r\nport=4001\n", "port", kIniOk, 3},
+      {"comment of two reads and more", "[net]\n" + comment + comment + "x=1\nport=4001\n", "port", kIniOk, 3},
+      {"entry on a long line", "[net]\nk=" + value + "v\nport=4001\n", "k", kIniEntryTooLong, 2},
+      {"long entry going on with a key", "[net]\nk=" + value + "port=5\n", "port", kIniEntryTooLong, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    WriteBytes(file, r.text);
+    std::string read;
+    EXPECT_EQ(IniReadKey(file, "net", r.key, read), r.result);
+    EXPECT_EQ(g_nIniKeyLine, r.keyLine);
+    if (r.result != kIniOk) continue;
+    EXPECT_EQ(read, "4001");
+    std::vector<std::string> keys;
+    EXPECT_EQ(IniListKeys(file, "net", keys), 1);
+    // A rewrite replaces the entry and keeps the long comment whole.
+    ASSERT_EQ(IniWriteKey(file, "net", "port", "6"), kIniOk);
+    std::string expected = r.text;
+    expected.replace(expected.find("port=4001"), 9, "port=6");
+    EXPECT_EQ(ReadBytes(file), expected);
+  }
+}
+
 TEST(IniWrite, ReplacesAnEntryWholeAndKeepsEveryOtherByte) {
   TempDir dir;
   const std::string file = dir / "vesko.ini";
