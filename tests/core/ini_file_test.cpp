@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "files/IniFile.h"
 #include "tests/core/TempDir.h"
@@ -259,6 +260,32 @@ TEST(IniWrite, FailedRewriteLeavesTheFileIntact) {
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
   EXPECT_EQ(entries, 1);
+}
+
+// A file reached through a link is rewritten where the link points and the link stays;
+// a file that is there but cannot be read is not made anew from nothing.
+TEST(IniWrite, LinkedAndUnreadableFiles) {
+  TempDir dir;
+  const std::string content = "[net]\nport=4001\n";
+  std::filesystem::create_directory(dir / "shared");
+  WriteBytes(dir / "shared/vesko.ini", content);
+  std::filesystem::create_symlink("shared/vesko.ini", dir / "link.ini");
+  ASSERT_EQ(IniWriteKey(dir / "link.ini", "net", "ip", "192.168.0.111"), kIniOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_EQ(ReadBytes(dir / "shared/vesko.ini"), "[net]\nip=192.168.0.111\nport=4001\n");
+
+  const std::string file = dir / "locked.ini";
+  WriteBytes(file, content);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+  {
+    test::OtherUsersRights other;
+    std::string value;
+    ASSERT_EQ(IniReadKey(file, "net", "port", value), kIniCannotRead) << "the file can be read";
+    EXPECT_EQ(IniWriteKey(file, "net", "ip", "192.168.0.111"), kIniCannotRead);
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read, std::filesystem::perm_options::add);
+  EXPECT_EQ(ReadBytes(file), content);
 }
 
 TEST(IniList, SectionsAndKeys) {
