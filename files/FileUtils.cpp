@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/ReplaceFile.h"
 #include "platform/FileDialogs.h"
 
 namespace vesko {
@@ -54,15 +55,21 @@ bool SameText(const std::string& a, const std::string& b) {
          });
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
+// The file's lines; a missing file has none. False when the file is there but cannot be
+// read whole: a write must not make it anew from the lines that were read.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  }
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  return lines;
+  return !in.bad();
 }
 
 // The section header's name, or false when the line is no header.
@@ -120,29 +127,12 @@ std::string Unquote(std::string v) {
   return v;
 }
 
-// Writes the lines to a temporary file beside the path and puts it in the path's place.
+// Writes the lines to a temporary file beside the file and puts it in the file's place;
+// a profile that is a link is written where the link points, and the link stays.
 bool WriteLinesOver(const std::string& path, const std::vector<std::string>& lines) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += std::size_t(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    struct stat st {};
-    ::fchmodat(AT_FDCWD, temp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
-    ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ReplaceFileContent(path, text);
 }
 
 }  // namespace
@@ -385,7 +375,8 @@ bool FileUtils::WriteProfileString(const std::string& section, const std::string
   if (const std::string k = Trim(key); !k.empty() && k[0] == '[') return false;
   if (section.find(']') != std::string::npos) return false;
   const std::string path = appDir_ + Normalize(file);
-  std::vector<std::string> lines = ReadLines(path);
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines)) return false;
   const ProfileSpot spot = FindKey(lines, section, key);
   const std::string entry = key + "=" + value;
   if (spot.key >= 0) {
@@ -407,13 +398,17 @@ bool FileUtils::WriteProfileInt(const std::string& section, const std::string& k
 
 std::string FileUtils::GetProfileString(const std::string& section, const std::string& key,
                                         const std::string& defaultValue, const std::string& file) const {
-  const ProfileSpot spot = FindKey(ReadLines(appDir_ + Normalize(file)), section, key);
+  std::vector<std::string> lines;
+  ReadLines(appDir_ + Normalize(file), lines);
+  const ProfileSpot spot = FindKey(lines, section, key);
   return spot.key >= 0 ? Unquote(spot.value) : Trim(defaultValue);
 }
 
 int FileUtils::GetProfileInt(const std::string& section, const std::string& key, int defaultValue,
                              const std::string& file) const {
-  const ProfileSpot spot = FindKey(ReadLines(appDir_ + Normalize(file)), section, key);
+  std::vector<std::string> lines;
+  ReadLines(appDir_ + Normalize(file), lines);
+  const ProfileSpot spot = FindKey(lines, section, key);
   if (spot.key < 0) return defaultValue;
   const long v = std::strtol(Unquote(spot.value).c_str(), nullptr, 10);
   return int(std::clamp<long>(v, INT_MIN, INT_MAX));

@@ -87,7 +87,8 @@ class FileUtils {
   // ---- profile (INI) files, in the program's folder ----
   // Sections and keys match without regard to case; values are trimmed and a pair of
   // quotes around one is taken off. A write rewrites the file whole (through a
-  // temporary file beside it), keeping every other line.
+  // temporary file beside it), keeping every other line; a file that is there but
+  // cannot be read is not written.
   // WriteProfileInt makes the file's folders; WriteProfileString does not. A write with a
   // line break in it, a key that starts with "[" or a section with "]" is refused.
   bool WriteProfileInt(const std::string& section, const std::string& key, int value, const std::string& file) const;

@@ -25,9 +25,12 @@ constexpr int kEndOfFile = -1;
 constexpr int kReadFailed = -2;
 
 // One line from a byte source whose next() gives a byte, kEndOfFile or kReadFailed, and
-// whose unget(c) gives back the byte c that next() gave last.
+// whose unget(c) gives back the byte c that next() gave last. *cut is set when the line
+// was cut at the maximum and goes on.
 template <class Next, class Unget>
-int ReadLineFrom(Next&& next, Unget&& unget, std::string& line, std::size_t maxChars) {
+int ReadLineFrom(Next&& next, Unget&& unget, std::string& line, std::size_t maxChars,
+                 bool* cut = nullptr) {
+  if (cut) *cut = false;
   line.clear();
   bool any = false;
   while (line.size() < maxChars) {
@@ -44,7 +47,10 @@ int ReadLineFrom(Next&& next, Unget&& unget, std::string& line, std::size_t maxC
   // comes next and ends it here, not as an empty line of its own.
   int c = next();
   while (c == '\r') c = next();
-  if (c >= 0 && c != '\n' && c != '\0') unget(c);
+  if (c >= 0 && c != '\n' && c != '\0') {
+    unget(c);
+    if (cut) *cut = true;
+  }
   return static_cast<int>(line.size());
 }
 
@@ -59,20 +65,28 @@ class IniLines {
  public:
   explicit IniLines(const std::string& data) : data_(data) { starts_.push_back(0); }
 
-  // The next line, trimmed; false at the end of the file.
+  // The next line, trimmed; false at the end of the file. A line longer than the
+  // maximum is cut there and Cut() says so; its rest is passed over, never read as a
+  // line of its own (a long comment's tail would read as an entry or a header).
   bool Next(std::string& text) {
     auto next = [this]() -> int {
       if (pos_ >= data_.size()) return kEndOfFile;
       return static_cast<unsigned char>(data_[pos_++]);
     };
     auto unget = [this](int) { --pos_; };
-    if (ReadLineFrom(next, unget, text, kIniLineMax) == kEndOfFile) return false;
+    if (ReadLineFrom(next, unget, text, kIniLineMax, &cut_) == kEndOfFile) return false;
+    for (bool more = cut_; more;) {
+      std::string rest;
+      ReadLineFrom(next, unget, rest, kIniLineMax, &more);
+    }
     Trim(text);
     ++number_;
     starts_.push_back(pos_);
     return true;
   }
   int Number() const { return number_; }
+  // The last line read was longer than the maximum.
+  bool Cut() const { return cut_; }
   // Byte offset where line n (from 1) starts; past the last line, the end of the data.
   std::size_t StartOf(int n) const {
     if (n < 1) return 0;
@@ -84,6 +98,7 @@ class IniLines {
   const std::string& data_;
   std::size_t pos_ = 0;
   int number_ = 0;
+  bool cut_ = false;
   std::vector<std::size_t> starts_;  // starts_[i]: where line i + 1 starts
 };
 
@@ -107,7 +122,7 @@ int JoinEntry(IniLines& lines, std::string& entry, int& entryLines) {
     if (!lines.Next(more) || more.empty()) break;
     ++entryLines;
     entry += more;
-    if (entry.size() > kIniLineMax) return kIniEntryTooLong;
+    if (entry.size() > kIniLineMax || lines.Cut()) return kIniEntryTooLong;
   }
   return kIniOk;
 }
@@ -139,7 +154,7 @@ int FindSection(IniLines& lines, const std::string& section, Found& found) {
   while (lines.Next(line)) {
     if (!IsHeader(line)) continue;
     std::string name;
-    if (!HeaderName(line, name)) return kIniMalformed;
+    if (lines.Cut() || !HeaderName(line, name)) return kIniMalformed;
     if (name == section) {
       found.sectionLine = lines.Number();
       return kIniOk;
@@ -157,6 +172,8 @@ int ForEachEntry(IniLines& lines, Found& found, Each&& each) {
     if (line.empty() || IsComment(line)) continue;
     if (IsHeader(line)) return kIniNoKey;
     found.keyLine = lines.Number();
+    found.entryLines = 1;
+    if (lines.Cut()) return kIniEntryTooLong;
     if (int r = JoinEntry(lines, line, found.entryLines); r != kIniOk) return r;
     std::string key, value;
     if (SplitKeyValue(line, key, value) != 1 || key.empty()) return kIniMalformed;
@@ -333,7 +350,7 @@ int IniListSections(const std::string& file, std::vector<std::string>& names) {
   while (lines.Next(line)) {
     if (!IsHeader(line)) continue;
     std::string name;
-    if (!HeaderName(line, name)) return kIniMalformed;
+    if (lines.Cut() || !HeaderName(line, name)) return kIniMalformed;
     names.push_back(name);
   }
   return static_cast<int>(names.size());

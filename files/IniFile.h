@@ -6,9 +6,11 @@
 //   hosts = 192.168.0.111, +
 //           192.168.0.112
 //
-// A line is read up to 512 characters; lines are trimmed of blanks (' ' only); "#" opens
-// a comment line; "[name]" is a section header; an entry is a key, "=" and a value, and
-// an entry line ending in "+" goes on in the next line. Results are the codes below.
+// A line is read up to 512 characters (the rest of a longer line is passed over: a long
+// comment stays one comment, an entry on a long line is too long, a header on one is
+// malformed); lines are trimmed of blanks (' ' only); "#" opens a comment line; "[name]"
+// is a section header; an entry is a key, "=" and a value, and an entry line ending in
+// "+" goes on in the next line. Results are the codes below.
 #pragma once
 
 #include <cstdio>
@@ -26,7 +28,7 @@ enum IniResult : int {
   kIniReadError = -12,
   kIniWriteError = -13,
   kIniMalformed = -14,   // a header without its "]", an entry without "=" or with an empty key
-  kIniEntryTooLong = -22,  // a continued entry longer than 512 characters
+  kIniEntryTooLong = -22,  // an entry longer than 512 characters, continued or on one line
 };
 
 inline constexpr std::size_t kIniLineMax = 512;

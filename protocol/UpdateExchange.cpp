@@ -61,6 +61,10 @@ std::string_view UpdateFileName(std::string_view path) {
 bool UpdateNameAccepted(std::string_view name) { return Contains(name, ".bin"); }
 
 std::optional<uint8_t> UpdateTargetFor(std::string_view name, std::size_t size) {
+  // An empty file is no image: the sensor would be switched into its update program,
+  // sent the enter frame a second time for the block count (a count of 0 is that frame)
+  // and an EOT with nothing before it.
+  if (size == 0) return std::nullopt;
   if (Contains(name, "APD_Power")) return 3;
   if (Contains(name, "SAVE_CTRL_APP")) return 4;
   if (Contains(name, "WIRE_CTRL_APP")) return 5;

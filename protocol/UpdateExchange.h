@@ -60,7 +60,7 @@ std::string_view UpdateFileName(std::string_view path);
 bool UpdateNameAccepted(std::string_view name);
 // The target code by the name (and size), or nothing when the image is refused:
 // "APD_Power" 3, "SAVE_CTRL_APP" 4, "WIRE_CTRL_APP" 5, "Norvane" with more than
-// 500,000 bytes 2, tried in that order.
+// 500,000 bytes 2, tried in that order. An empty file is refused whatever its name.
 std::optional<uint8_t> UpdateTargetFor(std::string_view name, std::size_t size);
 
 struct UpdatePlan {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/fsuid.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,20 @@ class TempDir {
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+};
+
+// While it lives, this thread meets files with the rights of an ordinary user (nobody):
+// root's override of file modes goes with its file-system user id. Without root
+// nothing changes, and the modes already bind.
+class OtherUsersRights {
+ public:
+  OtherUsersRights() : previous_(::setfsuid(65534)) {}
+  ~OtherUsersRights() { ::setfsuid(previous_); }
+  OtherUsersRights(const OtherUsersRights&) = delete;
+  OtherUsersRights& operator=(const OtherUsersRights&) = delete;
+
+ private:
+  int previous_;
 };
 
 inline std::string ReadBytes(const std::string& path) {

@@ -300,6 +300,46 @@ TEST(FileUtils, ProfileWritesThatWouldBreakTheFileAreRefused) {
   EXPECT_FALSE(f.WriteProfileInt("net\nx", "port", 1, "p.ini"));
 }
 
+// A profile that is there but cannot be read is not made anew from nothing: the write
+// fails and the file keeps its entries.
+TEST(FileUtils, UnreadableProfileIsNotRewritten) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  const std::string content = "[net]\nport=4001\n[serial]\nbaud=9600\n";
+  std::ofstream(tmp / "p.ini") << content;
+  fs::permissions(tmp.Path(), fs::perms::all);  // the temporary file may be made beside it
+  fs::permissions(tmp / "p.ini", fs::perms::owner_write);
+  bool written = true;
+  {
+    test::OtherUsersRights other;
+    const int fd = ::open((tmp / "p.ini").c_str(), O_RDONLY);
+    if (fd >= 0) ::close(fd);
+    ASSERT_LT(fd, 0) << "the profile can be read";
+    written = f.WriteProfileString("net", "ip", "192.168.0.111", "p.ini");
+    EXPECT_EQ(f.GetProfileInt("net", "port", 7, "p.ini"), 7);  // unread: the default
+  }
+  EXPECT_FALSE(written);
+  fs::permissions(tmp / "p.ini", fs::perms::owner_read, fs::perm_options::add);
+  EXPECT_EQ(ReadAll(tmp / "p.ini"), content);
+  // A folder in the profile's place is no profile either.
+  fs::create_directory(tmp / "d.ini");
+  EXPECT_FALSE(f.WriteProfileString("net", "ip", "192.168.0.111", "d.ini"));
+  EXPECT_TRUE(fs::is_directory(tmp / "d.ini"));
+}
+
+// A profile reached through a link is written where the link points; the link stays.
+TEST(FileUtils, ProfileThroughALinkIsWrittenWhereItPoints) {
+  TempDir tmp;
+  FileUtils f(tmp.Dir());
+  fs::create_directory(tmp / "shared");
+  std::ofstream(tmp / "shared/vesko.ini") << "[net]\nport=4001\n";
+  fs::create_symlink("shared/vesko.ini", tmp / "p.ini");
+  ASSERT_TRUE(f.WriteProfileString("net", "ip", "192.168.0.111", "p.ini"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "p.ini"));
+  EXPECT_EQ(ReadAll(tmp / "shared/vesko.ini"), "[net]\nport=4001\nip=192.168.0.111\n");
+  EXPECT_EQ(f.GetProfileString("net", "ip", "", "p.ini"), "192.168.0.111");
+}
+
 TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
   TempDir tmp;
   EXPECT_EQ(FileUtils::DataDirFor(tmp.Dir()), tmp.Dir());

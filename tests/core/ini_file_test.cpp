@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "files/IniFile.h"
 #include "tests/core/TempDir.h"
@@ -92,6 +93,46 @@ TEST(IniRead, MalformedLinesAndLongEntries) {
   std::string part(300, 'x');
   WriteBytes(file, "[net]\nk=" + part + "+\n" + part + "\n");
   EXPECT_EQ(IniReadKey(file, "net", "k", value), kIniEntryTooLong);
+}
+
+// A line longer than one read is still one line: the rest of a long comment is no
+// entry, header or malformed line of its own; an entry on a long line is too long
+// rather than cut, and the lines behind it keep their numbers.
+TEST(IniRead, LongLinesStayOneLine) {
+  TempDir dir;
+  const std::string file = dir / "long.ini";
+  const std::string comment = "#" + std::string(kIniLineMax - 1, 'c');  // fills one read
+  const std::string value(kIniLineMax - 2, 'v');                       // "k=" + value too
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string key;
+    int result;
+    int keyLine;
+  } rows[] = {
+      {"comment going on with an entry", "[net]\n" + comment + "port=5\nport=4001\n", "port", kIniOk, 3},
+      {"comment going on with a header", "[net]\n" + comment + "[old]\nport=4001\n", "port", kIniOk, 3},
+      {"comment going on with words", "[net]\n" + comment + " more words\r\nport=4001\n", "port", kIniOk, 3},
+      {"comment of two reads and more", "[net]\n" + comment + comment + "x=1\nport=4001\n", "port", kIniOk, 3},
+      {"entry on a long line", "[net]\nk=" + value + "v\nport=4001\n", "k", kIniEntryTooLong, 2},
+      {"long entry going on with a key", "[net]\nk=" + value + "port=5\n", "port", kIniEntryTooLong, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    WriteBytes(file, r.text);
+    std::string read;
+    EXPECT_EQ(IniReadKey(file, "net", r.key, read), r.result);
+    EXPECT_EQ(g_nIniKeyLine, r.keyLine);
+    if (r.result != kIniOk) continue;
+    EXPECT_EQ(read, "4001");
+    std::vector<std::string> keys;
+    EXPECT_EQ(IniListKeys(file, "net", keys), 1);
+    // A rewrite replaces the entry and keeps the long comment whole.
+    ASSERT_EQ(IniWriteKey(file, "net", "port", "6"), kIniOk);
+    std::string expected = r.text;
+    expected.replace(expected.find("port=4001"), 9, "port=6");
+    EXPECT_EQ(ReadBytes(file), expected);
+  }
 }
 
 TEST(IniWrite, ReplacesAnEntryWholeAndKeepsEveryOtherByte) {
@@ -219,6 +260,32 @@ TEST(IniWrite, FailedRewriteLeavesTheFileIntact) {
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
   EXPECT_EQ(entries, 1);
+}
+
+// A file reached through a link is rewritten where the link points and the link stays;
+// a file that is there but cannot be read is not made anew from nothing.
+TEST(IniWrite, LinkedAndUnreadableFiles) {
+  TempDir dir;
+  const std::string content = "[net]\nport=4001\n";
+  std::filesystem::create_directory(dir / "shared");
+  WriteBytes(dir / "shared/vesko.ini", content);
+  std::filesystem::create_symlink("shared/vesko.ini", dir / "link.ini");
+  ASSERT_EQ(IniWriteKey(dir / "link.ini", "net", "ip", "192.168.0.111"), kIniOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_EQ(ReadBytes(dir / "shared/vesko.ini"), "[net]\nip=192.168.0.111\nport=4001\n");
+
+  const std::string file = dir / "locked.ini";
+  WriteBytes(file, content);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+  {
+    test::OtherUsersRights other;
+    std::string value;
+    ASSERT_EQ(IniReadKey(file, "net", "port", value), kIniCannotRead) << "the file can be read";
+    EXPECT_EQ(IniWriteKey(file, "net", "ip", "192.168.0.111"), kIniCannotRead);
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read, std::filesystem::perm_options::add);
+  EXPECT_EQ(ReadBytes(file), content);
 }
 
 TEST(IniList, SectionsAndKeys) {

@@ -72,6 +72,8 @@ TEST(UpdateRules, TargetsNamesAndPlans) {
       {"APD_Power_WIRE_CTRL_APP.bin", 10, 3},
       {"norvane.bin", 600'000, std::nullopt},  // case-sensitive
       {"other.bin", 600'000, std::nullopt},
+      {"APD_Power.bin", 0, std::nullopt},  // empty: no image
+      {"WIRE_CTRL_APP.bin", 1, 5},
   };
   for (const Case& c : cases) EXPECT_EQ(UpdateTargetFor(c.name, c.size), c.target) << c.name << " " << c.size;
 
@@ -560,6 +562,10 @@ struct TempDir {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p.string();
   }
+  std::string Folder(const std::string& name) {
+    std::filesystem::create_directories(path / name);
+    return (path / name).string();
+  }
 };
 
 TEST(UpdatePassTest, RefusalsSendNothing) {
@@ -576,6 +582,10 @@ TEST(UpdatePassTest, RefusalsSendNothing) {
       {"over the buffer", dir.Write("Norvane_big.bin", Image(kUpdateFileMax + 1)), kUpdTooLargeText,
        UpdatePassEnd::TooLarge},
       {"missing file", (dir.path / "APD_Power_gone.bin").string(), kUpdOpenFailedText, UpdatePassEnd::OpenFailed},
+      // An empty image would switch the sensor into its update program for nothing.
+      {"empty file", dir.Write("APD_Power_empty.bin", {}), kUpdNoTargetText, UpdatePassEnd::NoTarget},
+      // A folder opens but cannot be read.
+      {"unreadable", dir.Folder("SAVE_CTRL_APP_dir.bin"), kUpdOpenFailedText, UpdatePassEnd::OpenFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
