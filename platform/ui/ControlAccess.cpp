@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/ui/Dialog.h"
@@ -96,6 +97,9 @@ enum class WriteKind { Text, Check, Select, Address, Enable, Show, Range, Positi
 // does nothing when its turn comes. So only the newest counter value is applied,
 // however many a worker wrote while the window was busy; a write of another kind in
 // between (entries, then a selection) keeps both; writes to different controls all land.
+// A write made on the GUI thread (applied at once) is newer than every write still
+// pending: those of its kind to its control do nothing either, so the zeroed scan
+// counters of "断开" are not set back by the scan thread's last ones.
 class PostedWrites {
  public:
   void Post(int dialog, int id, WriteKind kind, std::function<void(Dialog&)> apply) {
@@ -103,6 +107,7 @@ class PostedWrites {
     auto write = std::make_shared<Pending>(Pending{kind});
     {
       std::lock_guard lock(mutex_);
+      write->made = ++made_;
       std::shared_ptr<Pending>& newest = newest_[control];
       if (newest && newest->kind == kind) newest->superseded = true;
       newest = write;
@@ -111,7 +116,8 @@ class PostedWrites {
       bool superseded;
       {
         std::lock_guard lock(mutex_);
-        superseded = write->superseded;
+        const auto gui = guiWrites_.find({control.first, control.second, write->kind});
+        superseded = write->superseded || (gui != guiWrites_.end() && gui->second > write->made);
         auto it = newest_.find(control);
         if (it != newest_.end() && it->second == write) newest_.erase(it);
       }
@@ -120,14 +126,24 @@ class PostedWrites {
     });
   }
 
+  // A write of the kind to the control is being made on the GUI thread now.
+  void MadeOnGui(int dialog, int id, WriteKind kind) {
+    std::lock_guard lock(mutex_);
+    guiWrites_[{dialog, id, kind}] = ++made_;
+  }
+
  private:
   struct Pending {
     WriteKind kind;
     bool superseded = false;
+    uint64_t made = 0;  // when it was made, counted with the GUI thread's writes
   };
   std::mutex mutex_;
+  uint64_t made_ = 0;
   // The newest write of each control that has one pending.
   std::map<std::pair<int, int>, std::shared_ptr<Pending>> newest_;
+  // When each control was last written on the GUI thread, by kind.
+  std::map<std::tuple<int, int, WriteKind>, uint64_t> guiWrites_;
 };
 
 PostedWrites& Posted() {
@@ -138,6 +154,7 @@ PostedWrites& Posted() {
 // Runs fn on the dialog on the GUI thread: now when called there, else posted.
 void OnGui(int dialog, int id, WriteKind kind, std::function<void(Dialog&)> fn) {
   if (IsGuiThread()) {
+    Posted().MadeOnGui(dialog, id, kind);
     if (Dialog* d = Dialog::Find(dialog)) fn(*d);
   } else {
     Posted().Post(dialog, id, kind, std::move(fn));

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -239,6 +240,58 @@ TEST(Dialog, PostedWritesToOneControlCoalesceAndOthersAllLand) {
   EXPECT_FALSE(d.ControlAs<QRadioButton>(41)->isChecked());
   EXPECT_TRUE(d.ControlAs<QRadioButton>(42)->isChecked());
   EXPECT_EQ(d.ControlAs<QProgressBar>(90)->value(), 30);
+}
+
+// A write made on the GUI thread stands against a worker's write of the same kind to
+// the same control that was made before it and still waits: the older one is not
+// applied over it ("断开" sets the scan counters to 0 while the scan thread's last
+// counters wait). A worker's write made after it lands as usual.
+TEST(Dialog, AGuiWriteIsNotUndoneByAnOlderWaitingWrite) {
+  struct Case {
+    const char* what;
+    std::function<void()> older;  // a worker's, still waiting
+    std::function<void()> gui;    // made on the GUI thread after it
+    std::function<void(Dialog&)> check;
+  };
+  const Case cases[] = {
+      {"text", [] { ui::SetText(kDlg, 10, "37"); }, [] { ui::SetText(kDlg, 10, "0"); },
+       [](Dialog& d) {
+         EXPECT_EQ(d.ControlAs<QLineEdit>(10)->text(), QString("0"));
+         EXPECT_EQ(d.Text(10), "0");
+       }},
+      {"text behind another kind", [] {
+         ui::SetText(kDlg, 10, "37");
+         ui::Enable(kDlg, 10, true);
+       },
+       [] { ui::SetText(kDlg, 10, "0"); }, [](Dialog& d) { EXPECT_EQ(d.Text(10), "0"); }},
+      {"check", [] { ui::SetCheck(kDlg, 30, true); }, [] { ui::SetCheck(kDlg, 30, false); },
+       [](Dialog& d) { EXPECT_FALSE(d.ControlAs<QCheckBox>(30)->isChecked()); }},
+      {"selection", [] { ui::Select(kDlg, 50, 2); }, [] { ui::Select(kDlg, 50, 0); },
+       [](Dialog& d) { EXPECT_EQ(d.Selected(50), 0); }},
+      {"address", [] { ui::SetIpAddress(kDlg, 60, 0x0A000001); }, [] { ui::ClearIpAddress(kDlg, 60); },
+       [](Dialog& d) { EXPECT_TRUE(d.IpBlank(60)); }},
+      {"enable", [] { ui::Enable(kDlg, 20, false); }, [] { ui::Enable(kDlg, 20, true); },
+       [](Dialog& d) { EXPECT_TRUE(d.Control(20)->isEnabled()); }},
+      {"position", [] { ui::SetPosition(kDlg, 90, 70); }, [] { ui::SetPosition(kDlg, 90, 0); },
+       [](Dialog& d) { EXPECT_EQ(d.ControlAs<QProgressBar>(90)->value(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog d(SmallTemplate());
+    d.Create();
+    std::thread(c.older).join();
+    c.gui();
+    test::ProcessPending();
+    c.check(d);
+  }
+
+  // A worker's write made after the GUI thread's is the newest, and lands.
+  Dialog d(SmallTemplate());
+  d.Create();
+  ui::SetText(kDlg, 10, "0");
+  std::thread([] { ui::SetText(kDlg, 10, "38"); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(d.Text(10), "38");
 }
 
 // What a worker writes and posts together is held until it is all there, and the GUI

@@ -80,7 +80,12 @@ void AimAt(CVeskoDlg& dlg, const sensor::TestSensor& s) {
 // these get them back.
 class MainWindow : public ::testing::Test {
  protected:
-  void TearDown() override { QtUi().Resume(); }
+  void TearDown() override {
+    // What the test's workers left posted (status frames from its sensor) runs now, with
+    // the window gone, not in the next test's window after its "清空".
+    test::ProcessPending();
+    QtUi().Resume();
+  }
 };
 
 TEST_F(MainWindow, StartsWithEveryDefault) {
