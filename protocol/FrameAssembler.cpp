@@ -162,6 +162,10 @@ void FrameAssembler::StepOwn(uint8_t b) {
       Reset();
       return;
     }
+    // No tail where the length says the frame ends: it is dropped here, so that the
+    // next byte, which may begin the next frame, is looked at as a head.
+    Reset();
+    return;
   }
   if (pos_ > expected_ || pos_ >= kFrameBufSize) Reset();
 }

@@ -85,6 +85,10 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
   uint8_t x = 0;
   for (int i = 8; i < 24; ++i) x ^= sick16[i];
   sick16.push_back(x);
+  // A tail damaged on the line: the frame ends where its length says and is dropped
+  // there; the frame right behind it is whole.
+  Bytes badTail = Frame(0xB1, 0x01, {1, 2});
+  badTail.back() = 0x00;
   Bytes zeroLen = Frame(0xB1, 0x01, {});
   zeroLen[9] = 0;
   Bytes big = OwnScanFrame(0, 0, SampleDistances((kFrameBufSize - 24) / 2));  // 12,799 or 12,800 bytes
@@ -110,6 +114,12 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
       {"SICK binary on the data port", Port::Stream, Cat({sick, a}), {13},
        {{Data(sick), FrameKind::SickBinary}, {a, FrameKind::Own}}},
       {"SICK binary with a bad XOR is dropped", Port::Stream, Cat({sickBad, a}), {1 << 20}, {{a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (serial)", Port::Serial, Cat({badTail, a}), {1 << 20},
+       {{a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (debug)", Port::Debug, Cat({badTail, a, badTail, a}), {1},
+       {{a, FrameKind::Own}, {a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (data)", Port::Stream, Cat({badTail, a}), {5},
+       {{a, FrameKind::Own}}},
       {"length field 0 drops at the eleventh byte", Port::Stream, Cat({Bytes(zeroLen.begin(), zeroLen.begin() + 11), a}),
        {1}, {{a, FrameKind::Own}}},
       {"a frame of 12,800 bytes", Port::Stream, Cat({big, a}), {4000}, {{big, FrameKind::Own}, {a, FrameKind::Own}}},
