@@ -185,6 +185,39 @@ TEST(FrameAssembler, DebugPortGoesStaleAfterFiveCycles) {
   EXPECT_EQ(rig.got.size(), 1u);
 }
 
+// A long frame on a slow line takes many more passes than the stale limit to come in
+// (a scan frame at 9,600 baud: over a second, some 550 passes of 2 ms, each reading a
+// byte or two). Only passes that bring nothing count: a frame still coming in is never
+// dropped, one that stops is.
+TEST(FrameAssembler, AFrameStillComingInNeverGoesStale) {
+  const Bytes scan = OwnScanFrame(-4500, 0, SampleDistances(541));
+  struct Case {
+    const char* name;
+    Port port;
+    std::size_t piece;  // bytes per pass
+  };
+  for (const Case& c : {Case{"serial, 2 bytes a pass", Port::Serial, 2}, Case{"debug port, 100 bytes a cycle", Port::Debug, 100}}) {
+    for (bool bulk : {true, false}) {
+      Rig rig(RulesOf(c.port), bulk);
+      const int limit = RulesOf(c.port).staleTicks;
+      ASSERT_GT(scan.size() / c.piece, std::size_t(limit) + 1) << c.name;
+      for (std::size_t at = 0; at < scan.size(); at += c.piece) {
+        rig.assembler.Tick();  // the pass's tick, then what it read
+        rig.Feed(Bytes(scan.begin() + at, scan.begin() + std::min(at + c.piece, scan.size())));
+      }
+      EXPECT_EQ(rig.got, (std::vector<Got>{{scan, FrameKind::Own}})) << c.name << (bulk ? " (bulk)" : " (bytes)");
+
+      // Half of it, then quiet passes up to the limit: dropped at the next data.
+      rig.got.clear();
+      rig.Feed(Bytes(scan.begin(), scan.begin() + 300));
+      for (int i = 0; i <= limit; ++i) rig.assembler.Tick();
+      EXPECT_EQ(rig.assembler.State(), FrameAssembler::kStale) << c.name;
+      rig.Feed(Cat({Bytes(scan.begin() + 300, scan.end()), scan}));
+      EXPECT_EQ(rig.got, (std::vector<Got>{{scan, FrameKind::Own}})) << c.name << (bulk ? " (bulk)" : " (bytes)");
+    }
+  }
+}
+
 TEST(SickText, ConvertsTheWholeChunkTelegram) {
   const Bytes t = SickTextTelegram(0xFFF92230, 0x1388, {0x10, 0x20, 0x30});
   for (bool bulk : {true, false}) {
