@@ -24,9 +24,11 @@ FrameHandler MainDispatchHandler() {
 }
 
 AssemblerRules SerialPortRules() {
-  return {.family77 = true, .sickBinary = true, .setsProtocol = true, .staleTicks = 500};
+  return {.family77 = true, .sickBinary = true, .setsProtocol = true, .staleTicks = 500, .quietTicksOnly = true};
 }
-AssemblerRules DebugPortRules() { return {.family77 = true, .head77Anywhere = true, .staleTicks = 5}; }
+AssemblerRules DebugPortRules() {
+  return {.family77 = true, .head77Anywhere = true, .staleTicks = 5, .quietTicksOnly = true};
+}
 AssemblerRules DataStreamRules() {
   return {.sickBinary = true, .sickText = true, .setsProtocol = true, .staleTicks = 500};
 }
@@ -82,6 +84,8 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
   if (state_ == kStale) {
     pos_ = 0;
     expected_ = 0;
+  } else if (state_ == kOpen && n > 0 && rules_.quietTicksOnly) {
+    ticks_ = 0;  // the open frame is still coming in
   }
   const bool chunkIsText = rules_.sickText && IsSickAsciiScanFrame(p, n) == 0;
   // A text telegram fills its chunk, from its first byte: nothing left open before it
@@ -162,6 +166,10 @@ void FrameAssembler::StepOwn(uint8_t b) {
       Reset();
       return;
     }
+    // No tail where the length says the frame ends: it is dropped here, so that the
+    // next byte, which may begin the next frame, is looked at as a head.
+    Reset();
+    return;
   }
   if (pos_ > expected_ || pos_ >= kFrameBufSize) Reset();
 }

@@ -30,12 +30,15 @@ struct AssemblerRules {
   bool sickText = false;        // a chunk that is one whole LMDscandata text telegram
   bool setsProtocol = false;    // a start writes the kind into the data-protocol flag
   int staleTicks = 500;         // ticks a frame may stay open before it is dropped
+  // Bytes for an open frame start its count again: only ticks that bring nothing count,
+  // so a long frame on a slow line is not dropped while it is still coming in.
+  bool quietTicksOnly = false;
   bool bulkCopy = true;         // copy frame bodies in one go (off: strictly byte by byte)
 };
 
-// Serial listener: both own families and SICK binary; stale after 500 passes.
+// Serial listener: both own families and SICK binary; stale after 500 passes without bytes.
 AssemblerRules SerialPortRules();
-// Debug port: both own families, a family-77 head restarts; stale after 5 cycles.
+// Debug port: both own families, a family-77 head restarts; stale after 5 cycles without bytes.
 AssemblerRules DebugPortRules();
 // Data port: family 88, SICK binary and text telegrams; stale after 500 calls.
 AssemblerRules DataStreamRules();

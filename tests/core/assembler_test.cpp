@@ -85,6 +85,10 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
   uint8_t x = 0;
   for (int i = 8; i < 24; ++i) x ^= sick16[i];
   sick16.push_back(x);
+  // A tail damaged on the line: the frame ends where its length says and is dropped
+  // there; the frame right behind it is whole.
+  Bytes badTail = Frame(0xB1, 0x01, {1, 2});
+  badTail.back() = 0x00;
   Bytes zeroLen = Frame(0xB1, 0x01, {});
   zeroLen[9] = 0;
   Bytes big = OwnScanFrame(0, 0, SampleDistances((kFrameBufSize - 24) / 2));  // 12,799 or 12,800 bytes
@@ -110,6 +114,12 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
       {"SICK binary on the data port", Port::Stream, Cat({sick, a}), {13},
        {{Data(sick), FrameKind::SickBinary}, {a, FrameKind::Own}}},
       {"SICK binary with a bad XOR is dropped", Port::Stream, Cat({sickBad, a}), {1 << 20}, {{a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (serial)", Port::Serial, Cat({badTail, a}), {1 << 20},
+       {{a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (debug)", Port::Debug, Cat({badTail, a, badTail, a}), {1},
+       {{a, FrameKind::Own}, {a, FrameKind::Own}}},
+      {"a damaged tail costs only its own frame (data)", Port::Stream, Cat({badTail, a}), {5},
+       {{a, FrameKind::Own}}},
       {"length field 0 drops at the eleventh byte", Port::Stream, Cat({Bytes(zeroLen.begin(), zeroLen.begin() + 11), a}),
        {1}, {{a, FrameKind::Own}}},
       {"a frame of 12,800 bytes", Port::Stream, Cat({big, a}), {4000}, {{big, FrameKind::Own}, {a, FrameKind::Own}}},
@@ -173,6 +183,39 @@ TEST(FrameAssembler, DebugPortGoesStaleAfterFiveCycles) {
   EXPECT_EQ(rig.assembler.State(), FrameAssembler::kStale);
   rig.Feed(Cat({Bytes(a.begin() + 8, a.end()), a}));
   EXPECT_EQ(rig.got.size(), 1u);
+}
+
+// A long frame on a slow line takes many more passes than the stale limit to come in
+// (a scan frame at 9,600 baud: over a second, some 550 passes of 2 ms, each reading a
+// byte or two). Only passes that bring nothing count: a frame still coming in is never
+// dropped, one that stops is.
+TEST(FrameAssembler, AFrameStillComingInNeverGoesStale) {
+  const Bytes scan = OwnScanFrame(-4500, 0, SampleDistances(541));
+  struct Case {
+    const char* name;
+    Port port;
+    std::size_t piece;  // bytes per pass
+  };
+  for (const Case& c : {Case{"serial, 2 bytes a pass", Port::Serial, 2}, Case{"debug port, 100 bytes a cycle", Port::Debug, 100}}) {
+    for (bool bulk : {true, false}) {
+      Rig rig(RulesOf(c.port), bulk);
+      const int limit = RulesOf(c.port).staleTicks;
+      ASSERT_GT(scan.size() / c.piece, std::size_t(limit) + 1) << c.name;
+      for (std::size_t at = 0; at < scan.size(); at += c.piece) {
+        rig.assembler.Tick();  // the pass's tick, then what it read
+        rig.Feed(Bytes(scan.begin() + at, scan.begin() + std::min(at + c.piece, scan.size())));
+      }
+      EXPECT_EQ(rig.got, (std::vector<Got>{{scan, FrameKind::Own}})) << c.name << (bulk ? " (bulk)" : " (bytes)");
+
+      // Half of it, then quiet passes up to the limit: dropped at the next data.
+      rig.got.clear();
+      rig.Feed(Bytes(scan.begin(), scan.begin() + 300));
+      for (int i = 0; i <= limit; ++i) rig.assembler.Tick();
+      EXPECT_EQ(rig.assembler.State(), FrameAssembler::kStale) << c.name;
+      rig.Feed(Cat({Bytes(scan.begin() + 300, scan.end()), scan}));
+      EXPECT_EQ(rig.got, (std::vector<Got>{{scan, FrameKind::Own}})) << c.name << (bulk ? " (bulk)" : " (bytes)");
+    }
+  }
 }
 
 TEST(SickText, ConvertsTheWholeChunkTelegram) {
