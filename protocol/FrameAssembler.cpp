@@ -153,6 +153,8 @@ void FrameAssembler::StepOwn(uint8_t b) {
   }
   if (pos_ < kOwnLengthAt) return;
   // A frame of exactly kFrameBufSize bytes is finished before the size limit applies.
+  // It ends where its length says: without its tail there it is dropped, so that the
+  // next byte, which may begin the next frame, is looked at as a head.
   if (pos_ == expected_) {
     const bool tail88 = sync_ == kSyncTail88;
     const bool tail77 = rules_.family77 && sync_ == kSyncTail77;
@@ -163,11 +165,7 @@ void FrameAssembler::StepOwn(uint8_t b) {
                         : tail88         ? CheckFrame88(buf_.data(), uint32_t(pos_), out_.data(), &len)
                                          : CheckFrame77(buf_.data(), uint32_t(pos_), out_.data(), &len);
       if (check == 0) Emit(out_.data(), len, FrameKind::Own);
-      Reset();
-      return;
     }
-    // No tail where the length says the frame ends: it is dropped here, so that the
-    // next byte, which may begin the next frame, is looked at as a head.
     Reset();
     return;
   }

@@ -141,12 +141,9 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
   // Only the data is read for it: the check byte and the tail are no flag or time stamp.
   const std::size_t after = L.firstDistance + 2 * std::size_t(h.count);
   if (sub == 1) {
-    const SlotReader data{slot, dataEnd};
-    const bool stamped = after < dataEnd && dataEnd - after >= kStampBytes && data.U8(after) == 1;
-    if (opt.dumpScans && stamped) {
-      text += Format("时间戳：%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %04dus", data.U16(after + 1), data.U8(after + 3),
-                     data.U8(after + 4), data.U8(after + 5), data.U8(after + 6), data.U8(after + 7),
-                     int(data.U32(after + 8)));
+    if (opt.dumpScans && dataEnd >= after + kStampBytes && r.U8(after) == 1) {
+      text += Format("时间戳：%4d-%2.2d-%2.2d  %2.2d:%2.2d:%2.2d %04dus", r.U16(after + 1), r.U8(after + 3),
+                     r.U8(after + 4), r.U8(after + 5), r.U8(after + 6), r.U8(after + 7), int(r.U32(after + 8)));
     }
   } else if (sub == 3) {
     for (int i = 0; i < n; ++i) {
