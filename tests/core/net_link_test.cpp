@@ -1,9 +1,14 @@
 // The network link against the test sensor on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "link/NetLink.h"
@@ -18,6 +23,20 @@ using namespace vesko::sensor;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The system call a thread of this process named name is blocked in, by its number
+// (-1 when there is no such thread or it is running).
+long BlockedIn(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    long number = -1;
+    std::ifstream(task.path() / "syscall") >> number;  // "running" reads as no number
+    return number;
+  }
+  return -1;
+}
 
 struct NetRig {
   TestSensor sensor;
@@ -300,6 +319,20 @@ TEST(NetLink, WhatFollowsAReceiveWithinThePauseComesInOneChunk) {
   joined.insert(joined.end(), 30, 0x33);
   EXPECT_EQ(Bytes(chunk.get(), chunk.get() + len), joined);
   EXPECT_EQ(rig.chunks.WriteIndex(), 2u);
+  rig.link.Disconnect();
+}
+
+// A receive that nothing follows costs no pause of its own: the data receiver goes back
+// to waiting on its socket at once, not on a timer (a pause of its own would hold it in
+// a timed wait for the whole pause).
+TEST(NetLink, ALoneReceiveLeavesTheReceiverWaitingOnItsSocket) {
+  NetRig rig([](NetLink::Options& o) { o.recvPause = 30s; });
+  ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
+  ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
+  rig.sensor.Send(Channel::Data, Bytes(10, 0x11));
+  ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() == 1; }));
+  EXPECT_TRUE(Eventually([] { return BlockedIn("net-data") == SYS_poll; }))
+      << "the receiver is in system call " << BlockedIn("net-data");
   rig.link.Disconnect();
 }
 
