@@ -59,7 +59,10 @@ std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
   const std::size_t n = w.size();
   if (n < 4) return std::nullopt;
   RectEdges e;
-  if (n == kFullRangeWords) {
+  // A rectangle of 271 rays (135 degrees) carries as many words in (near, far) pairs as
+  // the full-range form does: its angles tell the two apart.
+  const bool pairsOf271Rays = (int(w[1]) - int(w[0])) / 50 + 1 == 271;
+  if (n == kFullRangeWords && !pairsOf271Rays) {
     e.left = -w[93];
     e.right = w[453];
     e.top = w[273];

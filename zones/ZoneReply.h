@@ -17,7 +17,8 @@ namespace vesko::zones {
 // The editor keeps at most this much of one reply.
 inline constexpr std::size_t kZoneReplyBufSize = 4096;
 inline constexpr int kZoneCount = 8;
-// A rectangle reply of this many words is the full-range form around the sensor.
+// A rectangle reply of this many words is the full-range form around the sensor, unless
+// its angles span the 271 rays whose (near, far) pairs make as many words.
 inline constexpr std::size_t kFullRangeWords = 544;
 
 struct ZoneReply {

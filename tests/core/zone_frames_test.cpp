@@ -151,6 +151,9 @@ TEST(ZoneReplies, RectanglesAcrossAnAxisComeBackWithTheirEdges) {
       {{-14, 425}, {309, 425}, {0, 1842}},    // across +y, start 88.5
       {{425, -309}, {1842, -309}, {0, 14}},   // across +x, start 178.5
       {{-2000, -500}, {-1000, -500}, {0, 500}},
+      // 271 rays (21.5 to 156.5 degrees), so 544 words, as many as the full-range form
+      // around the sensor has.
+      {{-1030, 403}, {930, 403}, {0, 553}},
   };
   for (const Case& c : cases) {
     const std::optional<RectEdges> e = ReadBack(c.p1, c.p2, c.p3);
