@@ -447,6 +447,34 @@ TEST(ZoneEditor, WheelZoomsOnlyInsideTheCanvas) {
   EXPECT_EQ(rig.state.byZoom, 1);
 }
 
+// Zoomed in past 10 (under 1 cm per pixel), a click one pixel inside an edge of the
+// blind wedge, (200, 501) or (500, 501), truncated to the edge in centimetres and was
+// taken: a polygon vertex there, whose profile is worked out in pixels, lies at -45.2 or
+// 225.2 degrees, and the polygon went out starting at -45.5 or ending at 225.5 degrees,
+// outside the field of view.
+TEST(ZoneEditor, SketchZoomedInStaysInsideTheFieldOfView) {
+  const std::vector<Pixel> polygons[] = {
+      {{200, 501}, {350, 100}, {500, 350}, {350, 350}},
+      {{200, 350}, {350, 100}, {500, 501}, {350, 350}},
+  };
+  for (const std::vector<Pixel>& clicks : polygons) {
+    SCOPED_TRACE(P(clicks[0]) + " " + P(clicks[2]));
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    rig.editor.OnMouseMove(300, 300);
+    for (int i = 0; i < 19; ++i) rig.editor.OnMouseWheel(120);
+    ASSERT_EQ(rig.state.byZoom, 20);
+    for (Pixel c : clicks) rig.Click(c.x, c.y);
+    EXPECT_EQ(int(rig.state.nPolyPoints), 3);  // the click in the wedge is not a vertex
+    rig.editor.OnBnClickedSet();
+    for (const std::vector<uint8_t>& f : rig.sent) {
+      const std::vector<uint8_t> payload(f.begin() + 10, f.end() - 5);
+      EXPECT_GE(WordAt(payload, 5), -4500);
+      EXPECT_LE(WordAt(payload, 7), 22500);
+    }
+  }
+}
+
 std::vector<uint8_t> Reply(int count, int index, int shape, int zoom, int sens, const std::vector<int>& words) {
   return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
 }
