@@ -475,6 +475,37 @@ TEST(ZoneEditor, SketchZoomedInStaysInsideTheFieldOfView) {
   }
 }
 
+// The pixels next to the sensor are in the field so that a polygon can be closed there,
+// below the sensor too. A sector ray clicked there, at (349, 353), went out starting at
+// -72 degrees, in the blind wedge; one straight below, at (350, 353), and a circle
+// clicked there were turned straight up (90 degrees) and sent so.
+TEST(ZoneEditor, SectorRayOrCircleNextToTheSensorButBelowItIsNotTaken) {
+  struct Case {
+    int shape;
+    std::vector<Pixel> clicks;
+  } const cases[] = {
+      {ZONE_SHAPE_SECTOR_SKETCH, {{349, 353}, {200, 200}}},
+      {ZONE_SHAPE_SECTOR_SKETCH, {{350, 353}, {500, 200}}},
+      {ZONE_SHAPE_CIRCLE_SKETCH, {{350, 353}}},
+      {ZONE_SHAPE_CIRCLE_SKETCH, {{349, 352}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shape) + " " + P(c.clicks[0]));
+    Rig rig;
+    rig.ChooseShape(c.shape);
+    for (Pixel p : c.clicks) rig.Click(p.x, p.y);
+    rig.editor.OnBnClickedSet();
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+  }
+  // Beside or above the sensor they are taken as before.
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+  rig.Click(347, 350);
+  rig.Click(352, 348);
+  EXPECT_EQ(int(rig.state.nSectorClicks), 2);
+}
+
 std::vector<uint8_t> Reply(int count, int index, int shape, int zoom, int sens, const std::vector<int>& words) {
   return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
 }
