@@ -54,7 +54,7 @@ ZoneReply ParseZoneReply(const uint8_t* reply, std::size_t held) {
   return r;
 }
 
-std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
+std::optional<RectEdges> RectFromReply(const ZoneReply& r) {
   const std::vector<int16_t>& w = r.words;
   const std::size_t n = w.size();
   if (n < 4) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
     return e;
   }
   const double s = r.Start();
-  const double end = wholeEnd ? std::trunc(double(r.End())) : double(r.End());
+  const double end = r.End();
   const double ns = w[2], fs = w[3], ne = w[n - 2], fe = w[n - 1];
   // The pair of the ray along the axis at device angle a, if the reply carries it: the
   // rays lie every half degree from the start, so it is step 2 |a - s|.
@@ -157,7 +157,7 @@ ZoneScale CalcZoneScale(const ZoneReply& r) {
   ZoneScale out;
   switch (r.shape) {
     case 0: {
-      const std::optional<RectEdges> e = RectFromReply(r, true);
+      const std::optional<RectEdges> e = RectFromReply(r);
       if (!e) {
         out.fitsNoCase = true;
         return out;

@@ -578,6 +578,36 @@ TEST(ZoneEditor, TypedShapesAreShownWhateverTheirZoomByte) {
                                             "无效区域为：区域2 区域3 区域4 区域5 区域6 区域7 区域8 \n", "查询成功\n"}));
 }
 
+// The scale an all-zones query fits a rectangle to came from its corners rebuilt with
+// the end angle cut to whole degrees, which is another ray than the one whose distances
+// are read. A rectangle whose corner lies 2996 cm out was put past 30 m, refused with a
+// message and listed as invalid; one ending at 0.5 degrees was rebuilt by the case of
+// one ending at 0 and drawn more than twice too large for the canvas.
+TEST(ZoneEditor, AllZonesFitsARectangleByItsOwnRays) {
+  struct Case {
+    CmPoint p1, p2, p3;
+    float scale;
+  } const cases[] = {
+      {{-2635, -1425}, {-2615, -1425}, {0, -881}, 17.97f},
+      {{-2900, -9}, {-940, -9}, {0, 11}, 17.4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p1.x) + "," + std::to_string(c.p1.y));
+    const RectProfile typed = ComputeRectProfile(c.p1, c.p2, c.p3);
+    ASSERT_EQ(typed.rule, 0);
+    std::vector<int> words = {typed.start100, typed.end100};
+    for (const NearFar& nf : typed.steps) words.insert(words.end(), {nf.nearCm, nf.farCm});
+    Rig rig;
+    rig.controls.selected[ctl::kComboZone] = 8;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, 0, 1, 3, words));
+    EXPECT_TRUE(rig.notifier.boxes.empty());
+    EXPECT_NEAR(rig.state.fScale, c.scale, c.scale * 0.02f);
+    ASSERT_GE(rig.notifier.log.size(), 3u);
+    EXPECT_EQ(rig.notifier.log[rig.notifier.log.size() - 3], "有效区域为：区域1 \n");
+  }
+}
+
 TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {
   Rig rig;
   rig.controls.selected[ctl::kComboZone] = 8;
