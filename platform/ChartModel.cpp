@@ -10,27 +10,32 @@ void ChartAxis::Changed() const {
 }
 
 void ChartAxis::SetMinMax(double minimum, double maximum) {
+  if (!automatic_ && fixed_.minimum == minimum && fixed_.maximum == maximum) return;
   fixed_ = {minimum, maximum};
   automatic_ = false;
   Changed();
 }
 
 void ChartAxis::SetAutomatic(bool automatic) {
+  if (automatic_ == automatic) return;
   automatic_ = automatic;
   Changed();
 }
 
 void ChartAxis::SetVisible(bool visible) {
+  if (visible_ == visible) return;
   visible_ = visible;
   Changed();
 }
 
 void ChartAxis::SetLabelsOnAxis(bool on) {
+  if (labelsOnAxis_ == on) return;
   labelsOnAxis_ = on;
   Changed();
 }
 
 void ChartAxis::SetLabelsAngle(int degrees) {
+  if (labelsAngle_ == degrees) return;
   labelsAngle_ = degrees;
   Changed();
 }
@@ -41,6 +46,7 @@ void ChartSeries::Changed() const {
 
 void ChartSeries::Clear() {
   points_.clear();
+  head_ = 0;
   Changed();
 }
 
@@ -52,32 +58,53 @@ int ChartSeries::AddXY(double x, double y, ChartColor color) {
 }
 
 void ChartSeries::AddArray(int count, const double* y, const double* x) {
-  points_.clear();
   const std::size_t n = count > 0 ? std::min<std::size_t>(std::size_t(count), capacity_) : 0;
   // Past the capacity the newest values are the ones kept, as point by point.
   const std::size_t first = count > 0 ? std::size_t(count) - n : 0;
+  if (n == Count()) {
+    std::size_t i = 0;
+    while (i < n) {
+      const ChartPoint& held = Point(i);
+      if (held.x != x[first + i] || held.y != y[first + i] || held.color != color_) break;
+      ++i;
+    }
+    if (i == n) return;
+  }
+  points_.clear();
+  head_ = 0;
   for (std::size_t i = first; i < first + n; ++i) points_.push_back({x[i], y[i], color_});
   Changed();
 }
 
 void ChartSeries::SetMarksVisible(bool visible) {
+  if (marksVisible_ == visible) return;
   marksVisible_ = visible;
   Changed();
 }
 
 void ChartSeries::SetCapacity(std::size_t capacity) {
-  capacity_ = std::max<std::size_t>(capacity, 1);
+  capacity = std::max<std::size_t>(capacity, 1);
+  if (capacity_ == capacity) return;
+  capacity_ = capacity;
   TrimToCapacity();
   Changed();
 }
 
 void ChartSeries::SetShown(bool shown) {
+  if (shown_ == shown) return;
   shown_ = shown;
   Changed();
 }
 
 void ChartSeries::TrimToCapacity() {
-  while (points_.size() > capacity_) points_.pop_front();
+  if (Count() > capacity_) head_ = points_.size() - capacity_;
+  // What gave way is moved out once it is a quarter of what is kept (or all of it, for a
+  // small series): each added point costs a few moves at most, and the storage stays
+  // within a quarter above the capacity.
+  if (head_ > 0 && (head_ >= Count() || (head_ >= 4096 && head_ * 4 >= Count()))) {
+    points_.erase(points_.begin(), points_.begin() + std::ptrdiff_t(head_));
+    head_ = 0;
+  }
 }
 
 double ChartMapping::PixelX(double x) const {
@@ -104,6 +131,7 @@ void ChartModel::Touch() {
 }
 
 void ChartModel::SetView3D(bool on) {
+  if (view3D_ == on) return;
   view3D_ = on;
   Touch();
 }

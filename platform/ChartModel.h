@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vesko {
 
@@ -67,7 +67,7 @@ struct ChartPoint {
 
 // Series 0. Points are kept in the order added. The series holds at most Capacity()
 // points: past that the oldest give way, so a series fed point by point for hours keeps
-// a bounded size.
+// a bounded size. A setter that leaves the series as it was announces nothing.
 class ChartSeries {
  public:
   static constexpr std::size_t kDefaultCapacity = std::size_t(1) << 20;
@@ -78,13 +78,14 @@ class ChartSeries {
   int AddXY(double x, double y, ChartColor color);
   // Puts a whole scan into the series in place of what it held (the caller's "clear
   // on every scan" relies on that). y and x hold count values; count <= 0 empties it.
+  // A scan equal to the one held, point for point, changes nothing.
   void AddArray(int count, const double* y, const double* x);
   // The value marks: each point's y value written beside it.
   void SetMarksVisible(bool visible);
 
   bool MarksVisible() const { return marksVisible_; }
-  std::size_t Count() const { return points_.size(); }
-  const ChartPoint& Point(std::size_t i) const { return points_[i]; }
+  std::size_t Count() const { return points_.size() - head_; }
+  const ChartPoint& Point(std::size_t i) const { return points_[head_ + i]; }
   ChartColor Color() const { return color_; }
   const std::string& Title() const { return title_; }
   std::size_t Capacity() const { return capacity_; }
@@ -100,7 +101,10 @@ class ChartSeries {
   void Changed() const;
   void TrimToCapacity();
 
-  std::deque<ChartPoint> points_;
+  // The points from head_ on; those before it have given way and are dropped in bulk.
+  // The storage is kept across scans.
+  std::vector<ChartPoint> points_;
+  std::size_t head_ = 0;
   std::size_t capacity_ = kDefaultCapacity;
   ChartColor color_ = kChartRed;
   std::string title_ = "显示波形";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "SeriesValues.h"
@@ -50,6 +51,23 @@ TEST(ChartModel, SeriesKeepsAtMostItsCapacity) {
   const double v[] = {0, 1, 2, 3, 4, 5};
   s.AddArray(6, v, v);
   EXPECT_EQ(Xs(s), (std::vector<double>{3, 4, 5}));
+
+  // Long runs past the capacity, for a small and a large capacity: always the newest,
+  // in order, however the storage makes room.
+  for (std::size_t capacity : {std::size_t(7), std::size_t(10000)}) {
+    s.Clear();
+    s.SetCapacity(capacity);
+    const int added = int(capacity) * 3 + 5;
+    for (int i = 0; i < added; ++i) s.AddXY(i, -i, kChartRed);
+    ASSERT_EQ(s.Count(), capacity);
+    for (std::size_t i = 0; i < capacity; ++i) {
+      const double want = double(added - int(capacity) + int(i));
+      ASSERT_EQ(s.Point(i).x, want) << capacity << " at " << i;
+      ASSERT_EQ(s.Point(i).y, -want);
+    }
+    s.SetCapacity(2);  // a smaller capacity keeps the two newest
+    EXPECT_EQ(Xs(s), (std::vector<double>{double(added - 2), double(added - 1)}));
+  }
 }
 
 TEST(ChartModel, RangesFixedOrFollowingTheData) {
@@ -87,6 +105,63 @@ TEST(ChartModel, EveryChangeIsAnnounced) {
   chart.Series0().Clear();
   EXPECT_EQ(calls, 5);
   EXPECT_EQ(chart.Revision(), 5u);
+}
+
+// A scan equal to the one shown, or a setting written again as it is, changes nothing on
+// the chart: nothing is announced, so nothing is placed or painted again. Any real
+// difference is announced.
+TEST(ChartModel, AWriteThatChangesNothingIsNotAnnounced) {
+  const double y[] = {10, 20, 30}, x[] = {1, 2, 3};
+  const double y2[] = {10, 21, 30}, x2[] = {1, 2, 4};
+  const double yLong[] = {5, 10, 20, 30}, xLong[] = {0, 1, 2, 3};
+  struct Case {
+    const char* what;
+    std::function<void(ChartModel&)> write;
+    bool announced;
+  };
+  const std::vector<Case> cases = {
+      {"the same scan", [&](ChartModel& c) { c.Series0().AddArray(3, y, x); }, false},
+      {"the same newest points past the capacity",
+       [&](ChartModel& c) {
+         c.Series0().SetCapacity(3);
+         c.Series0().AddArray(4, yLong, xLong);
+       },
+       true},  // the capacity itself changed
+      {"one distance differs", [&](ChartModel& c) { c.Series0().AddArray(3, y2, x); }, true},
+      {"one angle differs", [&](ChartModel& c) { c.Series0().AddArray(3, y, x2); }, true},
+      {"one point fewer", [&](ChartModel& c) { c.Series0().AddArray(2, y, x); }, true},
+      {"no points", [&](ChartModel& c) { c.Series0().AddArray(0, nullptr, nullptr); }, true},
+      {"the same marks setting", [](ChartModel& c) { c.Series0().SetMarksVisible(false); }, false},
+      {"marks on", [](ChartModel& c) { c.Series0().SetMarksVisible(true); }, true},
+      {"the same fixed range", [](ChartModel& c) { c.Axis(ChartAxisId::Horizontal).SetMinMax(-45, 225); }, false},
+      {"another fixed range", [](ChartModel& c) { c.Axis(ChartAxisId::Horizontal).SetMinMax(-45, 226); }, true},
+      {"the vertical axis fixed at its old fixed range",
+       [](ChartModel& c) { c.Axis(ChartAxisId::Vertical).SetMinMax(0, 100); }, true},  // it was automatic
+      {"the same visibility", [](ChartModel& c) { c.Axis(ChartAxisId::Vertical).SetVisible(true); }, false},
+      {"the same view", [](ChartModel& c) { c.SetView3D(false); }, false},
+      {"shown again", [](ChartModel& c) { c.Series0().SetShown(true); }, false},
+      {"hidden", [](ChartModel& c) { c.Series0().SetShown(false); }, true},
+  };
+  for (const Case& k : cases) {
+    ChartModel chart;
+    chart.Axis(ChartAxisId::Horizontal).SetMinMax(-45, 225);
+    chart.Series0().AddArray(3, y, x);
+    int calls = 0;
+    chart.SetChangedCallback([&] { ++calls; });
+    const uint64_t before = chart.Revision();
+    k.write(chart);
+    EXPECT_EQ(calls > 0, k.announced) << k.what;
+    EXPECT_EQ(chart.Revision() != before, k.announced) << k.what;
+  }
+
+  // The same values in another colour are another picture.
+  ChartModel chart;
+  chart.Series0().AddXY(1, 10, 0x00FF00);
+  int calls = 0;
+  chart.SetChangedCallback([&] { ++calls; });
+  chart.Series0().AddArray(1, y, x);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(chart.Series0().Point(0).color, kChartRed);
 }
 
 }  // namespace
