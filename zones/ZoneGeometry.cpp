@@ -84,13 +84,15 @@ Pixel CmToCanvas(double x, double y, float scale) {
   return {kOriginX + ToPixel(x / scale), kOriginY - ToPixel(y / scale)};
 }
 
-bool IsInCanvasLimit(int px, int py, float scale) {
+bool IsInCanvasLimit(int px, int py, float /*scale*/) {
   const int64_t dx = px - kOriginX, dy = kOriginY - py;
   if (IntDistance(dx, dy) > kCanvasRadius) return false;
   if (std::abs(dx) <= kOriginReach && std::abs(dy) <= kOriginReach) return true;
-  // Pixels times centimetres per pixel: the point in cm.
-  const int64_t cx = TruncClamp(double(dx) * scale, -1e9, 1e9), cy = TruncClamp(double(dy) * scale, -1e9, 1e9);
-  return !(cy < 0 && std::abs(cx) < std::abs(cy));
+  // The wedge is tested on the pixels themselves, which the circle and the polygon are
+  // worked out from. Both coordinates share one scale, so centimetres tell nothing more,
+  // and truncated to whole ones at under 1 cm per pixel they put a pixel just inside a
+  // wedge edge on it.
+  return !(dy < 0 && std::abs(dx) < std::abs(dy));
 }
 
 Line LineThrough(Pixel a, Pixel b) {

@@ -54,12 +54,15 @@ ZoneReply ParseZoneReply(const uint8_t* reply, std::size_t held) {
   return r;
 }
 
-std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
+std::optional<RectEdges> RectFromReply(const ZoneReply& r) {
   const std::vector<int16_t>& w = r.words;
   const std::size_t n = w.size();
   if (n < 4) return std::nullopt;
   RectEdges e;
-  if (n == kFullRangeWords) {
+  // A rectangle of 271 rays (135 degrees) carries as many words in (near, far) pairs as
+  // the full-range form does: its angles tell the two apart.
+  const bool pairsOf271Rays = (int(w[1]) - int(w[0])) / 50 + 1 == 271;
+  if (n == kFullRangeWords && !pairsOf271Rays) {
     e.left = -w[93];
     e.right = w[453];
     e.top = w[273];
@@ -67,11 +70,12 @@ std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
     return e;
   }
   const double s = r.Start();
-  const double end = wholeEnd ? std::trunc(double(r.End())) : double(r.End());
+  const double end = r.End();
   const double ns = w[2], fs = w[3], ne = w[n - 2], fe = w[n - 1];
-  // The pair of step k, if the reply carries it.
-  const auto step = [&](double kd, double& nk, double& fk) {
-    const std::size_t k = std::size_t(kd);
+  // The pair of the ray along the axis at device angle a, if the reply carries it: the
+  // rays lie every half degree from the start, so it is step 2 |a - s|.
+  const auto step = [&](double a, double& nk, double& fk) {
+    const std::size_t k = std::size_t(std::lround(2 * std::abs(a - s)));
     if (3 + 2 * k >= n) return false;
     nk = w[2 + 2 * k];
     fk = w[3 + 2 * k];
@@ -81,17 +85,17 @@ std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd) {
   if (s < 0 && end <= 0) {
     left = -fe * Cos(end), right = -ns * Cos(s), bottom = fs * Sin(s), top = ne * Sin(end);
   } else if (s < 0 && end > 0 && end <= 90) {
-    if (!step(2 * std::abs(std::trunc(s)), nk, fk)) return std::nullopt;
+    if (!step(0, nk, fk)) return std::nullopt;
     left = -fk, right = -nk, bottom = fs * Sin(s), top = fe * Sin(end);
   } else if (s >= 0 && end <= 90) {
     left = -fs * Cos(s), right = -ne * Cos(end), bottom = ns * Sin(s), top = fe * Sin(end);
   } else if (s >= 0 && s < 90 && end > 90 && end <= 180) {
-    if (!step(2 * std::abs(std::trunc(90 - s)), nk, fk)) return std::nullopt;
+    if (!step(90, nk, fk)) return std::nullopt;
     left = -fs * Cos(s), right = fe * Cos(180 - end), bottom = nk, top = fk;
   } else if (s >= 90 && end <= 180) {
     left = ns * Cos(180 - s), right = fe * Cos(180 - end), bottom = ne * Sin(180 - end), top = fs * Sin(180 - s);
   } else if (s >= 90 && s < 180 && end > 180) {
-    if (!step(2 * std::abs(std::trunc(180 - s)), nk, fk)) return std::nullopt;
+    if (!step(180, nk, fk)) return std::nullopt;
     left = nk, right = fk, bottom = -fe * Sin(end - 180), top = fs * Sin(180 - s);
   } else if (s >= 180 && end <= 225) {
     left = ne * Cos(end - 180), right = fs * Cos(s - 180), bottom = -fe * Sin(end - 180), top = -ns * Sin(s - 180);
@@ -153,7 +157,7 @@ ZoneScale CalcZoneScale(const ZoneReply& r) {
   ZoneScale out;
   switch (r.shape) {
     case 0: {
-      const std::optional<RectEdges> e = RectFromReply(r, true);
+      const std::optional<RectEdges> e = RectFromReply(r);
       if (!e) {
         out.fitsNoCase = true;
         return out;

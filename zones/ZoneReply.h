@@ -17,7 +17,8 @@ namespace vesko::zones {
 // The editor keeps at most this much of one reply.
 inline constexpr std::size_t kZoneReplyBufSize = 4096;
 inline constexpr int kZoneCount = 8;
-// A rectangle reply of this many words is the full-range form around the sensor.
+// A rectangle reply of this many words is the full-range form around the sensor, unless
+// its angles span the 271 rays whose (near, far) pairs make as many words.
 inline constexpr std::size_t kFullRangeWords = 544;
 
 struct ZoneReply {
@@ -53,9 +54,8 @@ struct RectEdges {
   int left = 0, right = 0, bottom = 0, top = 0;
 };
 // The rectangle's edges from its first, last and (where it straddles an axis) middle
-// rays. wholeEnd truncates the end angle to whole degrees first (the all-zones scale).
-// Nothing when the reply is too short or its angles fit no case.
-std::optional<RectEdges> RectFromReply(const ZoneReply& r, bool wholeEnd = false);
+// rays. Nothing when the reply is too short or its angles fit no case.
+std::optional<RectEdges> RectFromReply(const ZoneReply& r);
 
 struct SectorPoints {
   CmPoint p1, p2, p3;

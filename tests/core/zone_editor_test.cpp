@@ -447,6 +447,65 @@ TEST(ZoneEditor, WheelZoomsOnlyInsideTheCanvas) {
   EXPECT_EQ(rig.state.byZoom, 1);
 }
 
+// Zoomed in past 10 (under 1 cm per pixel), a click one pixel inside an edge of the
+// blind wedge, (200, 501) or (500, 501), truncated to the edge in centimetres and was
+// taken: a polygon vertex there, whose profile is worked out in pixels, lies at -45.2 or
+// 225.2 degrees, and the polygon went out starting at -45.5 or ending at 225.5 degrees,
+// outside the field of view.
+TEST(ZoneEditor, SketchZoomedInStaysInsideTheFieldOfView) {
+  const std::vector<Pixel> polygons[] = {
+      {{200, 501}, {350, 100}, {500, 350}, {350, 350}},
+      {{200, 350}, {350, 100}, {500, 501}, {350, 350}},
+  };
+  for (const std::vector<Pixel>& clicks : polygons) {
+    SCOPED_TRACE(P(clicks[0]) + " " + P(clicks[2]));
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    rig.editor.OnMouseMove(300, 300);
+    for (int i = 0; i < 19; ++i) rig.editor.OnMouseWheel(120);
+    ASSERT_EQ(rig.state.byZoom, 20);
+    for (Pixel c : clicks) rig.Click(c.x, c.y);
+    EXPECT_EQ(int(rig.state.nPolyPoints), 3);  // the click in the wedge is not a vertex
+    rig.editor.OnBnClickedSet();
+    for (const std::vector<uint8_t>& f : rig.sent) {
+      const std::vector<uint8_t> payload(f.begin() + 10, f.end() - 5);
+      EXPECT_GE(WordAt(payload, 5), -4500);
+      EXPECT_LE(WordAt(payload, 7), 22500);
+    }
+  }
+}
+
+// The pixels next to the sensor are in the field so that a polygon can be closed there,
+// below the sensor too. A sector ray clicked there, at (349, 353), went out starting at
+// -72 degrees, in the blind wedge; one straight below, at (350, 353), and a circle
+// clicked there were turned straight up (90 degrees) and sent so.
+TEST(ZoneEditor, SectorRayOrCircleNextToTheSensorButBelowItIsNotTaken) {
+  struct Case {
+    int shape;
+    std::vector<Pixel> clicks;
+  } const cases[] = {
+      {ZONE_SHAPE_SECTOR_SKETCH, {{349, 353}, {200, 200}}},
+      {ZONE_SHAPE_SECTOR_SKETCH, {{350, 353}, {500, 200}}},
+      {ZONE_SHAPE_CIRCLE_SKETCH, {{350, 353}}},
+      {ZONE_SHAPE_CIRCLE_SKETCH, {{349, 352}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shape) + " " + P(c.clicks[0]));
+    Rig rig;
+    rig.ChooseShape(c.shape);
+    for (Pixel p : c.clicks) rig.Click(p.x, p.y);
+    rig.editor.OnBnClickedSet();
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+  }
+  // Beside or above the sensor they are taken as before.
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+  rig.Click(347, 350);
+  rig.Click(352, 348);
+  EXPECT_EQ(int(rig.state.nSectorClicks), 2);
+}
+
 std::vector<uint8_t> Reply(int count, int index, int shape, int zoom, int sens, const std::vector<int>& words) {
   return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
 }
@@ -517,6 +576,36 @@ TEST(ZoneEditor, TypedShapesAreShownWhateverTheirZoomByte) {
   const std::vector<std::string> tail(rig.notifier.log.end() - 3, rig.notifier.log.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"有效区域为：区域1 \n",
                                             "无效区域为：区域2 区域3 区域4 区域5 区域6 区域7 区域8 \n", "查询成功\n"}));
+}
+
+// The scale an all-zones query fits a rectangle to came from its corners rebuilt with
+// the end angle cut to whole degrees, which is another ray than the one whose distances
+// are read. A rectangle whose corner lies 2996 cm out was put past 30 m, refused with a
+// message and listed as invalid; one ending at 0.5 degrees was rebuilt by the case of
+// one ending at 0 and drawn more than twice too large for the canvas.
+TEST(ZoneEditor, AllZonesFitsARectangleByItsOwnRays) {
+  struct Case {
+    CmPoint p1, p2, p3;
+    float scale;
+  } const cases[] = {
+      {{-2635, -1425}, {-2615, -1425}, {0, -881}, 17.97f},
+      {{-2900, -9}, {-940, -9}, {0, 11}, 17.4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p1.x) + "," + std::to_string(c.p1.y));
+    const RectProfile typed = ComputeRectProfile(c.p1, c.p2, c.p3);
+    ASSERT_EQ(typed.rule, 0);
+    std::vector<int> words = {typed.start100, typed.end100};
+    for (const NearFar& nf : typed.steps) words.insert(words.end(), {nf.nearCm, nf.farCm});
+    Rig rig;
+    rig.controls.selected[ctl::kComboZone] = 8;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, 0, 1, 3, words));
+    EXPECT_TRUE(rig.notifier.boxes.empty());
+    EXPECT_NEAR(rig.state.fScale, c.scale, c.scale * 0.02f);
+    ASSERT_GE(rig.notifier.log.size(), 3u);
+    EXPECT_EQ(rig.notifier.log[rig.notifier.log.size() - 3], "有效区域为：区域1 \n");
+  }
 }
 
 TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {

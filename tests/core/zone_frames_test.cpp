@@ -105,9 +105,10 @@ TEST(ZoneReplies, Rectangles) {
   EXPECT_EQ(e->bottom, 100);
   EXPECT_EQ(e->top, 200);
 
-  // Start -20.5 degrees, end 40: the left and right edges come from step 40 (-0.5 degrees).
+  // Start -20.5 degrees, end 40: the left and right edges come from step 41, the ray at
+  // 0 degrees.
   std::vector<int> straddle = {-2050, 4000};
-  for (int k = 0; k <= 121; ++k) straddle.insert(straddle.end(), {k == 40 ? 77 : 5, k == 40 ? 88 : 6});
+  for (int k = 0; k <= 121; ++k) straddle.insert(straddle.end(), {k == 41 ? 77 : 5, k == 41 ? 88 : 6});
   const std::optional<RectEdges> s = RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, straddle)));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->left, -88);
@@ -127,6 +128,41 @@ TEST(ZoneReplies, Rectangles) {
   EXPECT_EQ(f->right, 600);
   EXPECT_EQ(f->top, 300);
   EXPECT_EQ(f->bottom, -999);
+}
+
+// A typed rectangle's profile, as the sensor returns it, read back into its edges.
+std::optional<RectEdges> ReadBack(CmPoint p1, CmPoint p2, CmPoint p3) {
+  const RectProfile typed = ComputeRectProfile(p1, p2, p3);
+  EXPECT_EQ(typed.rule, 0);
+  std::vector<int> words = {typed.start100, typed.end100};
+  for (const NearFar& nf : typed.steps) words.insert(words.end(), {nf.nearCm, nf.farCm});
+  return RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, words)));
+}
+
+TEST(ZoneReplies, RectanglesAcrossAnAxisComeBackWithTheirEdges) {
+  // Rectangles across the -x, +y and +x axes whose start lies half a degree off the
+  // whole degrees, with an edge close to that axis: the edges across the axis are read
+  // on the ray along it, not on the one half a degree before, which leaves through the
+  // near edge.
+  struct Case {
+    CmPoint p1, p2, p3;
+  } const cases[] = {
+      {{-1842, -14}, {-425, -14}, {0, 309}},  // across -x, start -1.5 degrees
+      {{-14, 425}, {309, 425}, {0, 1842}},    // across +y, start 88.5
+      {{425, -309}, {1842, -309}, {0, 14}},   // across +x, start 178.5
+      {{-2000, -500}, {-1000, -500}, {0, 500}},
+      // 271 rays (21.5 to 156.5 degrees), so 544 words, as many as the full-range form
+      // around the sensor has.
+      {{-1030, 403}, {930, 403}, {0, 553}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RectEdges> e = ReadBack(c.p1, c.p2, c.p3);
+    ASSERT_TRUE(e) << c.p1.x << "," << c.p1.y;
+    EXPECT_NEAR(e->left, c.p1.x, 2) << c.p1.x << "," << c.p1.y;
+    EXPECT_NEAR(e->right, c.p2.x, 2) << c.p1.x << "," << c.p1.y;
+    EXPECT_NEAR(e->bottom, c.p1.y, 2) << c.p1.x << "," << c.p1.y;
+    EXPECT_NEAR(e->top, c.p3.y, 2) << c.p1.x << "," << c.p1.y;
+  }
 }
 
 TEST(ZoneReplies, CirclesAndPolygons) {

@@ -134,6 +134,16 @@ TEST(ZoneGeometry, CanvasLimit) {
   // Pixels are turned into cm by multiplying with the scale: divided, this click 9
   // pixels into the blind wedge came out as (0, 0) cm and passed.
   EXPECT_FALSE(IsInCanvasLimit(355, 359, 10));
+  // Below 1 cm per pixel the product truncates too: a pixel one inside a wedge edge
+  // is still in the wedge, one on the edge is not.
+  for (int zoom = 1; zoom <= 20; ++zoom) {
+    const float scale = 10.0f / zoom;
+    EXPECT_FALSE(IsInCanvasLimit(200, 501, scale)) << zoom;
+    EXPECT_FALSE(IsInCanvasLimit(500, 501, scale)) << zoom;
+    EXPECT_FALSE(IsInCanvasLimit(356, 357, scale)) << zoom;
+    EXPECT_TRUE(IsInCanvasLimit(200, 500, scale)) << zoom;
+    EXPECT_TRUE(IsInCanvasLimit(501, 501, scale)) << zoom;
+  }
 
   EXPECT_TRUE(IsEdgeInCanvasLimit({200, 380}, {500, 380}, 10));  // through the blind wedge
   EXPECT_FALSE(IsEdgeInCanvasLimit({300, 300}, {400, 300}, 10));

@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vesko::zones;
   const ZoneReply r = ParseZoneReply(data, size);
-  (void)RectFromReply(r, false);
-  (void)RectFromReply(r, true);
+  (void)RectFromReply(r);
   (void)SectorFromReply(r, false);
   (void)SectorFromReply(r, true);
   if (r.zoom != 0) (void)CircleFromReply(r, 10.0f / float(r.zoom));
