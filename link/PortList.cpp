@@ -73,9 +73,12 @@ int EnumerateSerialPorts(std::vector<SerialPortInfo>& ports, bool busyCheck, con
     info.devicePath = "/dev/" + info.portName;
     fs::path at = fs::canonical(device, ec);
     for (int up = 0; !ec && up < kParentsSearched && at.has_relative_path(); ++up, at = at.parent_path()) {
-      if (Exists(at / "product")) {
-        info.description = FirstLine(at / "product");
-        info.isUsb = Exists(at / "idVendor");
+      // The first USB device on the way up is the adapter: without a product string of
+      // its own it is named by its driver below, not after the hub it hangs on.
+      const bool usbDevice = Exists(at / "idVendor");
+      if (usbDevice || Exists(at / "product")) {
+        if (Exists(at / "product")) info.description = FirstLine(at / "product");
+        info.isUsb = usbDevice;
         break;
       }
     }

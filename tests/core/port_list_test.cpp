@@ -30,6 +30,21 @@ class FakeSys {
     Write(usb / "idVendor", "1a86\n");
     Tty(name, intf);
   }
+  // A USB adapter that reports no product string, bound to the given driver; the USB
+  // device above it (the root hub, here) has a product string of its own.
+  void AddUsbWithoutProduct(const std::string& name, const std::string& driverName) {
+    const fs::path hub = root_ / "devices" / "usb1";
+    const fs::path usb = hub / ("1-" + name);
+    const fs::path intf = usb / "1-1:1.0" / name;
+    const fs::path driver = root_ / "bus" / "usb-serial" / "drivers" / driverName;
+    fs::create_directories(intf);
+    fs::create_directories(driver);
+    Write(hub / "product", "xHCI Host Controller\n");
+    Write(hub / "idVendor", "1d6b\n");
+    Write(usb / "idVendor", "1a86\n");
+    fs::create_directory_symlink(driver, intf / "driver");
+    Tty(name, intf);
+  }
   // A built-in UART of the given type (0: no hardware behind it).
   void AddUart(const std::string& name, int type) {
     const fs::path dev = root_ / "devices" / "platform" / "serial8250" / name;
@@ -77,6 +92,20 @@ TEST(PortList, ListsRealPortsSortedByNumberWithinEachPrefix) {
   EXPECT_TRUE(usb->isUsb);
   EXPECT_EQ(usb->devicePath, "/dev/ttyUSB7");
   EXPECT_EQ(usb->friendlyName, "USB2.0-Serial (ttyUSB7)");
+}
+
+// An adapter without a product string is described by its driver, not by the product
+// string of the hub or host controller it hangs on.
+TEST(PortList, AnAdapterWithoutAProductStringIsNotNamedAfterItsHub) {
+  FakeSys sys;
+  sys.AddUsbWithoutProduct("ttyUSB0", "ch341-uart");
+  sys.AddUsb("ttyUSB1", "USB2.0-Serial");
+  SerialPortList list(sys.Root());
+  EXPECT_EQ(list.FillSerialPortCombo(), SerialPortList::Fill::Rebuilt);
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"ttyUSB0 #ch341-uart", "ttyUSB1 #USB2.0-Serial"}));
+  std::vector<SerialPortInfo> ports;
+  ASSERT_EQ(EnumerateSerialPorts(ports, false, sys.Root()), 2);
+  for (const SerialPortInfo& p : ports) EXPECT_TRUE(p.isUsb) << p.portName;
 }
 
 TEST(PortList, RebuildsOnlyWhenTheNumberOfPortsChanges) {
