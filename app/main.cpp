@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
       clicks.push_back(int(id));
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
+      // No file, no picture: and without one the program would never be left.
+      if (screenshot.empty()) return Usage(argv[0]);
     } else if (std::strcmp(argv[i], "--after") == 0 && hasValue) {
       // Whole milliseconds only: "2s" would be 2 ms, and a negative time is never
       // waited out, so the picture would not be taken and the program not left.
