@@ -528,6 +528,15 @@ TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
   EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
 }
 
+// A rectangle's words come in (near, far) pairs: this one has one word left over.
+std::vector<uint8_t> RectReplyWithExtraWord() {
+  const RectProfile typed = ComputeRectProfile({-100, 100}, {100, 100}, {0, 200});
+  std::vector<int> words = {typed.start100, typed.end100};
+  for (const NearFar& nf : typed.steps) words.insert(words.end(), {nf.nearCm, nf.farCm});
+  words.push_back(5000);
+  return Reply(1, 0, 0, 1, 3, words);
+}
+
 TEST(ZoneEditor, MalformedRepliesDrawNothing) {
   struct Case {
     const char* name;
@@ -541,6 +550,7 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
       {"empty payload", test::Hex("AA 88 88 AA F4 01 00 00 00 0F 00 88 AA AA 88"), "", "此区域未设置"},
       {"nothing received", std::vector<uint8_t>(30, 0), "查询失败\n", "未接收到数据"},
       {"cut short", std::vector<uint8_t>{0xAA, 0x88}, "查询失败\n", ""},
+      {"rectangle with a lone last word", RectReplyWithExtraWord(), "查询失败\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
