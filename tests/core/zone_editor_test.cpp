@@ -566,6 +566,31 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
   }
 }
 
+// The sensor answers each query in turn, so the answer to an earlier query for another
+// zone can come after the operator asked for the next one.
+TEST(ZoneEditor, ReplyForAnotherZoneThanTheOneAskedForIsNotShown) {
+  Rig rig;
+  rig.controls.selected[ctl::kComboZone] = 0;
+  rig.editor.OnBnClickedQuery();
+  rig.controls.selected[ctl::kComboZone] = 2;
+  rig.editor.OnBnClickedQuery();
+  rig.state.nRadius1 = 123;
+  rig.painter.ops.clear();
+  rig.notifier.log.clear();
+  rig.editor.OnZoneQueryReply(Reply(1, 0, 1, 1, 7, {3000, 6000, 0, 1000}));  // zone 1's, late
+  EXPECT_TRUE(rig.painter.ops.empty());
+  EXPECT_TRUE(rig.notifier.log.empty());
+  EXPECT_EQ(rig.controls.texts.count(ctl::kReadP1X), 0u);
+  EXPECT_EQ(rig.controls.selected[ctl::kComboSensitivity], 0);
+  EXPECT_EQ(rig.controls.Selected(ctl::kComboShape), -1);
+  EXPECT_EQ(rig.state.nRadius1, 123);
+
+  rig.editor.OnZoneQueryReply(Reply(1, 2, 1, 1, 7, {3000, 6000, 0, 500}));  // zone 3's own
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP1X], "-433");
+  EXPECT_EQ(rig.controls.selected[ctl::kComboShape], ZONE_SHAPE_SECTOR);
+  EXPECT_EQ(rig.notifier.log, std::vector<std::string>{"查询成功\n"});
+}
+
 // A zoom byte of 0 leaves a sketched shape without a scale, but a typed shape does not
 // use it: read back alone or in an all-zones cycle, it is shown and counted as valid.
 TEST(ZoneEditor, TypedShapesAreShownWhateverTheirZoomByte) {
