@@ -861,6 +861,9 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
       controls_.SetText(ctl::kReadP3Y, " ");
     }
     painter_.Clear();
+    // The list is set without its change notification: the coordinate edits, disabled
+    // while a sketch was chosen, are opened for the typed shape shown.
+    EnableInputEdits(true);
     controls_.Select(ctl::kComboShape, r.shape);
   } else {
     ClearCoordEdits();

@@ -591,6 +591,30 @@ TEST(ZoneEditor, ReplyForAnotherZoneThanTheOneAskedForIsNotShown) {
   EXPECT_EQ(rig.notifier.log, std::vector<std::string>{"查询成功\n"});
 }
 
+// The shape list is set to the queried shape without its change notification; the
+// coordinate edits follow it as a shape change would set them.
+TEST(ZoneEditor, QueriedShapeSetsTheCoordinateEditsForItsKind) {
+  struct Case {
+    int chosen, replied;
+    bool editable;
+  } const cases[] = {
+      {ZONE_SHAPE_POLYGON_SKETCH, ZONE_SHAPE_SECTOR, true},
+      {ZONE_SHAPE_CIRCLE_SKETCH, ZONE_SHAPE_OVERLAP_SECTOR, true},
+      {ZONE_SHAPE_SECTOR, ZONE_SHAPE_SECTOR_SKETCH, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chosen) + " -> " + std::to_string(c.replied));
+    Rig rig;
+    rig.ChooseShape(c.chosen);
+    rig.controls.selected[ctl::kComboZone] = 0;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, c.replied, 1, 3, {3000, 6000, 500, 1000}));
+    ASSERT_EQ(rig.notifier.log.back(), "查询成功\n");
+    EXPECT_EQ(rig.controls.selected[ctl::kComboShape], c.replied);
+    for (int id : kInputEdits) EXPECT_EQ(rig.controls.enabled[id], c.editable) << id;
+  }
+}
+
 // A zoom byte of 0 leaves a sketched shape without a scale, but a typed shape does not
 // use it: read back alone or in an all-zones cycle, it is shown and counted as valid.
 TEST(ZoneEditor, TypedShapesAreShownWhateverTheirZoomByte) {
