@@ -19,13 +19,21 @@ void SetError(std::string* error, const std::string& what) {
 }
 
 // The file a write to the path lands in: a symbolic link's target, else the path itself.
+// A link to a file that is not there yet names the file to make, as an open for writing
+// through the link would; the link itself is not replaced.
 fs::path ResolvedTarget(const fs::path& target) {
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fs::path real = fs::canonical(target, ec);
-    if (!ec) return real;
+  if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+  fs::path real = fs::canonical(target, ec);
+  if (!ec) return real;
+  fs::path named = target;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(named, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(named, ec);
+    if (ec) return target;
+    named = next.is_absolute() ? next : named.parent_path() / next;
   }
-  return target;
+  // Links that go round in a circle name no file.
+  return fs::is_symlink(fs::symlink_status(named, ec)) ? target : named;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/FileUtils.h"
@@ -338,6 +339,34 @@ TEST(FileUtils, ProfileThroughALinkIsWrittenWhereItPoints) {
   EXPECT_TRUE(fs::is_symlink(tmp / "p.ini"));
   EXPECT_EQ(ReadAll(tmp / "shared/vesko.ini"), "[net]\nport=4001\nip=192.168.0.111\n");
   EXPECT_EQ(f.GetProfileString("net", "ip", "", "p.ini"), "192.168.0.111");
+}
+
+// A profile whose link names a file not there yet is made where the link points; the
+// links stay.
+TEST(FileUtils, ProfileThroughALinkToNoFileIsMadeWhereItPoints) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it names
+    std::string file;                                         // where the profile lands
+  };
+  TempDir tmp;
+  const std::string abs = (tmp / "abs/vesko.ini").string();
+  const Case cases[] = {
+      {"relative", {{"rel.ini", "rel/vesko.ini"}}, "rel/vesko.ini"},
+      {"absolute", {{"abs.ini", abs}}, "abs/vesko.ini"},
+      {"link to a link", {{"chain.ini", "hop.ini"}, {"hop.ini", "chain/vesko.ini"}}, "chain/vesko.ini"},
+  };
+  FileUtils f(tmp.Dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory(tmp / fs::path(c.file).parent_path().string());
+    for (const auto& [link, names] : c.links) fs::create_symlink(names, tmp / link);
+    const std::string profile = c.links.front().first;
+    ASSERT_TRUE(f.WriteProfileString("net", "ip", "192.168.0.111", profile));
+    for (const auto& [link, names] : c.links) EXPECT_TRUE(fs::is_symlink(tmp / link)) << link;
+    EXPECT_EQ(ReadAll(tmp / c.file), "[net]\nip=192.168.0.111\n");
+    EXPECT_EQ(f.GetProfileString("net", "ip", "", profile), "192.168.0.111");
+  }
 }
 
 TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {

@@ -273,6 +273,11 @@ TEST(IniWrite, LinkedAndUnreadableFiles) {
   ASSERT_EQ(IniWriteKey(dir / "link.ini", "net", "ip", "192.168.0.111"), kIniOk);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
   EXPECT_EQ(ReadBytes(dir / "shared/vesko.ini"), "[net]\nip=192.168.0.111\nport=4001\n");
+  // A link to a file not there yet: the file is made where the link points.
+  std::filesystem::create_symlink("shared/new.ini", dir / "new.ini");
+  ASSERT_EQ(IniWriteKey(dir / "new.ini", "net", "ip", "192.168.0.111"), kIniOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "new.ini"));
+  EXPECT_EQ(ReadBytes(dir / "shared/new.ini"), "[net]\nip=192.168.0.111\n");
 
   const std::string file = dir / "locked.ini";
   WriteBytes(file, content);
