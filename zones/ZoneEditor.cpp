@@ -456,6 +456,7 @@ void ZoneEditor::OnBnClickedQuery() {
   if (zone < 0) return Refuse("请选择待查询区域");
   notifier_.Log("\n开始查询区域\n");
   st_.bQueryAllZones = zone == kAllZones;
+  st_.byQueriedZone = uint8_t(zone);
   // A cycle that never completed is not carried into this one.
   st_.queryCycle.Reset();
   if (!Send(ZoneQueryFrame(uint8_t(zone)))) return Refuse(kSendFailed);
@@ -848,6 +849,9 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
 
   // A zone that cannot be stored or scaled is not shown.
   if (!r.Usable()) return notifier_.Log(kQueryFailed);
+  // The answer to an earlier query for another zone, come after this one was asked for,
+  // is not shown as this one's.
+  if (st_.byQueriedZone < kZoneCount && r.index != st_.byQueriedZone) return;
   st_.bySensitivity = uint8_t((int(r.sensitivity) - 3) / 2);
   controls_.Select(ctl::kComboSensitivity, (int(r.sensitivity) - 3) / 2);
   if (r.shape > ZONE_SHAPE_POLYGON_SKETCH) return notifier_.Log(kQueryFailed);
@@ -857,6 +861,9 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
       controls_.SetText(ctl::kReadP3Y, " ");
     }
     painter_.Clear();
+    // The list is set without its change notification: the coordinate edits, disabled
+    // while a sketch was chosen, are opened for the typed shape shown.
+    EnableInputEdits(true);
     controls_.Select(ctl::kComboShape, r.shape);
   } else {
     ClearCoordEdits();

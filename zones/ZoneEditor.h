@@ -101,6 +101,7 @@ struct ZoneEditorState {
   uint8_t byPrevShape = 0;
   bool bShowingQuery = false;
   bool bQueryAllZones = false;
+  uint8_t byQueriedZone = 0xFF;  // the zone the last query asked for: 0 to 7, 8 all, 0xFF none
   bool bInputError = false;
   bool bFirstPaintDone = false;
   bool bPaintPending = false;

@@ -57,7 +57,9 @@ ZoneReply ParseZoneReply(const uint8_t* reply, std::size_t held) {
 std::optional<RectEdges> RectFromReply(const ZoneReply& r) {
   const std::vector<int16_t>& w = r.words;
   const std::size_t n = w.size();
-  if (n < 4) return std::nullopt;
+  // After the two angles the words come in (near, far) pairs, in the full-range form
+  // too: a word left over is a reply that is not whole, whose last ray has no pair.
+  if (n < 4 || n % 2 != 0) return std::nullopt;
   RectEdges e;
   // A rectangle of 271 rays (135 degrees) carries as many words in (near, far) pairs as
   // the full-range form does: its angles tell the two apart.

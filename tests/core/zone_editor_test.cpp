@@ -528,6 +528,15 @@ TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
   EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
 }
 
+// A rectangle's words come in (near, far) pairs: this one has one word left over.
+std::vector<uint8_t> RectReplyWithExtraWord() {
+  const RectProfile typed = ComputeRectProfile({-100, 100}, {100, 100}, {0, 200});
+  std::vector<int> words = {typed.start100, typed.end100};
+  for (const NearFar& nf : typed.steps) words.insert(words.end(), {nf.nearCm, nf.farCm});
+  words.push_back(5000);
+  return Reply(1, 0, 0, 1, 3, words);
+}
+
 TEST(ZoneEditor, MalformedRepliesDrawNothing) {
   struct Case {
     const char* name;
@@ -541,6 +550,7 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
       {"empty payload", test::Hex("AA 88 88 AA F4 01 00 00 00 0F 00 88 AA AA 88"), "", "此区域未设置"},
       {"nothing received", std::vector<uint8_t>(30, 0), "查询失败\n", "未接收到数据"},
       {"cut short", std::vector<uint8_t>{0xAA, 0x88}, "查询失败\n", ""},
+      {"rectangle with a lone last word", RectReplyWithExtraWord(), "查询失败\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,6 +563,55 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
     EXPECT_EQ(rig.painter.Count("line") + rig.painter.Count("arc") + rig.painter.Count("circle"), 0);
     EXPECT_EQ(rig.notifier.log.empty() ? "" : rig.notifier.log.back(), c.log);
     EXPECT_EQ(rig.notifier.boxes.empty() ? "" : rig.notifier.boxes.back(), c.box);
+  }
+}
+
+// The sensor answers each query in turn, so the answer to an earlier query for another
+// zone can come after the operator asked for the next one.
+TEST(ZoneEditor, ReplyForAnotherZoneThanTheOneAskedForIsNotShown) {
+  Rig rig;
+  rig.controls.selected[ctl::kComboZone] = 0;
+  rig.editor.OnBnClickedQuery();
+  rig.controls.selected[ctl::kComboZone] = 2;
+  rig.editor.OnBnClickedQuery();
+  rig.state.nRadius1 = 123;
+  rig.painter.ops.clear();
+  rig.notifier.log.clear();
+  rig.editor.OnZoneQueryReply(Reply(1, 0, 1, 1, 7, {3000, 6000, 0, 1000}));  // zone 1's, late
+  EXPECT_TRUE(rig.painter.ops.empty());
+  EXPECT_TRUE(rig.notifier.log.empty());
+  EXPECT_EQ(rig.controls.texts.count(ctl::kReadP1X), 0u);
+  EXPECT_EQ(rig.controls.selected[ctl::kComboSensitivity], 0);
+  EXPECT_EQ(rig.controls.Selected(ctl::kComboShape), -1);
+  EXPECT_EQ(rig.state.nRadius1, 123);
+
+  rig.editor.OnZoneQueryReply(Reply(1, 2, 1, 1, 7, {3000, 6000, 0, 500}));  // zone 3's own
+  EXPECT_EQ(rig.controls.texts[ctl::kReadP1X], "-433");
+  EXPECT_EQ(rig.controls.selected[ctl::kComboShape], ZONE_SHAPE_SECTOR);
+  EXPECT_EQ(rig.notifier.log, std::vector<std::string>{"查询成功\n"});
+}
+
+// The shape list is set to the queried shape without its change notification; the
+// coordinate edits follow it as a shape change would set them.
+TEST(ZoneEditor, QueriedShapeSetsTheCoordinateEditsForItsKind) {
+  struct Case {
+    int chosen, replied;
+    bool editable;
+  } const cases[] = {
+      {ZONE_SHAPE_POLYGON_SKETCH, ZONE_SHAPE_SECTOR, true},
+      {ZONE_SHAPE_CIRCLE_SKETCH, ZONE_SHAPE_OVERLAP_SECTOR, true},
+      {ZONE_SHAPE_SECTOR, ZONE_SHAPE_SECTOR_SKETCH, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chosen) + " -> " + std::to_string(c.replied));
+    Rig rig;
+    rig.ChooseShape(c.chosen);
+    rig.controls.selected[ctl::kComboZone] = 0;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, c.replied, 1, 3, {3000, 6000, 500, 1000}));
+    ASSERT_EQ(rig.notifier.log.back(), "查询成功\n");
+    EXPECT_EQ(rig.controls.selected[ctl::kComboShape], c.replied);
+    for (int id : kInputEdits) EXPECT_EQ(rig.controls.enabled[id], c.editable) << id;
   }
 }
 

@@ -87,6 +87,8 @@ TEST(ZoneReplies, MalformedRepliesGiveNothing) {
   // Too short for the shape.
   EXPECT_FALSE(SectorFromReply(Parse(ReplyFrame(1, 0, 1, 1, 3, {3000, 6000, 0})), false));
   EXPECT_FALSE(RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, {4500, 13500, 100}))));
+  // A rectangle's (near, far) pairs with a word left over.
+  EXPECT_FALSE(RectFromReply(Parse(ReplyFrame(1, 0, 0, 1, 3, {4500, 4550, 100, 141, 101, 142, 7}))));
   EXPECT_FALSE(PolygonFromReply(Parse(ReplyFrame(1, 0, 5, 1, 3, {0, 100})), 10));
   EXPECT_FALSE(CircleFromReply(Parse(ReplyFrame(1, 0, 4, 1, 3, {1000, 19000, 1, 2, 3})), 10));
   // Angles that fit no case of the rectangle.
