@@ -74,7 +74,7 @@ class ChartSeries {
 
   // Empties the series.
   void Clear();
-  // Adds one point; O(1). Returns its index.
+  // Adds one point; O(1) amortised. Returns its index.
   int AddXY(double x, double y, ChartColor color);
   // Puts a whole scan into the series in place of what it held (the caller's "clear
   // on every scan" relies on that). y and x hold count values; count <= 0 empties it.
