@@ -52,7 +52,9 @@ std::size_t PlaybackScanner::Feed(uint8_t byte, uint8_t* out) {
     Restart();
     return ok ? len : 0;
   }
-  if (pos_ > expected_ || pos_ >= kFrameBufSize) Restart();
+  // No tail where the length says the frame ends: it is dropped here, so that the next
+  // byte, which may begin the next frame, is looked at as a head.
+  if (pos_ >= expected_ || pos_ >= kFrameBufSize) Restart();
   return 0;
 }
 

@@ -37,7 +37,8 @@ inline constexpr const char* kLaneMark = "车道号";         // by the 3G modul
 
 // Finds own frames (AA 88 88 AA ... 88 AA AA 88, with their length field) in bytes fed
 // one at a time; its state carries over between calls. A frame that fails the check,
-// runs past its length or past kFrameBufSize is dropped and the search starts over.
+// has no tail where its length says it ends or runs past kFrameBufSize is dropped and
+// the search starts over with the next byte.
 class PlaybackScanner {
  public:
   // The length of a checked frame that this byte completed (copied to out, which has

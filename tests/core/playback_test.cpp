@@ -71,6 +71,9 @@ TEST(PlaybackScanner, FindsOwnFramesAmongEverythingElse) {
       {"longer than a buffer",
        Cat({test::Hex("AA 88 88 AA D5 01 00 00 36 B0"), Bytes(13985, 0x01), test::Hex("88 AA AA 88"), Numbered(6)}),
        {6}},
+      // The frame ends where its length says; the byte after it is the next frame's head.
+      {"a damaged tail costs only its own frame",
+       [] { Bytes f = Numbered(1); f.back() = 0x00; return Cat({f, Numbered(2), f, Numbered(3)}); }(), {2, 3}},
       {"length field past the buffer", Cat({test::Hex("AA 88 88 AA D5 01 00 01 00 00"), Bytes(200, 0x88), Numbered(8)}),
        {}},
   };
