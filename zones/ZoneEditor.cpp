@@ -172,8 +172,7 @@ void ZoneEditor::OnLButtonUp(int x, int y) {
   if (!IsInCanvasLimit(x, y, st_.fScale)) return;
   // Next to the sensor the field lets a polygon be closed, below the sensor too; a sector
   // ray or a circle's diameter clicked there would point into the blind wedge.
-  const Pixel rel = CanvasToOrigin(click);
-  if (shape != ZONE_SHAPE_POLYGON_SKETCH && rel.y < 0 && std::abs(rel.x) < std::abs(rel.y)) return;
+  if (shape != ZONE_SHAPE_POLYGON_SKETCH && InBlindWedge(CanvasToOrigin(click))) return;
   if (shape == ZONE_SHAPE_SECTOR_SKETCH) {
     if (st_.nSectorClicks >= 2) return Refuse(kRedrawFirst);
     st_.bShowingQuery = false;

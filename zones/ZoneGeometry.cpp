@@ -84,15 +84,17 @@ Pixel CmToCanvas(double x, double y, float scale) {
   return {kOriginX + ToPixel(x / scale), kOriginY - ToPixel(y / scale)};
 }
 
+bool InBlindWedge(Pixel r) { return r.y < 0 && std::abs(int64_t(r.x)) < std::abs(int64_t(r.y)); }
+
 bool IsInCanvasLimit(int px, int py, float /*scale*/) {
-  const int64_t dx = px - kOriginX, dy = kOriginY - py;
-  if (IntDistance(dx, dy) > kCanvasRadius) return false;
-  if (std::abs(dx) <= kOriginReach && std::abs(dy) <= kOriginReach) return true;
+  const Pixel r = CanvasToOrigin({px, py});
+  if (IntDistance(r.x, r.y) > kCanvasRadius) return false;
+  if (std::abs(r.x) <= kOriginReach && std::abs(r.y) <= kOriginReach) return true;
   // The wedge is tested on the pixels themselves, which the circle and the polygon are
   // worked out from. Both coordinates share one scale, so centimetres tell nothing more,
   // and truncated to whole ones at under 1 cm per pixel they put a pixel just inside a
   // wedge edge on it.
-  return !(dy < 0 && std::abs(dx) < std::abs(dy));
+  return !InBlindWedge(r);
 }
 
 Line LineThrough(Pixel a, Pixel b) {

@@ -70,6 +70,9 @@ CmPoint PolarPoint(double a, double r);
 Pixel CanvasToOrigin(Pixel p);
 // cm to pixel: (350 + x / scale, 350 - y / scale).
 Pixel CmToCanvas(double x, double y, float scale);
+// An origin-relative pixel lies in the blind wedge below the sensor (-45 to -135
+// degrees, edges excluded).
+bool InBlindWedge(Pixel fromOrigin);
 // A pixel lies in the drawable field: within 300 pixels of the origin and out of the
 // blind wedge (the pixels next to the origin count as inside).
 bool IsInCanvasLimit(int px, int py, float scale);

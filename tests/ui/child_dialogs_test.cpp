@@ -186,6 +186,45 @@ TEST_F(ChildDialogs, RepliesReachTheOpenWirelessDialogOnTheGuiThread) {
   EXPECT_FALSE(ui::IsDialogOpen(kWireDlg));
 }
 
+// Stale devices leave the list and the rows behind them move up: the device the operator
+// marked stays marked on its new row, and once it has left itself no row is marked, so a
+// click on the list never puts another device's ID into the edit.
+TEST_F(ChildDialogs, AMarkedDeviceStaysMarkedWhenStaleRowsLeave) {
+  ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnWireless));
+  CDealWireConfig* wire = dlg->WireConfigDialog();
+  ASSERT_NE(wire, nullptr);
+  auto scans = [](uint8_t last, int count) {
+    std::thread([=] {
+      ReplyContext ctx(AppLog(), AppControls());
+      for (int i = 0; i < count; ++i) DecodeReply(test::MakeReply(0xF8, 2, Format("00 3A 05 12 %02X", last)), ctx);
+    }).join();
+  };
+  using Rows = std::vector<std::vector<std::string>>;
+  scans(0x34, 1);
+  scans(0x35, 1);
+  scans(0x36, 1);
+  ASSERT_TRUE(ProcessUntil([] { return ui::Rows(kWireDlg, wire::kListDevices).size() == 3; }));
+  wire->Select(wire::kListDevices, 1);  // the second device
+
+  // The first device has missed 201 results: it leaves, the second moves up to row 0.
+  scans(0x36, 199);
+  ASSERT_TRUE(ProcessUntil([] {
+    return ui::Rows(kWireDlg, wire::kListDevices) == Rows{{"0", "00 3a 05 12 35 "}, {"1", "00 3a 05 12 36 "}};
+  }));
+  EXPECT_EQ(ui::Selected(kWireDlg, wire::kListDevices), 0);
+  wire->SetText(wire::kEditDeviceId, "");
+  ASSERT_TRUE(wire->Send(Event::Click, wire::kListDevices));
+  EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "003a051235");
+
+  // The marked device leaves itself: nothing is marked, and a click writes nothing.
+  scans(0x36, 1);
+  ASSERT_TRUE(ProcessUntil([] { return ui::Rows(kWireDlg, wire::kListDevices) == Rows{{"0", "00 3a 05 12 36 "}}; }));
+  EXPECT_EQ(ui::Selected(kWireDlg, wire::kListDevices), -1);
+  wire->SetText(wire::kEditDeviceId, "3A051234");
+  ASSERT_TRUE(wire->Send(Event::Click, wire::kListDevices));
+  EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "3A051234");
+}
+
 TEST_F(ChildDialogs, CalibrationDialogPaneAndControls) {
   bool checked = false;
   QTimer::singleShot(0, [&] {

@@ -83,14 +83,20 @@ void CDealWireConfig::ShowLinkUp(bool linkUp) {
 }
 
 void CDealWireConfig::ListDevices() {
+  // The marked device stays marked on whatever row it lists on now; stale devices leaving
+  // move the rows behind them up.
   const int selected = Selected(wire::kListDevices);
+  const bool marked = selected >= 0 && selected < static_cast<int>(listed_.size());
+  const WireAddress markedAddress = marked ? listed_[static_cast<std::size_t>(selected)].address : WireAddress{};
   listed_ = g_WireDevices.Snapshot();
   SetRows(wire::kListDevices, WireDeviceRows(listed_));
   if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {  // both columns centred
     for (int r = 0; r < list->topLevelItemCount(); ++r)
       for (int c = 0; c < 2; ++c) list->topLevelItem(r)->setTextAlignment(c, Qt::AlignCenter);
   }
-  if (selected >= 0 && selected < static_cast<int>(listed_.size())) Select(wire::kListDevices, selected);
+  if (!marked) return;
+  for (std::size_t r = 0; r < listed_.size(); ++r)
+    if (listed_[r].address == markedAddress) Select(wire::kListDevices, static_cast<int>(r));
 }
 
 void CDealWireConfig::OnBnClickedConnect() {
