@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QStringList>
 #include <QTimer>
 #include <climits>
 #include <cstdio>
@@ -37,15 +36,6 @@ int Usage(const char* self) {
   return 2;
 }
 
-// Four fields, none of them blank. The address field reads a blank field as 0, so a
-// cut-off "192.168.0." would have connected to 192.168.0.0.
-bool WholeAddress(const std::string& text) {
-  const QStringList fields = QString::fromStdString(text).trimmed().split(QLatin1Char('.'));
-  if (fields.size() != 4) return false;
-  for (const QString& f : fields)
-    if (f.trimmed().isEmpty()) return false;
-  return vesko::IpAddressEdit::Accepts(QString::fromStdString(text));
-}
 
 }  // namespace
 
@@ -61,8 +51,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--connect") == 0 && hasValue) {
       connectTo = argv[++i];
       // The field would refuse it and keep the default address, and "连接" would go
-      // there; a blank one, or one with a blank field, is no address to go to.
-      if (!WholeAddress(connectTo)) {
+      // there; a blank one, or one with a blank field, is no address to go to (the
+      // field reads a blank field as 0: "192.168.0." would go to 192.168.0.0).
+      if (!vesko::IpAddressEdit::Accepts(QString::fromStdString(connectTo), false)) {
         std::fprintf(stderr, "vesko: --connect takes an address a.b.c.d, not \"%s\"\n", connectTo.c_str());
         return Usage(argv[0]);
       }

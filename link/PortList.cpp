@@ -75,9 +75,9 @@ int EnumerateSerialPorts(std::vector<SerialPortInfo>& ports, bool busyCheck, con
     for (int up = 0; !ec && up < kParentsSearched && at.has_relative_path(); ++up, at = at.parent_path()) {
       // The first USB device on the way up is the adapter: without a product string of
       // its own it is named by its driver below, not after the hub it hangs on.
-      const bool usbDevice = Exists(at / "idVendor");
-      if (usbDevice || Exists(at / "product")) {
-        if (Exists(at / "product")) info.description = FirstLine(at / "product");
+      const bool usbDevice = Exists(at / "idVendor"), product = Exists(at / "product");
+      if (usbDevice || product) {
+        if (product) info.description = FirstLine(at / "product");
         info.isUsb = usbDevice;
         break;
       }

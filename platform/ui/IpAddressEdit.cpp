@@ -87,14 +87,14 @@ QString IpAddressEdit::Text() const {
   return parts.join(QLatin1Char('.'));
 }
 
-bool IpAddressEdit::Accepts(const QString& text) {
-  if (text.isEmpty()) return true;
+bool IpAddressEdit::Accepts(const QString& text, bool blankFields) {
+  if (text.isEmpty()) return blankFields;
   const QStringList parts = text.trimmed().split(QLatin1Char('.'));
   if (parts.size() != 4) return false;
   for (const QString& p : parts) {
     bool ok = false;
     unsigned v = p.toUInt(&ok);
-    if (!p.isEmpty() && (!ok || v > 255)) return false;
+    if (p.isEmpty() ? !blankFields : (!ok || v > 255)) return false;
   }
   return true;
 }

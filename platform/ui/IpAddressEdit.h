@@ -27,8 +27,9 @@ class IpAddressEdit : public QFrame {
   QString Text() const;
   // Takes a dotted address; false (and nothing changes) when it is not one.
   bool SetText(const QString& text);
-  // Whether SetText takes text ("" clears the fields, and is taken).
-  static bool Accepts(const QString& text);
+  // Whether SetText takes text ("" clears the fields, and is taken). Without
+  // blankFields, every field must hold a number (and "" is refused).
+  static bool Accepts(const QString& text, bool blankFields = true);
   void SetReadOnly(bool readOnly);
   QLineEdit* Field(int i) const { return fields_[i]; }
 

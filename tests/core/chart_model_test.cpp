@@ -154,6 +154,19 @@ TEST(ChartModel, AWriteThatChangesNothingIsNotAnnounced) {
     EXPECT_EQ(chart.Revision() != before, k.announced) << k.what;
   }
 
+  // Past the capacity, the newest points are what is compared: the scan they make is
+  // the one shown.
+  {
+    ChartModel chart;
+    chart.Series0().SetCapacity(3);
+    chart.Series0().AddArray(3, y, x);
+    int calls = 0;
+    chart.SetChangedCallback([&] { ++calls; });
+    chart.Series0().AddArray(4, yLong, xLong);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Xs(chart.Series0()), (std::vector<double>{1, 2, 3}));
+  }
+
   // The same values in another colour are another picture.
   ChartModel chart;
   chart.Series0().AddXY(1, 10, 0x00FF00);
