@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 #include "dialogs/param/StatusDisplay.h"
 #include "platform/ChartModel.h"
 #include "platform/Controls.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 #include "protocol/ScanRecord.h"
 #include "platform/ChartModel.h"
 

@@ -15,7 +15,7 @@
 #include "console/AboutDlg.h"
 #include "console/ChartViews.h"
 #include "console/ConnectionPanel.h"
-#include "console/CommandButtons.h"
+#include "dialogs/common/ui/CommandButtons.h"
 #include "console/MainDialogTemplate.h"
 #include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"

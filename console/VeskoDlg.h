@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "console/ConnectionPanel.h"
-#include "console/ControlReader.h"
-#include "console/HandlerTable.h"
+#include "platform/ControlReader.h"
+#include "platform/HandlerTable.h"
 #include "console/MainMessageMap.h"
 #include "console/ScanPlot.h"
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"
-#include "files/Playback.h"
+#include "console/Playback.h"
 #include "files/WaveCapture.h"
 #include "link/PortList.h"
 #include "platform/Event.h"

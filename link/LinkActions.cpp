@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/InputParse.h"
+#include "platform/InputParse.h"
 #include "link/Discovery.h"
 #include "link/LinkState.h"
 #include "link/SerialPort.h"

@@ -1,6 +1,6 @@
 #include "protocol/ReplyFields.h"
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
 
 namespace vesko {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/Shared.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ReplyContext.h"
 

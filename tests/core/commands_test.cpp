@@ -12,7 +12,7 @@
 #include "RecordingSinks.h"
 #include "TestHex.h"
 #include "tests/core/CommandCaseKit.h"
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "console/MainMessageMap.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "dialogs/param/LaserParamCommands.h"
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"

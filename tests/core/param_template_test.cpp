@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 
 namespace vesko {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "dialogs/param/StatusDisplay.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TestHex.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "tests/sensor/TestSensor.h"
 
 namespace vesko::sensor {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/HandlerTable.h"
+#include "platform/HandlerTable.h"
 #include "console/MainDialogTemplate.h"
 #include "console/MainMessageMap.h"
 #include "link/LinkActions.h"

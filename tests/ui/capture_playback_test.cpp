@@ -18,7 +18,7 @@
 
 #include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
-#include "files/Playback.h"
+#include "console/Playback.h"
 #include "files/WaveCapture.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/CommandButtons.h"
-#include "console/Commands.h"
+#include "dialogs/common/ui/CommandButtons.h"
+#include "link/Commands.h"
 #include "console/MainMessageMap.h"
 #include "platform/ui/UiLog.h"
 #include "tests/ui/CommandKit.h"

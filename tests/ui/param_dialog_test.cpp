@@ -8,7 +8,7 @@
 
 #include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"

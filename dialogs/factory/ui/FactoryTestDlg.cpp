@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "console/CommandButtons.h"
+#include "dialogs/common/ui/CommandButtons.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/SendPath.h"
 #include "platform/Controls.h"

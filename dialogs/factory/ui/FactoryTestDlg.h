@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "console/DialogControlReader.h"
-#include "console/HandlerTable.h"
+#include "platform/ui/DialogControlReader.h"
+#include "platform/HandlerTable.h"
 #include "dialogs/factory/FactoryTest.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogWorker.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/HandlerTable.h"
+#include "platform/HandlerTable.h"
 #include "dialogs/update/UpdatePass.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogWorker.h"

@@ -22,9 +22,9 @@
 //   };
 //
 // then bind them to the dialog with BindCommandRows or MapCommandRows
-// (console/CommandButtons.h) and check them in a test with CheckCommandRows. A field
+// (dialogs/common/ui/CommandButtons.h) and check them in a test with CheckCommandRows. A field
 // reads one input (or a constant) and appends its bytes big-endian; numbers are read
-// strictly (console/InputParse.h): the whole text, in range, or the field's `invalid`
+// strictly (platform/InputParse.h): the whole text, in range, or the field's `invalid`
 // line (its `missing` line when it has none).
 #pragma once
 
@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 #include "platform/Controls.h"
 #include "platform/LogSink.h"
 

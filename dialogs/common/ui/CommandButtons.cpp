@@ -1,4 +1,4 @@
-#include "console/CommandButtons.h"
+#include "dialogs/common/ui/CommandButtons.h"
 
 #include <sys/socket.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/ConnectionPanel.h"
-#include "console/DialogControlReader.h"
+#include "platform/ui/DialogControlReader.h"
 #include "link/Discovery.h"
 #include "link/Fd.h"
 #include "link/LinkState.h"

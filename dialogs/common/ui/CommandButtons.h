@@ -1,4 +1,4 @@
-// Command rows bound to the buttons of a dialog (the rows themselves: console/Commands.h).
+// Command rows bound to the buttons of a dialog (the rows themselves: link/Commands.h).
 //
 // A dialog with a table of handler names (the main window's message map) adds its rows
 // to the table:
@@ -13,8 +13,8 @@
 #include <functional>
 #include <span>
 
-#include "console/Commands.h"
-#include "console/HandlerTable.h"
+#include "link/Commands.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
 
 namespace vesko {

@@ -1,4 +1,4 @@
-#include "console/Commands.h"
+#include "link/Commands.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "console/InputParse.h"
+#include "platform/InputParse.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ScanThread.h"
