@@ -3,11 +3,11 @@
 
 #include "dialogs/common/ui/CommandButtons.h"
 #include "dialogs/param/LaserParamCommands.h"
-#include "protocol/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "platform/LogSink.h"
 #include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
+#include "protocol/LaserParamIds.h"
 
 namespace vesko {
 
