@@ -140,7 +140,8 @@ UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std:
   return end;
 }
 
-void RunUpdateWorker(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view, UpdateExchange& exchange) {
+void FirmwareUpdateThread(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view,
+                          UpdateExchange& exchange) {
   while (start.Wait(stop)) {
     start.Reset();
     RunUpdatePass(view, exchange, stop);

@@ -74,8 +74,9 @@ enum class UpdatePassEnd {
 // the main log (kUpdCancelledText, or kUpdVerdictNotAwaitedText in the verdict wait).
 UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std::stop_token stop);
 
-// The worker of one showing: waits for the start request, clears it and runs a pass,
-// until its stop is requested.
-void RunUpdateWorker(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view, UpdateExchange& exchange);
+// The firmware-update thread of one showing: waits for the start request, clears it and
+// runs a pass, until its stop is requested.
+void FirmwareUpdateThread(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view,
+                          UpdateExchange& exchange);
 
 }  // namespace vesko

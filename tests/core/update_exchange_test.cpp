@@ -818,7 +818,7 @@ TEST(UpdatePassTest, WorkerRunsAPassPerRequestAndEndsAtStop) {
   view.files = {dir.Write("WIRE_CTRL_APP.bin", Image(1500))};
   ManualResetEvent start;
   std::stop_source stop;
-  std::thread worker([&] { RunUpdateWorker(stop.get_token(), start, view, rig.exchange); });
+  std::thread worker([&] { FirmwareUpdateThread(stop.get_token(), start, view, rig.exchange); });
   start.Set();
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard lock(view.m);

@@ -108,7 +108,7 @@ bool SoftUpdateDlg::Launch() {
   passRunning_.store(false);
   const auto shown = worker_.RunModal(*this, [this](std::stop_token stop) {
     View view(*this, stop);
-    RunUpdateWorker(stop, start_, view, exchange_);
+    FirmwareUpdateThread(stop, start_, view, exchange_);
   });
   // A press just before closing is not carried into the next showing.
   start_.Reset();
