@@ -18,7 +18,6 @@
 #include "dialogs/update/SoftUpdateTemplate.h"
 #include "console/VeskoDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
-#include "link/LinkActions.h"
 #include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiServices.h"
@@ -305,25 +304,15 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
 // the main log keeps the line.
 TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
   ScriptedUiScope scripted;
-  TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  UpdateScript s;
-  s.blockReplies.assign(100000, Bytes{kXmNak});
-  UpdateMode mode(sensor, s);
-  const auto dir = std::filesystem::temp_directory_path() / ("vesko_upd_exit_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string image = (dir / "APD_Power.bin").string();
-  std::ofstream(image, std::ios::binary).write(std::string(3000, '\x5A').data(), 3000);
-  scripted.ui.QueuePath(image);
-
   CVeskoDlg::Options options;
   options.replyPause = 0ms;
   CVeskoDlg main(std::move(options));
   ASSERT_TRUE(main.Create());
-  g_nDebugPort.store(sensor.DebugPort());
-  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, 3s));
-  ASSERT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  LinkedSensor rig;
+  UpdateScript s;
+  s.blockReplies.assign(100000, Bytes{kXmNak});
+  UpdateMode mode(rig.sensor, s);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
 
   bool openAfterExit = true;
   QTimer::singleShot(0, [&] {
@@ -343,9 +332,8 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
   EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
   Bytes tail = mode.Blocks().back();
   tail.insert(tail.end(), 3, kXmCan);
-  EXPECT_TRUE(EndsWith(sensor.ReceivedBytes(Channel::Debug), tail));
+  EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
   EXPECT_NE(main.LogText().find(kUpdCancelledText), std::string::npos) << main.LogText();
-  std::filesystem::remove_all(dir);
 }
 
 // "退出" is disabled while a pass runs and does not end it: the pass runs to its end.
