@@ -555,6 +555,8 @@ void CVeskoDlg::Shutdown() {
   g_bResetDisplay.store(1);
   // A worker waiting for a message box must not keep us waiting for it.
   QtUi().Shutdown();
+  // A firmware pass is cancelled with the sensor while the link is still up.
+  EndSoftUpdate();
   if (commandThread_ && !commandThread_->StopFor(options_.stopTimeout)) {
     // Still decoding: let it finish on its own with its context; nothing it uses goes away.
     std::fputs("vesko: the command-reply thread did not end in time\n", stderr);

@@ -142,6 +142,13 @@ void UpdateExchange::SendCancel() {
   for (int i = 0; i < 3; ++i) Send(&kXmCan, 1);
 }
 
+int UpdateExchange::Abandon() {
+  // The sensor is told, as at every other abort: left without a word it would stay in
+  // its update program with part of an image.
+  SendCancel();
+  return kXmStopped;
+}
+
 int UpdateExchange::ReadUpdateByte(uint8_t* out, std::chrono::milliseconds wait, std::stop_token stop) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -170,7 +177,7 @@ int UpdateExchange::SendUpdateCommand(int count, std::stop_token stop) {
   uint8_t frame[32];
   const uint32_t len = BuildUpdateCommand(target_, count, frame);
   for (int t = 0; t < options_.tries; ++t) {
-    if (stop.stop_requested()) return kXmStopped;
+    if (stop.stop_requested()) return Abandon();
     d_.ackEvent->Reset();
     const int sent = Send(frame, len);
     if (sent != 0) return sent;
@@ -178,7 +185,7 @@ int UpdateExchange::SendUpdateCommand(int count, std::stop_token stop) {
       d_.ring->Reset();
       return 0;
     }
-    if (stop.stop_requested()) return kXmStopped;
+    if (stop.stop_requested()) return Abandon();
   }
   SendCancel();
   return -1;
@@ -192,10 +199,10 @@ int UpdateExchange::XmodemSendFile(const uint8_t* data, std::size_t size, const 
   for (std::size_t offset = 0; offset < size;) {
     BuildUpdateBlock(data, size, offset, number, block);
     for (;;) {  // the same block until it is accepted; repetitions are not limited
-      if (stop.stop_requested()) return kXmStopped;
+      if (stop.stop_requested()) return Abandon();
       uint8_t reply = 0;
       const int r = SendAndRead(block.data(), uint32_t(block.size()), &reply, stop);
-      if (stop.stop_requested()) return kXmStopped;
+      if (stop.stop_requested()) return Abandon();
       if (r == kXmLinkLost || r == kXmOverflow) return r;
       if (r != 0) {
         SendCancel();
@@ -205,7 +212,7 @@ int UpdateExchange::XmodemSendFile(const uint8_t* data, std::size_t size, const 
       if (reply == kXmCan) {
         uint8_t second = 0;
         const int r2 = ReadUpdateByte(&second, options_.replyWait, stop);
-        if (stop.stop_requested()) return kXmStopped;
+        if (stop.stop_requested()) return Abandon();
         if (r2 == kXmOverflow) return r2;
         if (r2 == 0 && second == kXmCan) {
           Send(&kXmAck, 1);
@@ -222,12 +229,13 @@ int UpdateExchange::XmodemSendFile(const uint8_t* data, std::size_t size, const 
   // The verdict that counts is the one after this EOT.
   d_.verdictEvent->Reset();
   for (int t = 0; t < options_.eotTries; ++t) {
-    if (stop.stop_requested()) return kXmStopped;
+    if (stop.stop_requested()) return Abandon();
     uint8_t reply = 0;
     const int r = SendAndRead(&kXmEot, 1, &reply, stop);
-    if (stop.stop_requested()) return kXmStopped;
-    if (r == kXmLinkLost || r == kXmOverflow) return r;
+    // An EOT acknowledged as the stop comes is a transfer complete: nothing to cancel.
     if (r == 0 && reply == kXmAck) return number;
+    if (stop.stop_requested()) return Abandon();
+    if (r == kXmLinkLost || r == kXmOverflow) return r;
   }
   return kXmNoEot;
 }

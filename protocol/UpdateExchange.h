@@ -4,7 +4,8 @@
 //
 // The order of one wait is always: the tap of the current link on, the ring emptied, the
 // event reset, then the send, then the wait. So a reply that comes back at once is never
-// lost. Every wait ends early when the exchange's stop is requested.
+// lost. Every wait ends early when the exchange's stop is requested; a control frame or
+// a transfer ended so is cancelled with three CAN bytes, as at its other aborts.
 #pragma once
 
 #include <array>
@@ -47,7 +48,7 @@ enum UpdateTransferResult : int {
   kXmLinkLost = -4,   // a block or EOT could not be sent: the link is gone
   kXmNoEot = -5,      // no EOT acknowledged
   kXmOverflow = -6,   // the update byte ring dropped bytes
-  kXmStopped = -7,    // the dialog or the program closed
+  kXmStopped = -7,    // the dialog or the program closed; three CAN bytes were sent
 };
 
 // The message box for a failed transfer (empty for kXmStopped, which shows nothing).
@@ -124,10 +125,11 @@ class UpdateExchange {
 
   // Sends the control frame for the count until it is acknowledged: 0 acknowledged; a
   // send result when a send fails (no further tries); -1 when every try went
-  // unanswered (three CAN bytes follow); kXmStopped.
+  // unanswered, kXmStopped at the stop request (three CAN bytes follow either).
   int SendUpdateCommand(int count, std::stop_token stop = {});
   // Sends the image in blocks and ends with EOT. progress(p) after the p-th accepted
-  // block. 0 or more on success, a negative UpdateTransferResult otherwise. The taps
+  // block. 0 or more on success (the EOT acknowledged), a negative UpdateTransferResult
+  // otherwise; a stop before the EOT is acknowledged sends three CAN bytes. The taps
   // stay on afterwards until TapsOff.
   int XmodemSendFile(const uint8_t* data, std::size_t size, const std::function<void(int)>& progress,
                      std::stop_token stop = {});
@@ -144,6 +146,8 @@ class UpdateExchange {
  private:
   // Tap of the current link on, ring emptied, byte event reset.
   void Arm();
+  // Ends a control frame or a transfer at the stop request: three CAN bytes, kXmStopped.
+  int Abandon();
   int Send(const uint8_t* bytes, uint32_t len);
   // Arms, sends the bytes and reads one reply; -1 none, kXmLinkLost, kXmOverflow.
   int SendAndRead(const uint8_t* bytes, uint32_t len, uint8_t* reply, std::stop_token stop);

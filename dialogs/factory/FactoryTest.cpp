@@ -102,7 +102,7 @@ bool RunOneKeyTest(const OneKeyTest& t, std::stop_token stop) {
   return true;
 }
 
-void RunOneKeyWorker(std::stop_token stop, ManualResetEvent& request, const OneKeyTest& t) {
+void OneKeyTestThread(std::stop_token stop, ManualResetEvent& request, const OneKeyTest& t) {
   while (request.Wait(stop)) {
     t.enableButton(false);
     RunOneKeyTest(t, stop);

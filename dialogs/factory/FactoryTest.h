@@ -79,9 +79,9 @@ struct OneKeyTest {
 // eight were answered.
 bool RunOneKeyTest(const OneKeyTest& test, std::stop_token stop);
 
-// The worker of one showing: waits for the request (raised by "一键检测" together with
+// The one-key test thread of one showing: waits for the request (raised by "一键检测" with
 // g_bOneKeyRequest), runs with the button disabled, then enables it and clears the
 // request; ends at its stop request, leaving the request cleared.
-void RunOneKeyWorker(std::stop_token stop, ManualResetEvent& request, const OneKeyTest& test);
+void OneKeyTestThread(std::stop_token stop, ManualResetEvent& request, const OneKeyTest& test);
 
 }  // namespace vesko

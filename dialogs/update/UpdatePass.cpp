@@ -47,11 +47,17 @@ UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std:
       view.SetBusy(false);
     }
   } finish{view, exchange};
+  // Ended by the dialog's closing or the program's exit: one line in the main log. The
+  // exchange has cancelled with the sensor already, unless the transfer was complete.
+  auto stopped = [&view](bool transferred) {
+    view.Log(transferred ? kUpdVerdictNotAwaitedText : kUpdCancelledText);
+    return UpdatePassEnd::Stopped;
+  };
 
   std::string path = g_strUpdateFilePath.Get();
   if (view.ChooseNewFile() || path.empty()) {
     const std::string chosen = view.AskFile();
-    if (stop.stop_requested()) return UpdatePassEnd::Stopped;
+    if (stop.stop_requested()) return stopped(false);
     if (chosen.empty()) return UpdatePassEnd::Cancelled;
     path = chosen;
     g_strUpdateFilePath.Set(path);
@@ -84,19 +90,22 @@ UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std:
   view.SetProgressRange(plan.count);
 
   const int entered = exchange.SendUpdateCommand(0, stop);
-  if (entered == kXmStopped || stop.stop_requested()) return UpdatePassEnd::Stopped;
+  if (entered == kXmStopped) return stopped(false);
   if (entered != 0) {
     view.Message(kUpdEnterFailedText);
     return UpdatePassEnd::EnterFailed;
   }
   const int announced = exchange.SendUpdateCommand(plan.count, stop);
-  if (announced == kXmStopped || stop.stop_requested()) return UpdatePassEnd::Stopped;
+  if (announced == kXmStopped) return stopped(false);
   if (announced != 0) {
     view.Message(kUpdCountFailedText);
     return UpdatePassEnd::CountFailed;
   }
   // The sensor sends no start character: its acknowledgement is the signal, after a pause.
-  if (!SleepFor(stop, exchange.GetOptions().startPause)) return UpdatePassEnd::Stopped;
+  if (!SleepFor(stop, exchange.GetOptions().startPause)) {
+    exchange.SendCancel();
+    return stopped(false);
+  }
 
   const int sent = exchange.XmodemSendFile(image.data(), image.size(), [&view](int done) { view.SetProgress(done); },
                                            stop);
@@ -116,12 +125,12 @@ UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std:
         view.SetStatus(kUpdTimedOutText);
         end = UpdatePassEnd::TimedOut;
         break;
-      default:
-        end = UpdatePassEnd::Stopped;
+      case UpdateExchange::Verdict::Stopped:
+        end = stopped(true);
         break;
     }
   } else if (sent == kXmStopped) {
-    end = UpdatePassEnd::Stopped;
+    end = stopped(false);
   } else {
     exchange.TapsOff();
     view.Message(TransferFailureText(sent));
@@ -131,7 +140,8 @@ UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std:
   return end;
 }
 
-void RunUpdateWorker(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view, UpdateExchange& exchange) {
+void FirmwareUpdateThread(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view,
+                          UpdateExchange& exchange) {
   while (start.Wait(stop)) {
     start.Reset();
     RunUpdatePass(view, exchange, stop);

@@ -25,6 +25,10 @@ inline constexpr const char* kUpdWaitingText = "传输完毕，请勿断电，�
 inline constexpr const char* kUpdTimedOutText = "回复超时，本次更新程序可能失败~~~~(>_<)~~~~ ！！\n";
 inline constexpr const char* kUpdNotWrittenText = "本次更新传输的程序文件没有正确写入Flash！\n";
 inline constexpr const char* kUpdWrittenText = "本次更新程序成功，设备请重新上电O(∩_∩)O！\n";
+// Main-log lines of a pass ended by closing the dialog or by the program's exit: before
+// the transfer was complete, and in the wait for the sensor's verdict.
+inline constexpr const char* kUpdCancelledText = "本次更新程序已取消，请重新进行软件升级！\n";
+inline constexpr const char* kUpdVerdictNotAwaitedText = "传输完毕，未等待设备更新结果，请勿断电，本次更新程序可能失败！\n";
 
 // The path of the last chosen image; it outlasts the dialog.
 extern GuardedText g_strUpdateFilePath;
@@ -46,6 +50,8 @@ class UpdatePassView {
   virtual void SetStatus(const std::string& text) = 0;
   // An information box with an OK button.
   virtual void Message(const std::string& text) = 0;
+  // A line in the main log.
+  virtual void Log(const std::string& text) = 0;
 };
 
 enum class UpdatePassEnd {
@@ -63,11 +69,14 @@ enum class UpdatePassEnd {
   Stopped,  // the dialog or the program closed
 };
 
-// One pass. A stop request ends it quietly at its next wait.
+// One pass. A stop request ends it at its next wait, as the exchange's other aborts
+// end: three CAN bytes to the sensor unless the transfer was complete, and one line in
+// the main log (kUpdCancelledText, or kUpdVerdictNotAwaitedText in the verdict wait).
 UpdatePassEnd RunUpdatePass(UpdatePassView& view, UpdateExchange& exchange, std::stop_token stop);
 
-// The worker of one showing: waits for the start request, clears it and runs a pass,
-// until its stop is requested.
-void RunUpdateWorker(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view, UpdateExchange& exchange);
+// The firmware-update thread of one showing: waits for the start request, clears it and
+// runs a pass, until its stop is requested.
+void FirmwareUpdateThread(std::stop_token stop, ManualResetEvent& start, UpdatePassView& view,
+                          UpdateExchange& exchange);
 
 }  // namespace vesko

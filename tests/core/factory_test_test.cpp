@@ -167,7 +167,7 @@ TEST(OneKeyTestRun, SilenceAtAStepEndsTheRunThere) {
     OneKeyRig rig(FactoryAnswerOptions{.silent = {kStepSubs[k]}});
     ManualResetEvent request;
     std::stop_source stop;
-    std::thread worker([&] { RunOneKeyWorker(stop.get_token(), request, rig.test); });
+    std::thread worker([&] { OneKeyTestThread(stop.get_token(), request, rig.test); });
     g_bOneKeyRequest = 1;
     request.Set();
     ASSERT_TRUE(Eventually([&] {
@@ -191,7 +191,7 @@ TEST(OneKeyTestRun, StopEndsTheWaitAndClearsTheRequest) {
   OneKeyRig rig(FactoryAnswerOptions{.silent = {0x0A}}, 2000ms);  // the real wait
   ManualResetEvent request;
   std::stop_source stop;
-  std::thread worker([&] { RunOneKeyWorker(stop.get_token(), request, rig.test); });
+  std::thread worker([&] { OneKeyTestThread(stop.get_token(), request, rig.test); });
   g_bOneKeyRequest = 1;
   request.Set();
   ASSERT_TRUE(rig.sensor.WaitForFrames(1, 2s));
@@ -213,7 +213,7 @@ TEST(OneKeyTestRun, ARequestLeftAtTheEndIsCleared) {
   stop.request_stop();
   g_bOneKeyRequest = 1;
   request.Set();
-  RunOneKeyWorker(stop.get_token(), request, rig.test);
+  OneKeyTestThread(stop.get_token(), request, rig.test);
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
   EXPECT_FALSE(request.IsSet());
   EXPECT_TRUE(rig.sensor.Received().empty());

@@ -101,20 +101,49 @@ TEST(UpdateRules, ControlFrames) {
   EXPECT_EQ(Bytes(f, f + n), FromHex("AA 88 88 AA CA 02 00 00 00 12 02 01 E9 30 88 AA AA 88"));
 }
 
+// Each check compares two 16-byte windows of the image with the halves of its pattern:
+// a match is one window whole and the other 12 of 16, or both 14 of 16.
 TEST(UpdateRules, ImagePatterns) {
-  Bytes a(100, 0);
-  for (int i = 0; i < 16; i += 4) {
-    a[64 + i] = 0xE7;
-    a[65 + i] = 0x18;
-    a[66 + i] = 0x00;
-    a[67 + i] = 0x08;
+  const Bytes patternA = FromHex(
+      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 E7 18 00 08 E7 18 00 08 E7 18 00 08 E7 18 00 08");
+  const Bytes patternB = FromHex(
+      "00 00 00 00 01 01 01 01 00 00 00 00 01 01 01 01 20 20 00 00 00 00 00 00 00 00 02 02 02 02 22 22");
+  struct Check {
+    const char* name;
+    uint8_t (*match)(const uint8_t*, std::size_t);
+    std::size_t first, second;
+    const Bytes& pattern;
+  } checks[] = {{"A", MatchImagePatternA, 16, 64, patternA}, {"B", MatchImagePatternB, 330, 944, patternB}};
+  // Equal bytes in the first and the second window, and the result.
+  struct Counts {
+    int c1, c2;
+    uint8_t result;
+  } counts[] = {{16, 16, 0}, {16, 12, 0}, {12, 16, 0}, {14, 14, 0}, {16, 11, 1}, {11, 16, 1},
+                {15, 13, 1}, {13, 15, 1}, {14, 13, 1}, {0, 0, 1}};
+  for (const Check& k : checks) {
+    SCOPED_TRACE(k.name);
+    // Windows with `c1` and `c2` bytes of the pattern, in an image of `size` bytes whose
+    // other bytes match nothing; shifted by `shift` bytes from where they belong.
+    auto image = [&](int c1, int c2, std::size_t size = 1000, std::size_t shift = 0) {
+      Bytes b(size, 0x5A);
+      for (int i = 0; i < 16; ++i) {
+        b[k.first + shift + i] = i < c1 ? k.pattern[i] : uint8_t(~k.pattern[i]);
+        b[k.second + shift + i] = i < c2 ? k.pattern[16 + i] : uint8_t(~k.pattern[16 + i]);
+      }
+      return b;
+    };
+    for (const Counts& c : counts) {
+      const Bytes b = image(c.c1, c.c2);
+      EXPECT_EQ(k.match(b.data(), b.size()), c.result) << c.c1 << " and " << c.c2 << " of 16";
+    }
+    // The windows must sit exactly where they belong.
+    Bytes shifted = image(16, 16, 1000, 1);
+    EXPECT_EQ(k.match(shifted.data(), shifted.size()), 1);
+    // An image that ends with the second window holds both; one byte shorter, it does not.
+    Bytes exact = image(16, 16, k.second + 16);
+    EXPECT_EQ(k.match(exact.data(), exact.size()), 0);
+    EXPECT_EQ(k.match(exact.data(), exact.size() - 1), 1);
   }
-  EXPECT_EQ(MatchImagePatternA(a.data(), a.size()), 0);
-  for (int i = 0; i < 3; ++i) a[64 + 4 * i] = 0;  // second window: 13 of 16
-  EXPECT_EQ(MatchImagePatternA(a.data(), a.size()), 0);
-  a[16] = a[17] = 1;  // first window 14, second 13
-  EXPECT_EQ(MatchImagePatternA(a.data(), a.size()), 1);
-  EXPECT_EQ(MatchImagePatternB(a.data(), a.size()), 1);  // too short for its windows
 }
 
 TEST(UpdateByteRingTest, DropsBeyondItsRoomAndSaysSo) {
@@ -459,6 +488,9 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
   }
 }
 
+// A sensor that asks for the same block for ever: the stop request ends the transfer
+// the way the exchange's other aborts do. The sensor receives the count frame, the first
+// block again and again, then three CAN bytes, and no EOT.
 TEST(UpdateExchangeTest, EndlessResendsEndAtTheStopRequest) {
   UpdateRig rig;
   UpdateScript s;
@@ -473,7 +505,16 @@ TEST(UpdateExchangeTest, EndlessResendsEndAtTheStopRequest) {
   stop.request_stop();
   t.join();
   EXPECT_EQ(result.load(), kXmStopped);
-  EXPECT_TRUE(TransferFailureText(kXmStopped).empty());
+  ASSERT_TRUE(Eventually([&] { return mode.Cancels() == 3; }, 2s));
+
+  uint8_t count[32];
+  Bytes expected(count, count + BuildUpdateCommand(2, 1, count));
+  UpdateBlock first;
+  BuildUpdateBlock(image.data(), image.size(), 0, 1, first);
+  for (std::size_t i = 0; i < mode.Blocks().size(); ++i) expected.insert(expected.end(), first.begin(), first.end());
+  expected.insert(expected.end(), 3, kXmCan);
+  EXPECT_EQ(rig.sensor.ReceivedBytes(Channel::Debug), expected);
+  EXPECT_EQ(mode.Eots(), 0);
 }
 
 TEST(UpdateExchangeTest, DroppedLinkFailsTheTransfer) {
@@ -521,7 +562,7 @@ class RecordingView : public UpdatePassView {
   bool chooseNew = true;
   std::vector<std::string> files;  // answers of the file dialog, in turn
   std::mutex m;
-  std::vector<std::string> messages, statuses, paths, asked;
+  std::vector<std::string> messages, statuses, paths, asked, logs;
   std::vector<int> busy;
   int range = -1, progress = 0;
 
@@ -543,6 +584,15 @@ class RecordingView : public UpdatePassView {
   void SetProgress(int done) override { progress = done; }
   void SetStatus(const std::string& t) override { Add(statuses, t); }
   void Message(const std::string& t) override { Add(messages, t); }
+  void Log(const std::string& t) override { Add(logs, t); }
+  std::vector<std::string> Logs() {
+    std::lock_guard lock(m);
+    return logs;
+  }
+  std::vector<std::string> Statuses() {
+    std::lock_guard lock(m);
+    return statuses;
+  }
 
  private:
   void Add(std::vector<std::string>& v, const std::string& s) {
@@ -677,6 +727,89 @@ TEST(UpdatePassTest, FailuresShowTheirMessage) {
   }
 }
 
+// A pass stopped (the dialog closed, the program leaving) at any wait ends the way the
+// exchange's other aborts do: before the transfer is complete the sensor gets three CAN
+// bytes right behind the last thing it was sent, and the main log says the update was
+// cancelled; in the verdict wait the transfer is complete, so the sensor gets nothing
+// more and the line says the verdict was not awaited. A sentinel sent after the pass
+// shows that nothing else went out. No message box either way.
+TEST(UpdatePassTest, AStopTellsTheSensorAndTheLog) {
+  TempDir dir;
+  const std::string file = dir.Write("APD_Power.bin", Image(3000));
+  enum class Last { Control, Block, Eot };
+  struct Case {
+    const char* what;
+    UpdateScript script;
+    UpdateExchange::Options options;
+    std::function<bool(const UpdateMode&, RecordingView&)> reached;  // where the stop comes
+    Last last;     // the pass's last send before the stop
+    bool cancels;  // three CAN bytes follow it
+    const char* line;
+  };
+  auto with = [](auto change) {
+    UpdateScript s;
+    change(s);
+    return s;
+  };
+  auto waits = [](auto change) {
+    UpdateExchange::Options o = UpdateRig::Fast();
+    change(o);
+    return o;
+  };
+  const Case cases[] = {
+      {"the enter frame unanswered", with([](UpdateScript& s) { s.ackOnReceipt = 0; }),
+       waits([](UpdateExchange::Options& o) { o.ackWait = 1h; }),
+       [](const UpdateMode& m, RecordingView&) { return m.ControlFrames().size() == 1; }, Last::Control, true,
+       kUpdCancelledText},
+      {"the pause before the first block", {}, waits([](UpdateExchange::Options& o) { o.startPause = 1h; }),
+       [](const UpdateMode& m, RecordingView&) { return m.ControlFrames().size() == 2; }, Last::Control, true,
+       kUpdCancelledText},
+      {"mid-transfer", with([](UpdateScript& s) { s.blockReplies.assign(100000, Bytes{kXmNak}); }), UpdateRig::Fast(),
+       [](const UpdateMode& m, RecordingView&) { return m.Blocks().size() >= 3; }, Last::Block, true,
+       kUpdCancelledText},
+      {"the EOT unanswered", with([](UpdateScript& s) { s.silentEot = true; }),
+       waits([](UpdateExchange::Options& o) { o.replyWait = 1h; }),
+       [](const UpdateMode& m, RecordingView&) { return m.Eots() == 1; }, Last::Eot, true, kUpdCancelledText},
+      {"the verdict wait", with([](UpdateScript& s) { s.holdVerdict = true; }),
+       waits([](UpdateExchange::Options& o) { o.verdictWait = 1h; }),
+       [](const UpdateMode&, RecordingView& v) { return v.Statuses() == std::vector<std::string>{kUpdWaitingText}; },
+       Last::Eot, false, kUpdVerdictNotAwaitedText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateRig rig(c.options);
+    UpdateMode mode(rig.sensor, c.script);
+    RecordingView view;
+    view.files = {file};
+    std::stop_source stop;
+    std::atomic<UpdatePassEnd> end{UpdatePassEnd::Written};
+    std::thread pass([&] { end = RunUpdatePass(view, rig.exchange, stop.get_token()); });
+    const bool reached = Eventually([&] { return c.reached(mode, view); }, 3s);
+    stop.request_stop();
+    pass.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(end.load(), UpdatePassEnd::Stopped);
+
+    const Bytes sentinel = Frame(0x01, 0x01, {0x5E});
+    ASSERT_EQ(rig.link.SendDebug(sentinel.data(), uint32_t(sentinel.size())), 0);
+    Bytes tail = c.last == Last::Control ? mode.ControlFrames().back()
+                 : c.last == Last::Block ? mode.Blocks().back()
+                                         : Bytes{kXmEot};
+    if (c.cancels) tail.insert(tail.end(), 3, kXmCan);
+    tail.insert(tail.end(), sentinel.begin(), sentinel.end());
+    auto endsWith = [](const Bytes& got, const Bytes& end) {
+      return got.size() >= end.size() && std::equal(end.begin(), end.end(), got.end() - end.size());
+    };
+    ASSERT_TRUE(Eventually([&] { return endsWith(rig.sensor.ReceivedBytes(Channel::Debug), sentinel); }));
+    const Bytes got = rig.sensor.ReceivedBytes(Channel::Debug);
+    EXPECT_EQ(Bytes(got.end() - std::ptrdiff_t(std::min(got.size(), tail.size())), got.end()), tail);
+    EXPECT_EQ(view.Logs(), std::vector<std::string>{c.line});
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+    EXPECT_EQ(view.busy, (std::vector<int>{1, 0}));
+  }
+}
+
 TEST(UpdatePassTest, WorkerRunsAPassPerRequestAndEndsAtStop) {
   TempDir dir;
   UpdateRig rig;
@@ -685,7 +818,7 @@ TEST(UpdatePassTest, WorkerRunsAPassPerRequestAndEndsAtStop) {
   view.files = {dir.Write("WIRE_CTRL_APP.bin", Image(1500))};
   ManualResetEvent start;
   std::stop_source stop;
-  std::thread worker([&] { RunUpdateWorker(stop.get_token(), start, view, rig.exchange); });
+  std::thread worker([&] { FirmwareUpdateThread(stop.get_token(), start, view, rig.exchange); });
   start.Set();
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard lock(view.m);

@@ -1,10 +1,14 @@
 // The software-upgrade dialog: its template, the launcher's refusals, a whole update of
-// a 300 KB image over TCP to the test sensor, and no closing while a pass runs.
+// a 300 KB image over TCP to the test sensor, no "退出" while a pass runs, and a pass
+// ended by the close box, Escape or the program's exit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +16,14 @@
 #include <unistd.h>
 
 #include "dialogs/update/SoftUpdateTemplate.h"
+#include "console/VeskoDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
+#include "tests/core/RecordingSinks.h"
+#include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
 #include "tests/ui/UiTestUtil.h"
@@ -175,14 +182,45 @@ TEST(SoftUpdateDlgTest, ANewPassDoesNotShowTheLastOnesVerdict) {
   EXPECT_EQ(mode.ControlFrames().size(), 2u);  // the second pass sent nothing
 }
 
+// The main log, recorded.
+struct LogScope {
+  RecordingLog log;
+  LogScope() { SetAppLog(&log); }
+  ~LogScope() { SetAppLog(nullptr); }
+  int Count(const char* text) const {
+    int n = 0;
+    for (const LogLine& l : log.Lines()) n += l.target == LogTarget::Main && l.text == text;
+    return n;
+  }
+};
+
+bool EndsWith(const Bytes& got, const Bytes& end) {
+  return got.size() >= end.size() && std::equal(end.begin(), end.end(), got.end() - end.size());
+}
+
+// How the operator closes the dialog, through the window system: the close box is the
+// platform window's close event, Escape a key pressed in the window.
+enum class Way { CloseBox, Escape };
+void CloseByWindow(Dialog& dlg, Way way) {
+  QWindow* window = dlg.windowHandle();
+  ASSERT_NE(window, nullptr);
+  if (way == Way::CloseBox) {
+    window->close();
+  } else {
+    QTest::keyClick(window, Qt::Key_Escape);
+  }
+}
+
 // A sensor that asks for the same block again and again keeps the pass going without
-// end; the close box and Escape still close the dialog, and the pass ends quietly: no
-// message, no further sends, the taps off, the worker joined.
+// end; the close box and Escape still close the dialog. The pass ends the way the
+// exchange's other aborts do: three CAN bytes right behind the block the sensor was
+// sent, no EOT, and one line in the main log; no message box, the taps off, the worker
+// joined.
 TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
-  enum class Way { CloseBox, Escape };
   for (Way way : {Way::CloseBox, Way::Escape}) {
     SCOPED_TRACE(way == Way::CloseBox ? "close box" : "escape");
     ScriptedUiScope scripted;
+    LogScope log;
     LinkedSensor rig;
     UpdateScript s;
     s.blockReplies.assign(100000, Bytes{kXmNak});
@@ -195,12 +233,7 @@ TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
     QTimer::singleShot(0, [&] {
       dlg.Send(Event::Clicked, upd::kBtnUpgrade);
       EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
-      if (way == Way::CloseBox) {
-        dlg.close();
-      } else {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&dlg, &escape);
-      }
+      CloseByWindow(dlg, way);
       openAfterClosing = dlg.IsOpen();
       if (openAfterClosing) {  // refused: end the pass from here, so the test can end
         dlg.Worker().Stop();
@@ -216,8 +249,91 @@ TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
     const auto asked = scripted.ui.Asked();
     ASSERT_EQ(asked.size(), 1u);  // the file choice; no message box
     EXPECT_EQ(asked[0].kind, "open");
+
+    EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+    Bytes tail = mode.Blocks().back();
+    tail.insert(tail.end(), 3, kXmCan);
+    EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
     EXPECT_EQ(mode.Eots(), 0);
+    EXPECT_EQ(log.Count(kUpdCancelledText), 1);
+    EXPECT_EQ(log.Count(kUpdVerdictNotAwaitedText), 0);
   }
+}
+
+// Closed while the pass waits for the verdict: the transfer is complete, so the sensor
+// gets nothing more (the sentinel sent afterwards comes right behind the EOT), and the
+// main log says the verdict was not awaited.
+TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
+  ScriptedUiScope scripted;
+  LogScope log;
+  LinkedSensor rig;
+  UpdateScript s;
+  s.holdVerdict = true;  // never sent
+  UpdateMode mode(rig.sensor, s);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return dlg.Text(upd::kEditStatus) == kUpdWaitingText; }, 5000));
+    CloseByWindow(dlg, Way::Escape);
+    if (dlg.IsOpen()) {
+      ADD_FAILURE() << "still open";
+      dlg.Worker().Stop();
+      dlg.EndDialog(kIdCancel);
+    }
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_FALSE(dlg.Worker().Running());
+  EXPECT_EQ(mode.Eots(), 1);
+  const Bytes sentinel = Frame(0x01, 0x01, {0x5E});
+  ASSERT_EQ(AppNetLink().SendDebug(sentinel.data(), uint32_t(sentinel.size())), 0);
+  ASSERT_TRUE(Eventually([&] { return EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), sentinel); }));
+  Bytes tail{kXmEot};
+  tail.insert(tail.end(), sentinel.begin(), sentinel.end());
+  EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
+  EXPECT_EQ(mode.Cancels(), 0);
+  EXPECT_EQ(log.Count(kUpdVerdictNotAwaitedText), 1);
+  EXPECT_EQ(log.Count(kUpdCancelledText), 0);
+  EXPECT_EQ(scripted.ui.Asked().size(), 1u);  // the file choice; no message box
+}
+
+// The program's way out while a pass runs mid-transfer, with the upgrade dialog open
+// over the main window: the sensor gets its three CAN bytes before the link closes, and
+// the main log keeps the line.
+TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
+  ScriptedUiScope scripted;
+  CVeskoDlg::Options options;
+  options.replyPause = 0ms;
+  CVeskoDlg main(std::move(options));
+  ASSERT_TRUE(main.Create());
+  LinkedSensor rig;
+  UpdateScript s;
+  s.blockReplies.assign(100000, Bytes{kXmNak});
+  UpdateMode mode(rig.sensor, s);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+
+  bool openAfterExit = true;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
+    ASSERT_TRUE(dlg && dlg->IsOpen());
+    dlg->Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
+    main.Shutdown();
+    openAfterExit = dlg->IsOpen();
+    if (openAfterExit) {  // left open: end it from here, so the test can end
+      dlg->Worker().Stop();
+      dlg->EndDialog(kIdCancel);
+    }
+  });
+  ASSERT_TRUE(main.Send(Event::Clicked, 1259));  // "软件升级": returns once the dialog has closed
+  EXPECT_FALSE(openAfterExit);
+  EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+  Bytes tail = mode.Blocks().back();
+  tail.insert(tail.end(), 3, kXmCan);
+  EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
+  EXPECT_NE(main.LogText().find(kUpdCancelledText), std::string::npos) << main.LogText();
 }
 
 // "退出" is disabled while a pass runs and does not end it: the pass runs to its end.

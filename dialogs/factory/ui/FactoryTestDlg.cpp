@@ -57,7 +57,8 @@ bool CFactoryTestDlg::Launch() {
     AppUi().MessageBox(kNoDeviceText);
     return true;
   }
-  const auto shown = worker_.RunModal(*this, [this](std::stop_token stop) { RunOneKeyWorker(stop, request_, oneKey_); });
+  const auto shown =
+      worker_.RunModal(*this, [this](std::stop_token stop) { OneKeyTestThread(stop, request_, oneKey_); });
   if (!shown) {
     AppUi().MessageBox(kOneKeyThreadFailedText);
     return false;

@@ -8,6 +8,7 @@
 #include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
 
@@ -37,6 +38,7 @@ class SoftUpdateDlg::View : public UpdatePassView {
       return 0;
     }, 0);
   }
+  void Log(const std::string& text) override { AppendLog(text); }
 
  private:
   SoftUpdateDlg& dlg_;
@@ -63,9 +65,15 @@ bool SoftUpdateDlg::OnInitDialog() {
 
 void SoftUpdateDlg::OnCancel() {
   // The close box and Escape close the dialog also while a pass runs; the pass then
-  // ends quietly at its next wait. A sensor that asks for the same block again and
-  // again would otherwise hold the dialog, and the window behind it, for good.
+  // ends at its next wait, cancelled with the sensor. A sensor that asks for the same
+  // block again and again would otherwise hold the dialog, and the window behind it,
+  // for good.
   EndDialog(kIdCancel);
+}
+
+void SoftUpdateDlg::EndShowing() {
+  if (IsOpen()) EndDialog(kIdCancel);
+  worker_.Stop();
 }
 
 void SoftUpdateDlg::OnButtonExit() {
@@ -101,7 +109,7 @@ bool SoftUpdateDlg::Launch() {
   passRunning_.store(false);
   const auto shown = worker_.RunModal(*this, [this](std::stop_token stop) {
     View view(*this, stop);
-    RunUpdateWorker(stop, start_, view, exchange_);
+    FirmwareUpdateThread(stop, start_, view, exchange_);
   });
   // A press just before closing is not carried into the next showing.
   start_.Reset();
@@ -111,6 +119,10 @@ bool SoftUpdateDlg::Launch() {
     return false;
   }
   return true;
+}
+
+void EndSoftUpdate() {
+  if (auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg))) dlg->EndShowing();
 }
 
 void AddSoftUpdateHandlers(HandlerTable& table, QWidget* parent, std::function<void()> fatal) {

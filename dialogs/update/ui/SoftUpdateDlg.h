@@ -1,7 +1,7 @@
 // The software-upgrade dialog (template 134) and its launcher, "软件升级" (1259) of the
 // main window. A worker runs for each showing and carries out one update pass per
 // press of "软件升级"; while a pass runs its buttons are disabled, and the close box or
-// Escape ends the pass quietly with the dialog.
+// Escape ends the pass with the dialog: the sensor is cancelled and the main log says so.
 #pragma once
 
 #include <atomic>
@@ -30,6 +30,8 @@ class SoftUpdateDlg : public Dialog {
   // True from a press of "软件升级" until its pass has ended.
   bool PassRunning() const { return passRunning_.load(); }
   ShowingWorker& Worker() { return worker_; }
+  // Closes the dialog and ends its pass before returning. GUI thread.
+  void EndShowing();
 
  protected:
   bool OnInitDialog() override;
@@ -47,6 +49,10 @@ class SoftUpdateDlg : public Dialog {
   std::atomic<bool> passRunning_{false};
   ShowingWorker worker_;
 };
+
+// The program's way out: the upgrade dialog, if it shows, is closed and its pass ended
+// at once, while the link can still carry the sensor's cancel. GUI thread.
+void EndSoftUpdate();
 
 // Adds "OnBtnSoftUpdate" for the main window: the dialog is made on first use as a child
 // of `parent`. fatal() is called when the worker cannot be started (the program ends).
