@@ -15,15 +15,16 @@ ControlTemplate Shown(int id, K kind, std::string caption, DluRect rect, Entries
   return MakeControl(id, kind, std::move(caption), rect, std::move(entries));
 }
 
-// The size a parked control gets; only its place is fixed by the window's layout.
+// The size a parked control gets, room for its caption; only its place is fixed by the
+// window's layout.
 DluRect ParkedRect(K kind) {
   switch (kind) {
-    case K::Button: return {kHiddenParkX, kHiddenParkY, 50, 14};
+    case K::Button: return {kHiddenParkX, kHiddenParkY, 64, 14};
     case K::Edit: return {kHiddenParkX, kHiddenParkY, 40, 14};
     case K::ComboBox: return {kHiddenParkX, kHiddenParkY, 48, 60};
     case K::GroupBox: return {kHiddenParkX, kHiddenParkY, 100, 40};
     case K::CheckBox:
-    case K::Radio: return {kHiddenParkX, kHiddenParkY, 48, 10};
+    case K::Radio: return {kHiddenParkX, kHiddenParkY, 64, 10};
     default: return {kHiddenParkX, kHiddenParkY, 40, 10};
   }
 }
@@ -61,8 +62,6 @@ DialogTemplate Build() {
   t.caption = "北京澜拓维科技有限公司";
   t.width = 789;
   t.height = 423;
-  t.pxPerDluX = 1.5;
-  t.pxPerDluY = 1.5;
 
   const Entries baudRates = {"9600", "19200", "38400", "57600", "115200", "230400", "1382400"};
   const Entries offOn = {"禁止", "使能"};

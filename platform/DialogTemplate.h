@@ -57,8 +57,13 @@ struct DialogTemplate {
   int id = 0;
   std::string caption;
   int width = 0, height = 0;  // dialog units
-  // Pixels per dialog unit; the main dialog's font works out at 1.5 on both axes.
-  double pxPerDluX = 1.5, pxPerDluY = 1.5;
+  // The dialog's font size in points (the face is the console's).
+  int fontPoints = 9;
+  // Pixels per dialog unit. 0 (the rule): from the dialog's font, a quarter of its
+  // average character width across and an eighth of its height down, so that the
+  // template's texts fit their rectangles whatever font draws them. A window that lays
+  // out pixels of its own beside the controls may fix them instead.
+  double pxPerDluX = 0, pxPerDluY = 0;
   std::vector<ControlTemplate> controls;
 
   // Appends a control (visible, enabled) and returns it for the settings beyond these.

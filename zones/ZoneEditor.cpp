@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kSetStart = "\n开始设置检测区域\n";
 constexpr const char* kRedrawFirst = "若想重画图形，请选择清空重画";
+constexpr const char* kOutsideField = "图形超出限定区域,请重画";
 constexpr const char* kSendFailed = "数据发送失败";
 constexpr const char* kQueryFailed = "查询失败\n";
 constexpr float kDegToRadF = float(kDegToRad);
@@ -171,8 +172,9 @@ void ZoneEditor::OnLButtonUp(int x, int y) {
   ClearCoordEdits();
   if (!IsInCanvasLimit(x, y, st_.fScale)) return;
   // Next to the sensor the field lets a polygon be closed, below the sensor too; a sector
-  // ray or a circle's diameter clicked there would point into the blind wedge.
-  if (shape != ZONE_SHAPE_POLYGON_SKETCH && InBlindWedge(CanvasToOrigin(click))) return;
+  // ray or a circle's diameter clicked there would point into the blind wedge. The click
+  // looks like one inside the field, so the operator is told why nothing was drawn.
+  if (shape != ZONE_SHAPE_POLYGON_SKETCH && InBlindWedge(CanvasToOrigin(click))) return Refuse(kOutsideField);
   if (shape == ZONE_SHAPE_SECTOR_SKETCH) {
     if (st_.nSectorClicks >= 2) return Refuse(kRedrawFirst);
     st_.bShowingQuery = false;
@@ -205,7 +207,7 @@ void ZoneEditor::OnLButtonUp(int x, int y) {
     }
     st_.ptPolyLast = click;
     if (st_.nPolyPoints >= 2 && IsEdgeInCanvasLimit(st_.ptPolygon[st_.nPolyPoints - 2], click, st_.fScale)) {
-      notifier_.MessageBox("图形超出限定区域,请重画");
+      notifier_.MessageBox(kOutsideField);
       ResetPolygonCanvas(st_.byZoom);
       st_.bPolyClosed = false;
       st_.nPolyPoints = 0;

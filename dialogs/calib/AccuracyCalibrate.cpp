@@ -37,6 +37,7 @@ DialogTemplate CalibTemplate() {
   t.caption = "误差标定";
   t.width = 478;
   t.height = 364;
+  t.fontPoints = 10;
   std::vector<ControlTemplate>& c = t.controls;
 
   c.push_back(MakeControl(-1, K::GroupBox, "", {13, 11, 205, 181}));

@@ -12,8 +12,6 @@ const DialogTemplate& FactoryTestTemplate() {
     d.caption = "出厂测试专用";
     d.width = 650;
     d.height = 285;
-    d.pxPerDluX = 1.5;  // 宋体 9 pt, as the main window
-    d.pxPerDluY = 1.5;
     using namespace fac;
     using K = ControlKind;
     d.Add(-1, K::GroupBox, "基本模块检测", {7, 7, 154, 106});

@@ -59,8 +59,6 @@ DialogTemplate Build() {
   t.caption = "参数配置和查询窗口";
   t.width = 566;
   t.height = 421;
-  t.pxPerDluX = 1.5;
-  t.pxPerDluY = 1.5;
 
   const Entries offOn = {"禁止", "使能"};
   Entries pulseWidths;

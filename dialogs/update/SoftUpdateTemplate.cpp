@@ -11,9 +11,7 @@ const DialogTemplate& SoftUpdateTemplate() {
     d.caption = "软件升级界面";
     d.width = 267;
     d.height = 187;
-    // 宋体 10 pt: a little larger than the main window's units.
-    d.pxPerDluX = 1.75;
-    d.pxPerDluY = 1.625;
+    d.fontPoints = kSoftUpdateFontPt;
     using namespace upd;
     d.Add(-1, ControlKind::GroupBox, "更新程序", {18, 18, 232, 104});
     d.Add(-1, ControlKind::Static, "文件路径：", {28, 42, 40, 8});

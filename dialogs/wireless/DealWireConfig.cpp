@@ -18,8 +18,6 @@ DialogTemplate WireConfigTemplate() {
   t.caption = "无线通讯配置";
   t.width = 295;
   t.height = 285;
-  // The dialog's font (宋体 9 pt) is a little smaller than the main window's.
-  t.pxPerDluX = t.pxPerDluY = 1.5;
   auto c = [](int id, K kind, const char* caption, DluRect r) { return MakeControl(id, kind, caption, r); };
   t.controls = {
       c(-1, K::GroupBox, "设备连接", {6, 6, 281, 58}),

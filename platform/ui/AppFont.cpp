@@ -1,16 +1,23 @@
 #include "platform/ui/AppFont.h"
 
 #include <QApplication>
-#include <QFont>
+#include <QFontMetrics>
 
 namespace vesko {
 
-void ApplyAppFont(QApplication& app) {
-  QFont font(QString::fromUtf8(kUiFontFamily), kUiFontPoints);
-  // Fallbacks in case the package is missing: any CJK sans face the desktop has.
-  font.setFamilies({QString::fromUtf8(kUiFontFamily), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Droid Sans Fallback"), QStringLiteral("sans-serif")});
-  app.setFont(font);
+QFont UiFont(int points) {
+  QFont font(QString::fromUtf8(kUiFontFamily), points);
+  font.setFamilies({QString::fromUtf8(kUiFontFamily), QString::fromUtf8(kUiFallbackFamily)});
+  return font;
+}
+
+void ApplyAppFont(QApplication& app) { app.setFont(UiFont()); }
+
+DialogUnits DialogUnitsOf(const QFont& font) {
+  const QFontMetrics fm(font);
+  const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int average = (letters / 26 + 1) / 2;
+  return {average / 4.0, fm.height() / 8.0};
 }
 
 }  // namespace vesko

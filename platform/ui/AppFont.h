@@ -1,15 +1,28 @@
-// The console's font. The dialogs were laid out for a 9-point CJK font; the desktop has
-// none of that name, so the font is named explicitly.
+// The console's font. The dialogs were laid out for a 9-point CJK font whose Latin letters
+// are half as wide as its ideographs; the face below keeps those proportions. Symbols
+// the face lacks, or holds only as empty glyphs, come from the fallback named after it.
 #pragma once
+
+#include <QFont>
 
 class QApplication;
 
 namespace vesko {
 
-inline constexpr const char* kUiFontFamily = "WenQuanYi Micro Hei";
+inline constexpr const char* kUiFontFamily = "WenQuanYi Zen Hei Mono";
+inline constexpr const char* kUiFallbackFamily = "DejaVu Sans";
 inline constexpr int kUiFontPoints = 9;
 
+// The console's font at the given size, its fallback named.
+QFont UiFont(int points = kUiFontPoints);
 // Sets the application-wide font (call once, before any window is made).
 void ApplyAppFont(QApplication& app);
+
+// Pixels per dialog unit for a font: a quarter of its average character width (that of
+// the 52 Latin letters, rounded to whole pixels) across and an eighth of its height down.
+struct DialogUnits {
+  double x = 0, y = 0;
+};
+DialogUnits DialogUnitsOf(const QFont& font);
 
 }  // namespace vesko

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "platform/ui/AppFont.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/LineEdit.h"
@@ -49,6 +50,10 @@ std::string S(const QString& s) { return s.toStdString(); }
 
 Dialog::Dialog(DialogTemplate tpl, QWidget* parent) : QDialog(parent), tpl_(std::move(tpl)) {
   setWindowTitle(Q(tpl_.caption));
+  setFont(UiFont(tpl_.fontPoints));
+  const DialogUnits units = DialogUnitsOf(font());
+  if (tpl_.pxPerDluX <= 0) tpl_.pxPerDluX = units.x;
+  if (tpl_.pxPerDluY <= 0) tpl_.pxPerDluY = units.y;
   setFixedSize(int(std::lround(tpl_.width * tpl_.pxPerDluX)), int(std::lround(tpl_.height * tpl_.pxPerDluY)));
 }
 
@@ -343,6 +348,10 @@ QWidget* Dialog::Control(int id) const {
   // Whoever takes the widget may read QLineEdit's own text: a kept text goes there first.
   if (auto* edit = qobject_cast<LineEdit*>(w)) edit->Commit();
   return w;
+}
+
+QWidget* Dialog::ControlAt(std::size_t index) const {
+  return index < controls_.size() ? controls_[index].widget.data() : nullptr;
 }
 
 QRect Dialog::ControlRect(int id) const {

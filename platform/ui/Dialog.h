@@ -164,6 +164,9 @@ class Dialog : public QDialog {
   W* ControlAs(int id) const {
     return qobject_cast<W*>(Control(id));
   }
+  // The widget of the template's index-th control, ids or none; null before the first
+  // Create or past the end.
+  QWidget* ControlAt(std::size_t index) const;
   // The control's template rectangle in pixels (a drop-down: its closed height).
   QRect ControlRect(int id) const;
   QRect ToPixels(const DluRect& r) const;

@@ -236,7 +236,9 @@ qreal LogView::TopOffset(Top top) {
   qreal offset = 0;
   if (top.sub > 0) {
     QTextLayout* layout = Layout(top.line);
-    if (top.sub <= layout->lineCount()) offset = layout->lineAt(top.sub - 1).naturalTextRect().bottom();
+    // Whole pixels, as the plain-text edit scrolls: a font whose lines are a fraction of
+    // a pixel high would otherwise put the text a pixel higher than it did.
+    if (top.sub <= layout->lineCount()) offset = std::floor(layout->lineAt(top.sub - 1).naturalTextRect().bottom());
   }
   if (top.line == 0 && top.sub == 0) offset -= kMargin;
   return -offset;

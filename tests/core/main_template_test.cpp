@@ -21,8 +21,9 @@ TEST(MainTemplate, DialogFrame) {
   EXPECT_EQ(t.caption, "北京澜拓维科技有限公司");
   EXPECT_EQ(t.width, 789);
   EXPECT_EQ(t.height, 423);
-  EXPECT_DOUBLE_EQ(t.pxPerDluX, 1.5);
-  EXPECT_DOUBLE_EQ(t.pxPerDluY, 1.5);
+  EXPECT_EQ(t.fontPoints, 9);
+  EXPECT_EQ(t.pxPerDluX, 0);  // the units follow the font
+  EXPECT_EQ(t.pxPerDluY, 0);
 }
 
 TEST(MainTemplate, IdsAreUniqueAndKindsAddUp) {

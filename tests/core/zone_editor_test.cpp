@@ -478,7 +478,8 @@ TEST(ZoneEditor, SketchZoomedInStaysInsideTheFieldOfView) {
 // The pixels next to the sensor are in the field so that a polygon can be closed there,
 // below the sensor too. A sector ray clicked there, at (349, 353), went out starting at
 // -72 degrees, in the blind wedge; one straight below, at (350, 353), and a circle
-// clicked there were turned straight up (90 degrees) and sent so.
+// clicked there were turned straight up (90 degrees) and sent so. The refusal is said at
+// the click, as for a sketch that leaves the field.
 TEST(ZoneEditor, SectorRayOrCircleNextToTheSensorButBelowItIsNotTaken) {
   struct Case {
     int shape;
@@ -496,7 +497,7 @@ TEST(ZoneEditor, SectorRayOrCircleNextToTheSensorButBelowItIsNotTaken) {
     for (Pixel p : c.clicks) rig.Click(p.x, p.y);
     rig.editor.OnBnClickedSet();
     EXPECT_TRUE(rig.sent.empty());
-    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+    EXPECT_EQ(rig.notifier.boxes, (std::vector<std::string>{"图形超出限定区域,请重画", "请设置区域"}));
   }
   // Beside or above the sensor they are taken as before.
   Rig rig;

@@ -76,14 +76,18 @@ DialogTemplate SmallTemplate() {
 TEST(Dialog, BuildsEveryControlOfTheTemplateInPixels) {
   Dialog d(SmallTemplate());
   d.Create();
-  EXPECT_EQ(d.size(), QSize(450, 300));
+  // The units follow the console's 9-point font: letters 6 pixels wide on average, lines
+  // 16 pixels high; a quarter of the one across and an eighth of the other down.
+  EXPECT_EQ(d.Template().pxPerDluX, 1.5);
+  EXPECT_EQ(d.Template().pxPerDluY, 2.0);
+  EXPECT_EQ(d.size(), QSize(450, 400));
   EXPECT_EQ(d.windowTitle(), QString::fromUtf8("测试"));
 
-  // px = dlu * 1.5; a drop-down is one line high when closed, at the template's x, y, width.
-  EXPECT_EQ(d.ControlRect(20), QRect(15, 30, 45, 21));
-  EXPECT_EQ(d.ControlRect(70), QRect(225, 90, 150, 120));
+  // A drop-down is one line high when closed, at the template's x, y, width.
+  EXPECT_EQ(d.ControlRect(20), QRect(15, 40, 45, 28));
+  EXPECT_EQ(d.ControlRect(70), QRect(225, 120, 150, 160));
   QRect combo = d.ControlRect(50);
-  EXPECT_EQ(combo.topLeft(), QPoint(15, 90));
+  EXPECT_EQ(combo.topLeft(), QPoint(15, 120));
   EXPECT_EQ(combo.width(), 62);
   EXPECT_LT(combo.height(), 40);
 
@@ -407,7 +411,7 @@ TEST(Dialog, CustomWidgetTakesTheTemplateRectangle) {
   ASSERT_TRUE(d.SetCustomWidget(95, chart));
   EXPECT_EQ(d.Control(95), chart);
   EXPECT_EQ(chart->parentWidget(), &d);
-  EXPECT_EQ(chart->geometry(), QRect(180, 248, 150, 45));
+  EXPECT_EQ(chart->geometry(), QRect(180, 330, 150, 60));
   EXPECT_FALSE(d.SetCustomWidget(4242, new QWidget(&d)));
 }
 

@@ -162,16 +162,16 @@ TEST_F(MainWindow, TimerOneListsNewPortsOnlyWhileNoLinkIsUp) {
 }
 
 // Where the template puts controls, in pixels of the window (the dialog-unit scale of
-// the window's font); the chart comes out at the size its own settings name, 980 x 263.
+// the window's font: 1.5 across, 2 down); the chart takes its template rectangle too.
 TEST_F(MainWindow, ControlsSitWhereTheTemplatePutsThem) {
   CVeskoDlg dlg(Fast());
   dlg.Create();
   const QRect chart = dlg.Chart().geometry();
   EXPECT_EQ(chart, dlg.ControlRect(1082));
-  EXPECT_EQ(chart, QRect(20, 354, 980, 263));
-  EXPECT_EQ(dlg.ControlRect(1005), QRect(671, 12, 503, 326));
-  EXPECT_EQ(dlg.ControlRect(1173), QRect(294, 84, 41, 27));
-  EXPECT_EQ(dlg.ControlRect(1004), QRect(1050, 587, 90, 29));
+  EXPECT_EQ(chart, QRect(20, 472, 980, 350));
+  EXPECT_EQ(dlg.ControlRect(1005), QRect(671, 16, 503, 434));
+  EXPECT_EQ(dlg.ControlRect(1173), QRect(294, 112, 41, 36));
+  EXPECT_EQ(dlg.ControlRect(1004), QRect(1050, 782, 90, 38));
   EXPECT_FALSE(dlg.Control(1253)->isVisibleTo(&dlg));
   EXPECT_TRUE(dlg.Control(1093)->isVisibleTo(&dlg));
   dlg.Shutdown();

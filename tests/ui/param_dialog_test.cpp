@@ -66,10 +66,10 @@ TEST_F(ParamDialog, OpensFromTheHiddenLauncherWithEveryControlInPlace) {
     EXPECT_EQ(w->isEnabled(), c.enabled) << c.id;
     EXPECT_EQ(w->geometry(), p.ControlRect(c.id)) << c.id;
   }
-  // Where the layout puts a few of them, in pixels (1.5 per dialog unit).
-  EXPECT_EQ(p.Control(kLogPane)->geometry(), QRect(465, 30, 360, 584));
-  EXPECT_EQ(p.Control(kBtnExit)->geometry(), QRect(254, 566, 92, 30));
-  EXPECT_EQ(p.Control(kBtnQueryNetwork)->geometry(), QRect(338, 281, 105, 29));
+  // Where the layout puts a few of them, in pixels (1.5 per dialog unit across, 2 down).
+  EXPECT_EQ(p.Control(kLogPane)->geometry(), QRect(465, 40, 360, 778));
+  EXPECT_EQ(p.Control(kBtnExit)->geometry(), QRect(254, 754, 92, 40));
+  EXPECT_EQ(p.Control(kBtnQueryNetwork)->geometry(), QRect(338, 374, 105, 38));
 
   // A hidden control is reached by its event and stays hidden.
   ASSERT_TRUE(p.Send(Event::Clicked, kBtnStatistics));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -172,6 +173,35 @@ TEST_F(ZoneEditorWindow, EnterPressesTheButtonThePointerFocused) {
   EXPECT_TRUE(dlg.IsOpen());
   ASSERT_EQ(ui.Asked().size(), 1u);
   EXPECT_EQ(ui.Asked()[0].text, "请选择区域形状");
+  dlg.close();
+}
+
+// Right below the sensor a sector ray or a circle would point into the blind wedge: the
+// click is refused with the editor's text for a sketch that leaves the field, at once.
+// Clicked with the mouse on the canvas through the window system.
+TEST_F(ZoneEditorWindow, SketchClickRightBelowTheSensorIsRefusedWithAMessage) {
+  CDealSecDlg dlg;
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  for (int shape : {ZONE_SHAPE_CIRCLE_SKETCH, ZONE_SHAPE_SECTOR_SKETCH}) {
+    dlg.Select(ctl::kComboShape, shape);
+    ASSERT_TRUE(dlg.Send(Event::SelChange, ctl::kComboShape));
+    for (QPoint below : {QPoint(350, 352), QPoint(351, 352), QPoint(350, 353)}) {
+      SCOPED_TRACE(std::to_string(shape) + " at " + std::to_string(below.x()) + "," + std::to_string(below.y()));
+      const std::size_t before = ui.Asked().size();
+      QTest::mouseClick(window, Qt::LeftButton, {}, below);
+      ASSERT_EQ(ui.Asked().size(), before + 1);
+      EXPECT_EQ(ui.Asked().back().text, "图形超出限定区域,请重画");
+    }
+    EXPECT_EQ(ZoneState().nCircleCount + ZoneState().nSectorClicks, 0);
+    // A click above the sensor is taken without a word.
+    const std::size_t before = ui.Asked().size();
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_EQ(ui.Asked().size(), before);
+    EXPECT_EQ(ZoneState().nCircleCount + ZoneState().nSectorClicks, 1);
+  }
   dlg.close();
 }
 

@@ -1,0 +1,196 @@
+// Every text of every window is drawn whole: each static text and button caption of each
+// dialog template fits its rectangle in the font the dialog draws with, and every
+// character the program shows (template texts, log lines, message boxes) has a glyph in
+// the fonts it draws with.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/AboutDlg.h"
+#include "console/MainDialogTemplate.h"
+#include "dialogs/calib/AccuracyCalibrate.h"
+#include "dialogs/factory/FactoryTest.h"
+#include "dialogs/param/LaserParamTemplate.h"
+#include "dialogs/update/SoftUpdateTemplate.h"
+#include "dialogs/wireless/DealWireConfig.h"
+#include "platform/ui/AppFont.h"
+#include "platform/ui/Dialog.h"
+#include "zones/ZoneDialogTemplate.h"
+
+namespace vesko {
+namespace {
+
+struct Window {
+  const char* name;
+  DialogTemplate tpl;
+};
+
+std::vector<Window> EveryWindow() {
+  return {{"main", MainDialogTemplate()},         {"about", AboutTemplate()},
+          {"parameter", LaserParamTemplate()},    {"factory test", FactoryTestTemplate()},
+          {"calibration", CalibTemplate()},       {"upgrade", SoftUpdateTemplate()},
+          {"wireless", WireConfigTemplate()},     {"zone editor", zones::ZoneDialogTemplate()}};
+}
+
+// The part of a control its caption is drawn in, as its style lays it out; empty for a
+// control that shows no caption of its own.
+QRect CaptionRoom(QWidget* w) {
+  QStyle* style = w->style();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    QStyleOptionButton o;
+    o.initFrom(button);
+    o.text = button->text();
+    const auto part = qobject_cast<QCheckBox*>(w)      ? QStyle::SE_CheckBoxContents
+                      : qobject_cast<QRadioButton*>(w) ? QStyle::SE_RadioButtonContents
+                                                       : QStyle::SE_PushButtonContents;
+    return style->subElementRect(part, &o, button);
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    QStyleOptionGroupBox o;
+    o.initFrom(box);
+    o.text = box->title();
+    o.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    o.textAlignment = box->alignment();
+    const QRect label = style->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, box);
+    // The title sits on the frame's top edge, with the same margin at both ends.
+    return {label.left(), label.top(), box->width() - 2 * label.left(), label.height()};
+  }
+  return {};
+}
+
+TEST(WindowTexts, EveryCaptionFitsItsControlInTheDialogsFont) {
+  for (Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    const std::vector<ControlTemplate>& controls = d.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const ControlTemplate& c = controls[i];
+      // Created hidden and without an id, nothing can ever show it.
+      if (!c.visible && (c.id < 0 || c.id == 0xFFFF)) continue;
+      QWidget* w = d.ControlAt(i);
+      ASSERT_NE(w, nullptr) << win.name << " " << i;
+      const QRect room = CaptionRoom(w);
+      if (c.caption.empty() || room.isNull()) continue;
+      const QFontMetrics fm(w->font());
+      const QStringList lines = QString::fromStdString(c.caption).split('\n');
+      int width = 0;
+      for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+      const int height = int(lines.size()) * fm.height();
+      EXPECT_TRUE(width <= room.width() && height <= room.height())
+          << win.name << ": control " << c.id << " \"" << c.caption << "\" needs " << width << " x " << height
+          << " px, its " << c.rect.w << " x " << c.rect.h << " dialog units give " << room.width() << " x "
+          << room.height();
+    }
+    d.EndDialog(kIdCancel);
+  }
+}
+
+// Whether the font draws the character. Of the font's families, the first that maps the
+// character draws it, as the text layout picks its face; a face that maps it to an empty
+// outline shows nothing (meant only for blanks), and a family that is not installed
+// plays no part.
+bool Draws(const QFont& font, char32_t c) {
+  const QString text = QString::fromUcs4(&c, 1);
+  for (const QString& family : font.families()) {
+    QFont face(font);
+    face.setFamilies({family});
+    const QRawFont raw = QRawFont::fromFont(face);
+    if (!raw.isValid() || raw.familyName() != family || !raw.supportsCharacter(c)) continue;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    return !glyphs.isEmpty() && glyphs[0] != 0 && (QChar::isSpace(c) || !raw.pathForGlyph(glyphs[0]).isEmpty());
+  }
+  return false;
+}
+
+// The characters of the program's string literals (comments left out), from every folder
+// the program is built from: its log lines, message boxes and window texts, whatever
+// code writes them. Each with a place it was seen.
+std::map<char32_t, std::string> ProgramTextCharacters() {
+  namespace fs = std::filesystem;
+  std::map<char32_t, std::string> seen;
+  for (const char* folder : {"platform", "protocol", "link", "files", "zones", "dialogs", "console", "app"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VESKO_SOURCE_DIR) / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      QFile file(QString::fromStdString(entry.path().string()));
+      if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << entry.path();
+        continue;
+      }
+      const QString src = QString::fromUtf8(file.readAll());
+      enum { Code, LineComment, BlockComment, String, Char } state = Code;
+      for (qsizetype i = 0; i < src.size(); ++i) {
+        const QChar ch = src[i];
+        const QChar next = i + 1 < src.size() ? src[i + 1] : QChar();
+        switch (state) {
+          case Code:
+            if (ch == '/' && next == '/') state = LineComment;
+            else if (ch == '/' && next == '*') state = BlockComment, ++i;
+            else if (ch == '"') state = String;
+            else if (ch == '\'') state = Char;
+            break;
+          case LineComment:
+            if (ch == '\n') state = Code;
+            break;
+          case BlockComment:
+            if (ch == '*' && next == '/') state = Code, ++i;
+            break;
+          case String:
+          case Char:
+            if (ch == '\\') ++i;
+            else if ((state == String && ch == '"') || (state == Char && ch == '\'') || ch == '\n') state = Code;
+            else if (state == String && ch.unicode() >= 0x80) {
+              char32_t c = ch.unicode();
+              if (ch.isHighSurrogate() && next.isLowSurrogate()) c = QChar::surrogateToUcs4(ch, next), ++i;
+              seen.try_emplace(c, entry.path().filename().string());
+            }
+            break;
+        }
+      }
+    }
+  }
+  return seen;
+}
+
+TEST(WindowTexts, EveryCharacterShownHasAGlyph) {
+  // The console's face is installed (deps.sh); without it another font would stand in.
+  EXPECT_TRUE(QFontDatabase::families().contains(QString::fromUtf8(kUiFontFamily))) << kUiFontFamily;
+  std::map<char32_t, std::string> chars = ProgramTextCharacters();
+  // The program's texts reach here: its log lines' units among them.
+  EXPECT_TRUE(chars.count(U'℃') && chars.count(U'：')) << chars.size() << " characters";
+  for (char32_t c = 0x20; c < 0x7F; ++c) chars.try_emplace(c, "ASCII");
+  for (const Window& win : EveryWindow())
+    for (const ControlTemplate& c : win.tpl.controls) {
+      std::string text = c.caption;
+      for (const std::string& e : c.entries) text += e;
+      for (char32_t ch : QString::fromStdString(text).toUcs4())
+        if (ch != '\n') chars.try_emplace(ch, std::string(win.name) + " window");
+    }
+  for (int points : {kUiFontPoints, 10}) {
+    const QFont font = UiFont(points);
+    for (const auto& [c, where] : chars)
+      EXPECT_TRUE(Draws(font, c)) << "U+" << std::hex << uint32_t(c) << " \"" << QString::fromUcs4(&c, 1).toStdString()
+                                  << "\" (" << where << ") at " << std::dec << points << " pt";
+  }
+}
+
+}  // namespace
+}  // namespace vesko
