@@ -5,9 +5,15 @@
 //                             out and prints the main log to stdout (also VESKO_SMOKE=1)
 //   vesko --connect ADDRESS   after start, puts ADDRESS (a.b.c.d) into the device address
 //                             field and presses "连接", as an operator would
+//   vesko --data-port N       after start, puts N into the data port field (4001 by default)
+//   vesko --debug-port N      the debug port the network link dials (4002 by default)
 //   vesko --click ID          after start (and after --connect), sends a click to the
 //                             main window's control ID, hidden or not, as its message
 //                             map would; repeatable, in order (opens a child dialog)
+//   vesko --commands          after the start options, reads lines from standard input
+//                             while it runs and carries them out: "click ID" (a control
+//                             of the main window, as --click) and "click DIALOG ID" (a
+//                             control of the open dialog of template DIALOG)
 //   vesko --screenshot FILE [--after MS]
 //                             saves a picture of the top window (the open child dialog,
 //                             else the main window) to FILE (PNG) MS milliseconds after
@@ -20,10 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "console/CommandInput.h"
 #include "console/VeskoDlg.h"
+#include "link/LinkState.h"
 #include "platform/ui/AppFont.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/XDisplay.h"
@@ -31,9 +41,18 @@
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--smoke] [--connect ADDRESS] [--click ID]... [--screenshot FILE [--after MS]]\n",
+  std::fprintf(stderr,
+               "usage: %s [--smoke] [--connect ADDRESS] [--data-port N] [--debug-port N] [--click ID]... [--commands]\n"
+               "       [--screenshot FILE [--after MS]]\n",
                self);
   return 2;
+}
+
+// A whole number from lo to hi, nothing else in the text.
+bool ReadNumber(const char* text, long lo, long hi, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= lo && value <= hi;
 }
 
 
@@ -43,6 +62,8 @@ int main(int argc, char** argv) {
   bool smoke = qEnvironmentVariableIntValue("VESKO_SMOKE") != 0;
   std::string connectTo, screenshot;
   int screenshotAfterMs = 3000;
+  int dataPort = 0, debugPort = 0;
+  bool commands = false;
   std::vector<int> clicks;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -57,11 +78,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesko: --connect takes an address a.b.c.d, not \"%s\"\n", connectTo.c_str());
         return Usage(argv[0]);
       }
+    } else if (std::strcmp(argv[i], "--data-port") == 0 && hasValue) {
+      long port = 0;
+      if (!ReadNumber(argv[++i], 1, 65535, port)) return Usage(argv[0]);
+      dataPort = int(port);
+    } else if (std::strcmp(argv[i], "--debug-port") == 0 && hasValue) {
+      long port = 0;
+      if (!ReadNumber(argv[++i], 1, 65535, port)) return Usage(argv[0]);
+      debugPort = int(port);
     } else if (std::strcmp(argv[i], "--click") == 0 && hasValue) {
-      char* end = nullptr;
-      const long id = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || id <= 0 || id > 65535) return Usage(argv[0]);
+      long id = 0;
+      if (!ReadNumber(argv[++i], 1, 65535, id)) return Usage(argv[0]);
       clicks.push_back(int(id));
+    } else if (std::strcmp(argv[i], "--commands") == 0) {
+      commands = true;
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
       // No file, no picture: and without one the program would never be left.
@@ -69,9 +99,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--after") == 0 && hasValue) {
       // Whole milliseconds only: "2s" would be 2 ms, and a negative time is never
       // waited out, so the picture would not be taken and the program not left.
-      char* end = nullptr;
-      const long ms = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || ms < 0 || ms > INT_MAX) return Usage(argv[0]);
+      long ms = 0;
+      if (!ReadNumber(argv[++i], 0, INT_MAX, ms)) return Usage(argv[0]);
       screenshotAfterMs = int(ms);
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return Usage(argv[0]);  // Qt's own options have one dash
@@ -84,20 +113,27 @@ int main(int argc, char** argv) {
   vesko::ApplyAppFont(app);
 
   vesko::CVeskoDlg dlg;
-  if (!connectTo.empty()) {
-    QTimer::singleShot(100, &dlg, [&dlg, connectTo] {
+  if (!connectTo.empty() || dataPort != 0 || debugPort != 0) {
+    // After the window's start-up, which sets the link's defaults.
+    QTimer::singleShot(100, &dlg, [&dlg, connectTo, dataPort, debugPort] {
+      if (debugPort != 0) vesko::g_nDebugPort.store(debugPort);
+      if (dataPort != 0) dlg.SetText(1417, std::to_string(dataPort));
+      if (connectTo.empty()) return;
       dlg.SetText(1415, connectTo);
       dlg.Send(vesko::Event::Clicked, 1173);
     });
   }
-  if (!clicks.empty()) {
-    // Each click its own turn of the event loop: a click that opens a modal dialog runs
-    // its loop, and the next click (or the screenshot) is served from there.
-    for (std::size_t n = 0; n < clicks.size(); ++n) {
-      QTimer::singleShot(200 + 100 * int(n), &dlg, [&dlg, id = clicks[n]] {
-        if (!dlg.Send(vesko::Event::Clicked, id)) std::fprintf(stderr, "vesko: nothing answers a click on %d\n", id);
-      });
-    }
+  // Each click its own turn of the event loop: a click that opens a modal dialog runs
+  // its loop, and the next click (or the screenshot) is served from there.
+  for (std::size_t n = 0; n < clicks.size(); ++n) {
+    QTimer::singleShot(200 + 100 * int(n), &dlg,
+                       [&dlg, id = clicks[n]] { vesko::RunClick(dlg, {0, id}, vesko::ErrorToStderr); });
+  }
+  // The commands of standard input come after the start options.
+  std::unique_ptr<vesko::CommandInput> input;
+  if (commands) {
+    QTimer::singleShot(200 + 100 * int(clicks.size()), &dlg,
+                       [&dlg, &input] { input = std::make_unique<vesko::CommandInput>(dlg, STDIN_FILENO); });
   }
   if (!screenshot.empty()) {
     QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, screenshot] {

@@ -169,6 +169,10 @@ CVeskoDlg::CVeskoDlg(Options options)
       m_dlgLaserParam(std::make_unique<CLaserParamDealDlg>(StatusFrames::App().Display(), this)) {
   if (!options_.exitProcess) options_.exitProcess = [](int code) { std::exit(code); };
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+  // The window has no owner, so running it modally blocks no other window: the wireless
+  // dialog, a window of its own, takes the operator's input while this one runs. The
+  // child dialogs that are modal still block this window and every other while they show.
+  setWindowModality(Qt::WindowModal);
   PanelHooks hooks;
   hooks.ensureWorkers = [this] { return EnsureWorkers(); };
   hooks.clearChart = [this] { chart_->Model().Series0().Clear(); };

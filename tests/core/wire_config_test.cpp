@@ -125,11 +125,18 @@ TEST(WireCommands, DisconnectRow) {
   }
 }
 
+// The link-state query the dialog sends when it opens, byte for byte; its send result is
+// handed back and nothing is logged.
 TEST(WireCommands, OpeningQueryIsTheDocumentedFrame) {
-  uint8_t frame[kFrameOverhead];
-  uint32_t len = 0;
-  ASSERT_EQ(BuildFrame88(0xE8, 5, nullptr, 0, frame, &len), 0);
-  EXPECT_EQ(std::vector<uint8_t>(frame, frame + len), Hex("AA 88 88 AA E8 05 00 00 00 0F E2 88 AA AA 88"));
+  RecordingLog log;
+  std::vector<std::vector<uint8_t>> sent;
+  WireCommands commands(log, [&](const uint8_t* f, uint32_t n) {
+    sent.emplace_back(f, f + n);
+    return -103;
+  });
+  EXPECT_EQ(commands.QueryLinkState(), -103);
+  EXPECT_EQ(sent, std::vector<std::vector<uint8_t>>{Hex("AA 88 88 AA E8 05 00 00 00 0F E2 88 AA AA 88")});
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(WireDeviceList, RowsAndPickedIds) {

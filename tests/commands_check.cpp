@@ -1,0 +1,225 @@
+// Runs the program with "--commands", linked to the test sensor, and drives it through
+// its standard input as a test stand would: capture on (1094), a scan frame recorded,
+// capture off (1095) with a line that is no command and one for a dialog that is not
+// open in between, then "退出" (1004). Each step is known to be done when the version
+// query (1160) sent after it reaches the sensor, since the lines are carried out in order.
+//
+//   commands_check PROGRAM
+//
+// The program runs from a folder of its own (a link to it, or a copy), so its recordings
+// go there and are removed with it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/sensor/ScanFrames.h"
+#include "tests/sensor/TestSensor.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vesko::sensor::Bytes;
+
+namespace {
+
+int g_failures = 0;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "commands_check: %s\n", what.c_str());
+  ++g_failures;
+}
+
+// Waits until pred holds, at most `limit`; pred()'s last value.
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class Program {
+ public:
+  Program(const std::string& path, const std::vector<std::string>& args) {
+    int in[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the check
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    in_ = in[1];
+    const int errFd = err[0];
+    reader_ = std::thread([this, errFd] {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(errFd, buf, sizeof buf)) > 0) {
+        std::lock_guard lock(m_);
+        err_.append(buf, std::size_t(n));
+      }
+      ::close(errFd);
+    });
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      Wait(10s);
+    }
+    if (in_ >= 0) ::close(in_);
+    if (reader_.joinable()) reader_.join();
+  }
+  bool Started() const { return pid_ > 0 && in_ >= 0; }
+  pid_t Pid() const { return pid_; }
+  void Write(const std::string& lines) {
+    if (::write(in_, lines.data(), lines.size()) != ssize_t(lines.size())) Fail("could not write to the program");
+  }
+  // The exit status, or -1 when it has not ended within the limit.
+  int Wait(std::chrono::milliseconds limit) {
+    int status = 0;
+    if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit)) return -1;
+    exited_ = true;
+    return status;
+  }
+  // Everything the program wrote to stderr; complete once it has ended.
+  std::string Errors() {
+    if (exited_ && reader_.joinable()) reader_.join();
+    std::lock_guard lock(m_);
+    return err_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  bool exited_ = false;
+  std::thread reader_;
+  std::mutex m_;
+  std::string err_;
+};
+
+std::size_t VersionQueries(const vesko::sensor::TestSensor& sensor) {
+  std::size_t n = 0;
+  for (const Bytes& f : sensor.Received())
+    if (f.size() >= 15 && f[4] == 0xA2 && f[5] == 16) ++n;
+  return n;
+}
+
+// The program holds the file open.
+bool HoldsOpen(pid_t pid, const fs::path& file) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkEc;
+    if (fs::read_symlink(entry.path(), linkEc) == file) return true;
+  }
+  return false;
+}
+
+std::vector<fs::path> Recordings(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.path().extension() == ".kpt") out.push_back(entry.path());
+  return out;
+}
+
+Bytes ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ProgramLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("vesko: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+void Check(const fs::path& program, const fs::path& home) {
+  vesko::sensor::TestSensor sensor;
+  if (!sensor.StartTcp()) return Fail("the test sensor cannot listen");
+  Program run(program.string(), {"--connect", "127.0.0.1", "--debug-port", std::to_string(sensor.DebugPort()),
+                                   "--data-port", std::to_string(sensor.DataPort()), "--commands"});
+  if (!run.Started()) return Fail("the program did not start");
+  if (!sensor.WaitForConnections(true, true, 30s)) return Fail("the program did not connect:\n" + run.Errors());
+
+  run.Write("click 1094\nclick 1160\n");
+  if (!WaitFor([&] { return VersionQueries(sensor) == 1; })) return Fail("capture start not carried out");
+  const Bytes frame = vesko::sensor::OwnScanFrame(-4500, 0, vesko::sensor::SampleDistances(40));
+  sensor.Send(vesko::sensor::Channel::Data, frame);
+  const fs::path folder = home / "data" / "原始";
+  if (!WaitFor([&] {
+        const auto files = Recordings(folder);
+        return files.size() == 1 && fs::file_size(files[0]) == frame.size();
+      }))
+    return Fail("no recording of the frame in " + folder.string());
+  const fs::path recording = Recordings(folder)[0];
+  if (!HoldsOpen(run.Pid(), recording)) Fail("the recording is not open while capture is on");
+
+  run.Write("clack 1095\nclick 138 1322\nclick 1095\nclick 1160\n");
+  if (!WaitFor([&] { return VersionQueries(sensor) == 2; })) return Fail("the lines after a faulty one not carried out");
+  if (HoldsOpen(run.Pid(), recording)) Fail("capture stop did not close the recording");
+  if (ReadFile(recording) != frame) Fail("the recording is not the frame sent");
+
+  run.Write("click 1004\n");
+  const int status = run.Wait(60s);
+  if (status == -1) return Fail("the program did not end at \"退出\"");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program ended with status " + std::to_string(status));
+  const std::string errors = run.Errors();
+  const std::vector<std::string> expected = {
+      "vesko: not a command: \"clack 1095\" (click ID, or click DIALOG ID)",
+      "vesko: no dialog 138 is open",
+  };
+  if (ProgramLines(errors) != expected) Fail("stderr is not one line for each faulty line:\n" + errors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+    return 2;
+  }
+  char pattern[] = "/tmp/vesko_commands.XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path home = pattern;
+  const fs::path program = home / "vesko";
+  std::error_code ec;
+  fs::create_hard_link(argv[1], program, ec);
+  if (ec) fs::copy_file(argv[1], program, ec);
+  if (ec) {
+    Fail("cannot place the program in " + home.string() + ": " + ec.message());
+  } else {
+    Check(program, home);
+  }
+  fs::remove_all(home, ec);
+  if (g_failures == 0) std::printf("commands_check: passed\n");
+  return g_failures == 0 ? 0 : 1;
+}

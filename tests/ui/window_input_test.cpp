@@ -1,0 +1,247 @@
+// The operator's mouse and keyboard reach the child dialogs while the main window runs
+// modally, as the program runs it. Input goes in through the window system, so Qt's
+// modality check sees it as it sees the operator's; the effects are what the test sensor
+// receives on its side of the link.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/VeskoDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "link/LinkState.h"
+#include "platform/Controls.h"
+#include "platform/ui/UiServices.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/sensor/WirelessAnswers.h"
+#include "tests/ui/FastWindow.h"
+#include "tests/ui/UiTestUtil.h"
+#include "zones/ZoneFrames.h"
+
+namespace vesko {
+namespace {
+
+using sensor::Bytes;
+using test::ProcessUntil;
+
+constexpr int kWireTickMs = 20;  // the wireless dialog's query timers, shortened
+
+// A click of the left button in the middle of a control, delivered to its dialog's window.
+void ClickThroughWindow(Dialog& dlg, int id, std::optional<QPoint> at = {}) {
+  QWidget* control = dlg.Control(id);
+  ASSERT_NE(control, nullptr) << id;
+  const QPoint local = at ? *at : control->rect().center();
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(&dlg, local));
+}
+
+void TypeThroughWindow(Dialog& dlg, const std::string& text) {
+  for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
+}
+
+bool IsFrame(const Bytes& f, uint8_t cmd, uint8_t sub) { return f.size() >= 15 && f[4] == cmd && f[5] == sub; }
+Bytes PayloadOf(const Bytes& f) { return Bytes(f.begin() + 10, f.end() - 5); }
+
+// The main window's "软件版本": a query of its own on the link.
+constexpr int kBtnVersion = 1160;
+bool IsVersionQuery(const Bytes& f) { return IsFrame(f, 0xA2, 16); }
+
+// The program's main window, run as the program runs it (modally), linked to the test
+// sensor through its own "连接".
+class RunningProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_WireDevices.Clear();
+    g_bWireLinkUp = 0;
+    sensor::InstallWirelessAnswers(sensor);
+    ASSERT_TRUE(sensor.StartTcp());
+    CVeskoDlg::Options o = test::FastWindow();
+    o.wireDialog.timerMs = kWireTickMs;
+    dlg = std::make_unique<CVeskoDlg>(std::move(o));
+  }
+  void TearDown() override {
+    dlg.reset();
+    g_nDebugPort = 4002;
+    g_WireDevices.Clear();
+    g_bWireLinkUp = 0;
+  }
+
+  // Runs body inside the main window's modal loop, once it is linked to the sensor; the
+  // window is shut down after it, also when an assertion left it early.
+  void Run(const std::function<void()>& body) {
+    QTimer::singleShot(0, dlg.get(), [this, body] {
+      Connect();
+      if (!HasFatalFailure()) body();
+      dlg->Shutdown();
+    });
+    dlg->DoModal();
+  }
+  void Connect() {
+    g_nDebugPort = sensor.DebugPort();
+    dlg->SetText(1415, "127.0.0.1");
+    dlg->SetText(1417, std::to_string(sensor.DataPort()));
+    ASSERT_TRUE(dlg->Send(Event::Clicked, 1173));
+    ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+    ASSERT_EQ(g_bCmdThreadRun.load(), 1);
+  }
+
+  std::size_t VersionQueries(std::size_t from) const {
+    const auto frames = sensor.Received();
+    return std::size_t(std::count_if(frames.begin() + std::ptrdiff_t(std::min(from, frames.size())), frames.end(),
+                                     [](const Bytes& f) { return IsVersionQuery(f); }));
+  }
+
+  // Waits for a frame the sensor receives from index `from` on that pred picks; its index.
+  std::optional<std::size_t> AwaitFrame(std::size_t from, const std::function<bool(const Bytes&)>& pred) {
+    std::optional<std::size_t> found;
+    ProcessUntil([&] {
+      const auto frames = sensor.Received();
+      for (std::size_t i = from; i < frames.size(); ++i)
+        if (pred(frames[i])) return (found = i).has_value();
+      return false;
+    });
+    return found;
+  }
+
+  test::ScriptedBoxes scripted;
+  sensor::TestSensor sensor;
+  std::unique_ptr<CVeskoDlg> dlg;
+};
+
+// One click on a button of a child dialog and what shows that its handler ran: the frame
+// the sensor receives, else what the dialog itself does. A modal child keeps the main
+// window from the operator while it shows; beside a modeless one the main window works.
+struct ChildClick {
+  const char* name;
+  int launcher;
+  int dialog;
+  int button;
+  bool modal;
+  std::function<bool(const Bytes&)> frame;
+  std::function<bool(Dialog&)> effect = nullptr;
+};
+
+TEST_F(RunningProgram, EachChildDialogTakesAClickFromTheWindowSystem) {
+  const std::function<bool(Dialog&)> closed = [](Dialog& d) { return !d.IsOpen(); };
+  const std::vector<ChildClick> cases = {
+      {"parameter", 1142, kParamDlg, 1217, true, [](const Bytes& f) { return IsFrame(f, 0xC4, 1); }},
+      {"zone editor", 1419, kZoneDlg, 1424, true,
+       [](const Bytes& f) {
+         const int zone = ui::Selected(kZoneDlg, 1426);
+         return zone >= 0 && f == zones::ZoneQueryFrame(uint8_t(zone));
+       }},
+      {"upgrade", 1259, kUpdateDlg, 1258, true, nullptr, closed},
+      {"factory test", 1305, kFactoryDlg, 1359, true, [](const Bytes& f) { return IsFrame(f, 0xE2, 0x0B); }},
+      {"calibration", 1272, kCalibDlg, 1274, true, nullptr, closed},
+      // "连接" with no ID typed: the dialog's box.
+      {"wireless", 1476, kWireDlg, wire::kBtnConnect, false, nullptr, [this](Dialog&) {
+         const auto asked = scripted.ui.Asked();
+         return !asked.empty() && asked.back().text == "请输入连接设备序列号";
+       }},
+  };
+  Run([&] {
+    for (const ChildClick& c : cases) {
+      SCOPED_TRACE(c.name);
+      bool done = false;
+      // Runs in the child's own loop when it is modal, after the launcher when it is not.
+      QTimer::singleShot(0, dlg.get(), [&] {
+        Dialog* child = Dialog::Find(c.dialog);
+        struct Closer {  // whatever fails, a modal child's loop ends
+          Dialog* d;
+          bool& done;
+          ~Closer() {
+            if (d && d->IsOpen()) d->EndDialog(kIdCancel);
+            done = true;
+          }
+        } closer{child, done};
+        ASSERT_NE(child, nullptr);
+        const std::size_t before = sensor.Received().size();
+        ClickThroughWindow(*dlg, kBtnVersion);
+        ClickThroughWindow(*child, c.button);
+        if (c.frame) {
+          EXPECT_TRUE(AwaitFrame(before, c.frame).has_value()) << "no frame for the click";
+        }
+        if (c.effect) {
+          EXPECT_TRUE(ProcessUntil([&] { return c.effect(*child); })) << "the click had no effect";
+        }
+        // One more version query, past the window system, marks the end of what was sent.
+        ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
+        const std::size_t versions = c.modal ? 1 : 2;
+        EXPECT_TRUE(ProcessUntil([&] { return VersionQueries(before) >= versions; }));
+        EXPECT_EQ(VersionQueries(before), versions) << "clicks on the main window beside it";
+      });
+      ASSERT_TRUE(dlg->Send(Event::Clicked, c.launcher));
+      ASSERT_TRUE(ProcessUntil([&] { return done; }));
+    }
+  });
+}
+
+// The wireless dialog is a window of its own beside the main window: it takes typing,
+// clicks on its buttons and its list, and Escape closes it; closed, it asks the sensor
+// nothing more.
+TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) {
+  Run([&] {
+    ASSERT_TRUE(dlg->Send(Event::Clicked, 1476));
+    CDealWireConfig* wire = dlg->WireConfigDialog();
+    ASSERT_NE(wire, nullptr);
+    // Its timers ask for devices in range; the module's answer fills the list.
+    ASSERT_TRUE(AwaitFrame(0, [](const Bytes& f) { return IsFrame(f, 0xE8, 4); }).has_value());
+    ASSERT_TRUE(ProcessUntil([&] { return ui::Rows(kWireDlg, wire::kListDevices).size() == 2; }));
+
+    // A typed ID, then "连接".
+    ClickThroughWindow(*wire, wire::kEditDeviceId);
+    TypeThroughWindow(*wire, "3A051234");
+    EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "3A051234");
+    std::size_t mark = sensor.Received().size();
+    ClickThroughWindow(*wire, wire::kBtnConnect);
+    auto link = AwaitFrame(mark, [](const Bytes& f) { return IsFrame(f, 0xE7, 0); });
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(PayloadOf(sensor.Received()[*link]), (Bytes{0x00, 0x3A, 0x05, 0x12, 0x34, 0x01}));
+
+    // A device picked in the list, then "连接" again (enabled again by the unlink).
+    auto* list = wire->ControlAs<QTreeWidget>(wire::kListDevices);
+    ASSERT_NE(list, nullptr);
+    QRect row = list->visualItemRect(list->topLevelItem(1));
+    row.translate(list->viewport()->mapTo(list, QPoint(0, 0)));
+    ClickThroughWindow(*wire, wire::kListDevices, row.center());
+    EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "003a051235");
+    ASSERT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnDisconnect); }));
+    ClickThroughWindow(*wire, wire::kBtnDisconnect);
+    ASSERT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnConnect); }));
+    mark = sensor.Received().size();
+    ClickThroughWindow(*wire, wire::kBtnConnect);
+    link = AwaitFrame(mark, [](const Bytes& f) { return IsFrame(f, 0xE7, 0); });
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(PayloadOf(sensor.Received()[*link]), (Bytes{0x00, 0x3A, 0x05, 0x12, 0x35, 0x01}));
+
+    // Escape closes it.
+    QTest::keyClick(wire->windowHandle(), Qt::Key_Escape);
+    ASSERT_FALSE(wire->IsOpen());
+    EXPECT_EQ(g_bWireDlgOpen.load(), 0);
+    // From here on its queries would come between these two version queries of the main
+    // window: the first goes out now, the second after a clock of the dialog's period has
+    // ticked three times, which its timers, had they gone on, would have ticked too.
+    ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(kWireTickMs);
+    ASSERT_TRUE(ProcessUntil([&] { return ticks >= 3; }));
+    clock.stop();
+    ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
+    const auto first = AwaitFrame(0, IsVersionQuery);
+    ASSERT_TRUE(first.has_value());
+    const auto second = AwaitFrame(*first + 1, IsVersionQuery);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, *first + 1) << "the dialog went on asking after it closed";
+  });
+}
+
+}  // namespace
+}  // namespace vesko
