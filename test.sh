@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test:
+# Checks the folders' includes against their layers (.ci/layers), installs what is
+# missing, then builds and runs every test:
 #  1. the whole program and its tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #  2. the Qt-free core and its (threaded) tests under ThreadSanitizer;
 #  3. a short run of every libFuzzer target over its seed corpus.
 # Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
+echo "== folder layers"
+.ci/layers
 ./deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen

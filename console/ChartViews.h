@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "console/ControlReader.h"
 #include "dialogs/param/StatusDisplay.h"
 #include "platform/ChartModel.h"
+#include "platform/ControlReader.h"
 #include "platform/Controls.h"
 
 namespace vesko {

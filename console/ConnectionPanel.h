@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "console/HandlerTable.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
 
 namespace vesko {

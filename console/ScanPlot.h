@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
-#include "console/ControlReader.h"
-#include "protocol/ScanRecord.h"
 #include "platform/ChartModel.h"
+#include "platform/ControlReader.h"
+#include "protocol/ScanRecord.h"
 
 namespace vesko {
 

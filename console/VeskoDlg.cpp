@@ -15,15 +15,15 @@
 #include "console/AboutDlg.h"
 #include "console/ChartViews.h"
 #include "console/ConnectionPanel.h"
-#include "console/CommandButtons.h"
+#include "console/MainCommandButtons.h"
 #include "console/MainDialogTemplate.h"
 #include "dialogs/calib/ui/AccuracyCalibrateDlg.h"
-#include "dialogs/wireless/ui/DealWireConfigDlg.h"
-#include "files/ExcelRecord.h"
+#include "dialogs/factory/ui/FactoryTestDlg.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
-#include "dialogs/factory/ui/FactoryTestDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
+#include "dialogs/wireless/ui/DealWireConfigDlg.h"
+#include "files/ExcelRecord.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -392,6 +392,8 @@ bool CVeskoDlg::OnInitDialog() {
   });
   // Status and diagnostic frames are shown on this thread from now on.
   StatusFrames::App().Install(MainDispatcher());
+  // Scan frames are recorded while capture is on.
+  InstallWaveCapture(MainDispatcher());
   return true;
 }
 

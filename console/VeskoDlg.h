@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "console/ConnectionPanel.h"
-#include "console/ControlReader.h"
-#include "console/HandlerTable.h"
 #include "console/MainMessageMap.h"
+#include "console/Playback.h"
 #include "console/ScanPlot.h"
 #include "dialogs/wireless/ui/DealWireConfigDlg.h"
-#include "files/Playback.h"
 #include "files/WaveCapture.h"
 #include "link/PortList.h"
+#include "platform/ControlReader.h"
 #include "platform/Event.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
 #include "protocol/CommandThread.h"
 #include "protocol/ReplyContext.h"

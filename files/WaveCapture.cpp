@@ -101,4 +101,12 @@ WaveCapture& AppWaveCapture() {
   return *capture;
 }
 
+void InstallWaveCapture(FrameDispatcher& dispatcher) {
+  // Scan frames go to the process's waveform capture while it is on.
+  static std::once_flag installed;
+  std::call_once(installed, [&dispatcher] {
+    dispatcher.SetCaptureHook([](const uint8_t* f, std::size_t n) { AppWaveCapture().SaveWaveformPacket(f, n); });
+  });
+}
+
 }  // namespace vesko

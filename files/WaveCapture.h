@@ -20,6 +20,7 @@
 
 #include "files/FileUtils.h"
 #include "platform/LogSink.h"
+#include "protocol/FrameDispatcher.h"
 
 namespace vesko {
 
@@ -72,6 +73,11 @@ class WaveCapture {
 
 // The process's capture, written to by the main dispatcher's scan-frame route.
 WaveCapture& AppWaveCapture();
+
+// Makes the process's capture the dispatcher's capture hook, so that the scan frames it
+// routes are written while capture is on. The window calls it before any link starts;
+// only the first call sets the hook.
+void InstallWaveCapture(FrameDispatcher& dispatcher);
 
 // The name a recording started at the time gets in the folder: prefix, time, "_001",
 // and "_001_<k>" from the first k whose name is free (exists tells).

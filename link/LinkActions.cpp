@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "console/InputParse.h"
 #include "link/Discovery.h"
 #include "link/LinkState.h"
 #include "link/SerialPort.h"
+#include "platform/InputParse.h"
 #include "protocol/ReplyContext.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"

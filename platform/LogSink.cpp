@@ -1,6 +1,8 @@
 #include "platform/LogSink.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 
 namespace vesko {
 
@@ -15,6 +17,23 @@ std::string FormatHexLog(const std::string& caption, const uint8_t* bytes, std::
   }
   text.push_back('\n');
   return text;
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(std::size_t(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(std::size_t(n));
+  }
+  va_end(args);
+  return out;
 }
 
 }  // namespace vesko

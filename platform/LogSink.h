@@ -37,6 +37,9 @@ class LogSink {
 // Caption, then each byte as "%2.2x ", then "\n".
 std::string FormatHexLog(const std::string& caption, const uint8_t* bytes, std::size_t count);
 
+// printf-style formatting into a string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // A sink that throws everything away.
 class NullLogSink : public LogSink {
  public:

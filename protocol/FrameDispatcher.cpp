@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "files/WaveCapture.h"
 #include "platform/Controls.h"
 #include "platform/Event.h"
 #include "protocol/Shared.h"
@@ -42,6 +41,10 @@ void FrameDispatcher::SetHooks(DispatchHooks hooks) { hooks_ = std::move(hooks);
 void FrameDispatcher::SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag) {
   hooks_.showStatus = std::move(showStatus);
   hooks_.showDiag = std::move(showDiag);
+}
+
+void FrameDispatcher::SetCaptureHook(std::function<void(const uint8_t*, std::size_t)> saveWaveform) {
+  hooks_.saveWaveform = std::move(saveWaveform);
 }
 
 void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind) {
@@ -99,12 +102,7 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
 }
 
 FrameDispatcher& MainDispatcher() {
-  // Scan frames go to the process's waveform capture while it is on.
-  static FrameDispatcher dispatcher = [] {
-    FrameDispatcher d;
-    d.SetHooks(DispatchHooks{[](const uint8_t* f, std::size_t n) { AppWaveCapture().SaveWaveformPacket(f, n); }, {}, {}});
-    return d;
-  }();
+  static FrameDispatcher dispatcher;
   return dispatcher;
 }
 

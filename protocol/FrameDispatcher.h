@@ -45,6 +45,8 @@ class FrameDispatcher {
   void SetHooks(DispatchHooks hooks);
   // Sets only the two display hooks, keeping the others.
   void SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag);
+  // Sets only the capture hook, keeping the others.
+  void SetCaptureHook(std::function<void(const uint8_t*, std::size_t)> saveWaveform);
 
   // Routes one checked frame; kind is what the caller assembled (own frame, SICK binary
   // or converted SICK text). Safe to call from several receiving threads at once.
@@ -55,8 +57,9 @@ class FrameDispatcher {
   DispatchHooks hooks_;
 };
 
-// The dispatcher every receiver of the process uses. Its saveWaveform hook is the
-// waveform capture (files/WaveCapture.h); whoever sets its other hooks keeps that one.
+// The dispatcher every receiver of the process uses. The program hands it the waveform
+// capture as its saveWaveform hook before any link starts (InstallWaveCapture in
+// files/WaveCapture.h); whoever sets its other hooks keeps that one.
 FrameDispatcher& MainDispatcher();
 
 }  // namespace vesko

@@ -1,8 +1,8 @@
 // Replies of the parameter dialog's motor, scan, laser and encoder-disc commands. Lines
 // go through the router; values land in the parameter dialog while it is open, the scan
 // range in the main dialog always.
-#include "dialogs/param/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/ReplyFamilies.h"
 #include "protocol/ReplyFields.h"
 

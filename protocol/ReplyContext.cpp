@@ -1,8 +1,5 @@
 #include "protocol/ReplyContext.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace vesko {
 
 std::string PayloadReader::Text(std::size_t width) {
@@ -16,23 +13,6 @@ std::string PayloadReader::Text(std::size_t width) {
   }
   pos_ += width;
   return text;
-}
-
-std::string Format(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(std::size_t(n) + 1);
-    std::vsnprintf(out.data(), out.size(), fmt, args);
-    out.resize(std::size_t(n));
-  }
-  va_end(args);
-  return out;
 }
 
 std::optional<uint8_t> ReplyStatus(const Reply& reply) {

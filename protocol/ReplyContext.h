@@ -94,9 +94,6 @@ class ReplyContext {
   GatedControlSink gated_;
 };
 
-// printf-style formatting into a string.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // The wrong-sub-command texts.
 inline constexpr const char* kWrongSubCmd = "收到回复，但是命令号不对!!\n";
 inline constexpr const char* kWrongSubCmdPlain = "收到回复，但是命令号不对\n";

@@ -1,7 +1,7 @@
 #include "protocol/ReplyFields.h"
 
-#include "dialogs/param/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
+#include "protocol/LaserParamIds.h"
 
 namespace vesko {
 

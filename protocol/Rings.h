@@ -1,6 +1,7 @@
 // The receive side's shared buffers: the frame ring the scan thread empties, the raw
 // chunk ring of the data port, the reply queue of the command-reply thread and the
-// copies of the last status and diagnostic frames. Each guards itself.
+// copies of the last status and diagnostic frames, and the byte ring of the firmware
+// update's taps. Each guards itself.
 #pragma once
 
 #include <array>
@@ -140,6 +141,43 @@ class FrameCopy {
  private:
   mutable std::mutex mutex_;
   std::vector<uint8_t> frame_;
+};
+
+// Raw bytes received while an update tap is on, for the firmware update. Each byte
+// put sets "ZUD_Update_Soft_rs". It holds kSize - 1 bytes: the bytes beyond its room
+// are dropped and the ring counts as overflowed until the next Reset, so that a reader
+// can tell that it lost bytes.
+class UpdateByteRing {
+ public:
+  static constexpr std::size_t kSize = 12800;
+  UpdateByteRing();
+  void Put(const uint8_t* bytes, std::size_t n);
+  // A receiver's tap: puts the bytes while `tap` is on, else leaves them to the caller
+  // (false). The tap is read under the ring's lock, so whoever switches it off and then
+  // empties the ring gets every byte that went in: none lands after that.
+  bool PutWhileOn(const std::atomic<int>& tap, const uint8_t* bytes, std::size_t n);
+  // Sets the ring's event without bytes: whoever switches a tap off wakes a reader
+  // waiting for bytes that will no longer come this way.
+  void Wake();
+  // The oldest byte; false when empty.
+  bool Take(uint8_t* out);
+  // Empties the ring (both indexes to 0) and clears the overflow.
+  void Reset();
+  std::size_t Size() const;
+  // Bytes were dropped since the last Reset.
+  bool Overflowed() const;
+  // The event set after each byte; the named event unless a test gives its own.
+  void SetEvent(std::shared_ptr<ManualResetEvent> event);
+
+ private:
+  // Returns the event to set once the lock is released.
+  std::shared_ptr<ManualResetEvent> PutLocked(const uint8_t* bytes, std::size_t n);
+
+  mutable std::mutex mutex_;
+  std::array<uint8_t, kSize> bytes_{};
+  std::size_t read_ = 0, write_ = 0;
+  bool overflowed_ = false;
+  std::shared_ptr<ManualResetEvent> event_;
 };
 
 }  // namespace vesko

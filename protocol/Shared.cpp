@@ -17,4 +17,9 @@ std::atomic<int> g_bCmdThreadRun{0};
 std::atomic<int> g_bWaveThreadRun{0};
 std::atomic<int> g_bOneKeyRequest{0};
 
+std::atomic<int> g_nConnType{kConnNetwork};
+std::atomic<int> g_bUpdateSerialRx{0};
+std::atomic<int> g_bUpdateNetRx{0};
+UpdateByteRing g_UpdateByteRing;
+
 }  // namespace vesko

@@ -24,4 +24,12 @@ extern std::atomic<int> g_bCmdThreadRun;   // command-reply thread runs; also "a
 extern std::atomic<int> g_bWaveThreadRun;  // scan thread runs
 extern std::atomic<int> g_bOneKeyRequest;  // 1 while a one-key factory test is requested or running
 
+// Link types of g_nConnType.
+enum ConnType : int { kConnNetwork = 0, kConnNetworkServer = 1, kConnSerial = 2, kConnWireless = 3 };
+extern std::atomic<int> g_nConnType;  // picks the transport of SendFrame and the update tap
+
+extern std::atomic<int> g_bUpdateSerialRx;  // serial listener feeds g_UpdateByteRing
+extern std::atomic<int> g_bUpdateNetRx;     // debug-port receiver feeds g_UpdateByteRing
+extern UpdateByteRing g_UpdateByteRing;
+
 }  // namespace vesko

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/SendPath.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ReplyContext.h"
 #include "protocol/Shared.h"
@@ -13,7 +12,7 @@ namespace vesko {
 namespace {
 
 UpdateExchange::Deps Defaults(UpdateExchange::Deps d) {
-  if (!d.send) d.send = [](const uint8_t* b, uint32_t n) { return SendFrame(b, n); };
+  if (!d.send) d.send = [](const uint8_t*, uint32_t) { return int(kSendNotOpen); };
   if (!d.connType) d.connType = &g_nConnType;
   if (!d.serialTap) d.serialTap = &g_bUpdateSerialRx;
   if (!d.netTap) d.netTap = &g_bUpdateNetRx;

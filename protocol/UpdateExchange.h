@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "link/LinkState.h"
 #include "platform/Event.h"
 #include "protocol/FrameAssembler.h"
+#include "protocol/Rings.h"
 
 namespace vesko {
 
@@ -99,7 +99,8 @@ class UpdateExchange {
     std::chrono::milliseconds verdictWait{40000};
   };
   struct Deps {
-    // Sends bytes over the current link; 0 or a send result. Empty: SendFrame.
+    // Sends bytes over the current link; 0 or a send result. The owner hands in the
+    // link's send (SendFrame); without one nothing goes out (-103, not open).
     std::function<int(const uint8_t*, uint32_t)> send;
     std::atomic<int>* connType = nullptr;   // null: g_nConnType
     std::atomic<int>* serialTap = nullptr;  // null: g_bUpdateSerialRx

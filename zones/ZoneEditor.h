@@ -4,6 +4,16 @@
 // messages, log and send frames through four small interfaces. The dialog
 // (zones/ui/) only routes its events here; tests run whole flows with recorders.
 //
+// The handlers are defined in the file of their concern:
+//   ZoneEditor.cpp         the state, the dialog's life, the pointer, the shape list and
+//                          the plain controls
+//   ZoneDrawing.cpp        the canvas: axes, point labels, field of view, markers, resets
+//   ZoneTypedShapes.cpp    rectangle, single and overlapping sectors from typed points
+//   ZoneSketch.cpp         the sketch clicks, taking a point back, a sketch's profile
+//   ZoneSetFlow.cpp        the frames: set (after the rules), send again, query, state
+//   ZoneQueryDisplay.cpp   a queried zone shown
+//   ZoneAllZonesCycle.cpp  the all-zones query, drawn at one scale once complete
+//
 // Everything here runs on the GUI thread: a zone query reply arrives as a copy posted
 // by the command-reply thread (protocol/FactoryZoneReplies.h).
 #pragma once

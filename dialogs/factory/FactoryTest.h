@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <string>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Event.h"
 

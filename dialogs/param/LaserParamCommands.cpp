@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
 #include "protocol/DeviceSettings.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
 
 namespace vesko {

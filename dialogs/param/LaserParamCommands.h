@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 
 namespace vesko {
 

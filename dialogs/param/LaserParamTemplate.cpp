@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
+#include "protocol/LaserParamIds.h"
 
 namespace vesko {
 namespace {

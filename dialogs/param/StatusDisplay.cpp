@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "dialogs/param/LaserParamIds.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/ReplyContext.h"
 
 namespace vesko {

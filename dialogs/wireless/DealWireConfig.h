@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "platform/LogSink.h"
 #include "protocol/WireDevices.h"

@@ -7,7 +7,6 @@
 #include "platform/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
-#include "protocol/ReplyContext.h"
 
 namespace vesko {
 

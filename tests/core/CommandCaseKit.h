@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Commands.h"
+#include "link/Commands.h"
 #include "tests/core/FakeControls.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TestHex.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 
 namespace vesko::test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ReplyTestKit.h"
-#include "console/Commands.h"
+#include "console/MainCommands.h"
 #include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/TestSensor.h"
 

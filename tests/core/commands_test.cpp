@@ -11,13 +11,14 @@
 #include "FakeControls.h"
 #include "RecordingSinks.h"
 #include "TestHex.h"
-#include "tests/core/CommandCaseKit.h"
-#include "console/Commands.h"
+#include "console/MainCommands.h"
 #include "console/MainMessageMap.h"
+#include "link/Commands.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "tests/core/CommandCaseKit.h"
 
 namespace vesko {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/InputParse.h"
+#include "platform/InputParse.h"
 
 namespace vesko {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "console/Commands.h"
 #include "dialogs/param/LaserParamCommands.h"
-#include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
+#include "link/Commands.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
 #include "tests/core/CommandCaseKit.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
+#include "protocol/LaserParamIds.h"
 
 namespace vesko {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/Playback.h"
+#include "console/Playback.h"
 #include "link/LinkState.h"
 #include "platform/FileDialogs.h"
 #include "protocol/SickTelegram.h"

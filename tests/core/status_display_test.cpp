@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/StatusDisplay.h"
+#include "protocol/LaserParamIds.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TestHex.h"
 

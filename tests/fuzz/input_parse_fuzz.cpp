@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/InputParse.h"
+#include "platform/InputParse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/Playback.h"
+#include "console/Playback.h"
 #include "protocol/FrameCodec.h"
 #include "tests/fuzz/FuzzChunks.h"
 

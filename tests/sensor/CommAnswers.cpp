@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/Commands.h"
+#include "console/MainCommands.h"
 #include "tests/sensor/TestSensor.h"
 
 namespace vesko::sensor {

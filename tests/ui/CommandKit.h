@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/CommandButtons.h"
+#include "console/MainCommandButtons.h"
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/NetLink.h"

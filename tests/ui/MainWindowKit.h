@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/HandlerTable.h"
 #include "console/MainDialogTemplate.h"
 #include "console/MainMessageMap.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/Dialog.h"
 #include "tests/core/RecordingSinks.h"

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "console/ConnectionPanel.h"
+#include "console/Playback.h"
 #include "console/VeskoDlg.h"
-#include "files/Playback.h"
 #include "files/WaveCapture.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
@@ -27,8 +27,8 @@
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
-#include "tests/ui/UiTestUtil.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
 namespace {

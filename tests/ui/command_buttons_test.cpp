@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/CommandButtons.h"
-#include "console/Commands.h"
+#include "console/MainCommands.h"
 #include "console/MainMessageMap.h"
+#include "dialogs/common/ui/CommandButtons.h"
+#include "link/Commands.h"
 #include "platform/ui/UiLog.h"
 #include "tests/ui/CommandKit.h"
 

@@ -8,7 +8,6 @@
 
 #include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
-#include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 #include "dialogs/param/ui/StatusFrames.h"
@@ -17,6 +16,7 @@
 #include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
 #include "tests/sensor/ParamAnswers.h"

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "console/CommandButtons.h"
-#include "dialogs/update/ui/SoftUpdateDlg.h"
+#include "dialogs/common/DialogLaunch.h"
+#include "dialogs/common/ui/CommandButtons.h"
 #include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/ControlAccess.h"

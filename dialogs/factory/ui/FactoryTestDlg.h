@@ -6,10 +6,10 @@
 #include <chrono>
 #include <memory>
 
-#include "console/DialogControlReader.h"
-#include "console/HandlerTable.h"
 #include "dialogs/factory/FactoryTest.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogControlReader.h"
 #include "platform/ui/DialogWorker.h"
 
 namespace vesko {

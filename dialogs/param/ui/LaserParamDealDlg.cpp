@@ -1,13 +1,13 @@
 #include "dialogs/param/ui/LaserParamDealDlg.h"
 
 
-#include "console/CommandButtons.h"
+#include "dialogs/common/ui/CommandButtons.h"
 #include "dialogs/param/LaserParamCommands.h"
-#include "dialogs/param/LaserParamIds.h"
 #include "dialogs/param/LaserParamTemplate.h"
 #include "platform/LogSink.h"
 #include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
+#include "protocol/LaserParamIds.h"
 
 namespace vesko {
 

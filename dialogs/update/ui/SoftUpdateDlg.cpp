@@ -5,6 +5,7 @@
 
 #include "dialogs/update/SoftUpdateTemplate.h"
 #include "link/LinkState.h"
+#include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiLog.h"
@@ -45,7 +46,7 @@ class SoftUpdateDlg::View : public UpdatePassView {
 };
 
 SoftUpdateDlg::SoftUpdateDlg(QWidget* parent, UpdateExchange::Options options)
-    : Dialog(SoftUpdateTemplate(), parent), exchange_(UpdateExchange::Deps{}, options) {
+    : Dialog(SoftUpdateTemplate(), parent), exchange_(UpdateExchange::Deps{.send = SendFrame}, options) {
   MapRows<SoftUpdateDlg>(this, {
                                    {Event::Clicked, upd::kBtnExit, &SoftUpdateDlg::OnButtonExit},
                                    {Event::Clicked, upd::kBtnUpgrade, &SoftUpdateDlg::OnButtonUpgrade},

@@ -8,14 +8,14 @@
 #include <functional>
 #include <memory>
 
-#include "console/HandlerTable.h"
+#include "dialogs/common/DialogLaunch.h"
 #include "dialogs/update/UpdatePass.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogWorker.h"
 
 namespace vesko {
 
-inline constexpr const char* kNoDeviceText = "请首先连接设备\n";
 inline constexpr const char* kUpdNoWirelessText = "程序更新暂不支持无线方式!!";
 inline constexpr const char* kUpdThreadFailedText = "程序更新线程启动失败！";
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "console/CommandButtons.h"
+#include "dialogs/common/ui/CommandButtons.h"
 #include "link/SendPath.h"
 #include "platform/Controls.h"
 #include "platform/ui/Gui.h"

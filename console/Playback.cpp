@@ -1,4 +1,4 @@
-#include "files/Playback.h"
+#include "console/Playback.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // answer from any thread.
 #pragma once
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 #include "platform/ui/Dialog.h"
 
 namespace vesko {

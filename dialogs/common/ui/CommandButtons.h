@@ -1,4 +1,4 @@
-// Command rows bound to the buttons of a dialog (the rows themselves: console/Commands.h).
+// Command rows bound to the buttons of a dialog (the rows themselves: link/Commands.h).
 //
 // A dialog with a table of handler names (the main window's message map) adds its rows
 // to the table:
@@ -13,8 +13,8 @@
 #include <functional>
 #include <span>
 
-#include "console/Commands.h"
-#include "console/HandlerTable.h"
+#include "link/Commands.h"
+#include "platform/HandlerTable.h"
 #include "platform/ui/Dialog.h"
 
 namespace vesko {
@@ -31,25 +31,5 @@ struct CommandHooks {
 void BindCommandRows(HandlerTable& table, Dialog& dlg, std::span<const CommandRow> rows, CommandHooks hooks = {});
 // Maps every row of dlg onto the click of its button.
 void MapCommandRows(Dialog& dlg, std::span<const CommandRow> rows, CommandHooks hooks = {});
-
-// The main window's command buttons, and its hidden "配置" (OnBtnPrepareSockets).
-void AddCommandHandlers(HandlerTable& table, Dialog& dlg, CommandHooks hooks = {});
-
-// The two TCP sockets "配置" (1416) prepares. The link makes its own sockets when it
-// connects, so these are used by nothing; a new press closes the old ones first, and
-// the window's way out closes them.
-class PreparedSockets {
- public:
-  ~PreparedSockets() { Close(); }
-  // Reads nothing itself: the address is the four fields of 1415.
-  void Prepare(uint32_t address);
-  void Close();
-  int Debug() const { return debug_; }
-  int Data() const { return data_; }
-
- private:
-  int debug_ = -1, data_ = -1;
-};
-PreparedSockets& AppPreparedSockets();
 
 }  // namespace vesko

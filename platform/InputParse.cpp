@@ -1,4 +1,4 @@
-#include "console/InputParse.h"
+#include "platform/InputParse.h"
 
 namespace vesko {
 namespace {

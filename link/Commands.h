@@ -9,7 +9,7 @@
 // Everything a row logs goes to the log pane of the row's own dialog. The reply is
 // decoded later by the command-reply thread. One runner carries out every row.
 //
-// Writing the rows of a dialog (see the main window's in Commands.cpp):
+// Writing the rows of a dialog (see the main window's in console/MainCommands.cpp):
 //
 //   const std::vector<CommandRow> kRows = {
 //       {.button = 1233, .handler = "OnBnClickedSetProtocol", .startLine = "\n开始设置协议类型\n",
@@ -22,9 +22,9 @@
 //   };
 //
 // then bind them to the dialog with BindCommandRows or MapCommandRows
-// (console/CommandButtons.h) and check them in a test with CheckCommandRows. A field
+// (dialogs/common/ui/CommandButtons.h) and check them in a test with CheckCommandRows. A field
 // reads one input (or a constant) and appends its bytes big-endian; numbers are read
-// strictly (console/InputParse.h): the whole text, in range, or the field's `invalid`
+// strictly (platform/InputParse.h): the whole text, in range, or the field's `invalid`
 // line (its `missing` line when it has none).
 #pragma once
 
@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/ControlReader.h"
+#include "platform/ControlReader.h"
 #include "platform/Controls.h"
 #include "platform/LogSink.h"
 
@@ -241,14 +241,5 @@ const CommandRow* FindCommand(std::span<const CommandRow> rows, int dialog, int 
 // handler name used twice, a range that does not fit its field's width, a field without
 // its control or its missing line, a Selector without raw frames.
 std::vector<std::string> CheckCommandRows(std::span<const CommandRow> rows);
-
-// Every command button of the main window, in button order within each family.
-std::span<const CommandRow> MainCommandRows();
-// The main window's row of a button, or nullptr.
-const CommandRow* FindCommand(int button);
-
-// The scan-data requests of the SICK family, sent as they stand.
-extern const std::array<uint8_t, 24> kSickBinaryScanRequest;
-extern const std::array<uint8_t, 17> kSickTextScanRequest;
 
 }  // namespace vesko

@@ -1,17 +1,11 @@
-#include "console/CommandButtons.h"
-
-#include <sys/socket.h>
+#include "dialogs/common/ui/CommandButtons.h"
 
 #include <memory>
 #include <string>
 
-#include "console/ConnectionPanel.h"
-#include "console/DialogControlReader.h"
 #include "link/Discovery.h"
-#include "link/Fd.h"
-#include "link/LinkState.h"
 #include "link/SendPath.h"
-#include "protocol/DeviceSettings.h"
+#include "platform/ui/DialogControlReader.h"
 
 namespace vesko {
 
@@ -42,29 +36,6 @@ void MapCommandRows(Dialog& dlg, std::span<const CommandRow> rows, CommandHooks 
   auto inputs = std::make_shared<DialogControlReader>(dlg);
   for (const CommandRow& row : rows)
     if (row.dialog == dlg.Id()) dlg.Map(Event::Clicked, row.button, RowHandler(row, inputs, hooks));
-}
-
-void AddCommandHandlers(HandlerTable& table, Dialog& dlg, CommandHooks hooks) {
-  BindCommandRows(table, dlg, MainCommandRows(), std::move(hooks));
-  table["OnBtnPrepareSockets"] = [&dlg] { AppPreparedSockets().Prepare(dlg.IpAddress(kDeviceIpControl)); };
-}
-
-void PreparedSockets::Prepare(uint32_t address) {
-  g_DeviceIp.Store(address);
-  g_szDeviceIp.Set(g_DeviceIp.Text());
-  Close();  // the sockets of an earlier press are not leaked
-  debug_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  data_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-}
-
-void PreparedSockets::Close() {
-  CloseFd(debug_);
-  CloseFd(data_);
-}
-
-PreparedSockets& AppPreparedSockets() {
-  static PreparedSockets sockets;
-  return sockets;
 }
 
 }  // namespace vesko
