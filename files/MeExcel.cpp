@@ -129,10 +129,14 @@ bool MeExcel::Open(const char* fileName) {
 bool MeExcel::Close() {
   if (!book_) return true;
   bool ok = path_.empty() || Save();
+  Discard();
+  return ok;
+}
+
+void MeExcel::Discard() {
   book_.reset();
   path_.clear();
   sheet_ = -1;
-  return ok;
 }
 
 bool MeExcel::Save() {
@@ -396,19 +400,30 @@ void MeExcel::MergeCells(int firstRow, int firstColumn, int lastRow, int lastCol
   if (firstRow == lastRow && firstColumn == lastColumn) return;  // one cell: nothing to merge
   Merge merged{firstRow, firstColumn, lastRow, lastColumn};
   // Merged areas it touches join it, and the union may reach further ones.
+  std::vector<Merge> others = s->merges;
+  std::int64_t joinedCells = 0;
   for (bool grew = true; grew;) {
     grew = false;
-    for (auto it = s->merges.begin(); it != s->merges.end();) {
+    for (auto it = others.begin(); it != others.end();) {
       if (!merged.Overlaps(*it)) {
         ++it;
         continue;
       }
       merged = {std::min(merged.firstRow, it->firstRow), std::min(merged.firstColumn, it->firstColumn),
                 std::max(merged.lastRow, it->lastRow), std::max(merged.lastColumn, it->lastColumn)};
-      it = s->merges.erase(it);
+      joinedCells += it->Area();
+      it = others.erase(it);
       grew = true;
     }
   }
+  // A save writes each cell of the area.
+  if (book_->HeldCells() - joinedCells + merged.Area() > xlsx::kMaxCells) {
+    Fail("merging " + xlsx::CellName(merged.firstRow, merged.firstColumn) + ":" +
+         xlsx::CellName(merged.lastRow, merged.lastColumn) + " would make the workbook hold more than " +
+         std::to_string(xlsx::kMaxCells) + " cells (merged areas counted cell by cell)");
+    return;
+  }
+  s->merges = std::move(others);
   // The first value in reading order stays, in the first cell; the others go.
   std::optional<Cell> kept;
   for (auto& [at, cell] : s->cells) {

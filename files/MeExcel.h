@@ -46,6 +46,8 @@ class MeExcel {
   // Saves (a new workbook that was never saved has nowhere to go and is dropped) and lets
   // the workbook go. False when the save failed; the workbook is let go all the same.
   bool Close();
+  // Lets the workbook go without saving it.
+  void Discard();
   // Writes the workbook to its file: a temporary file beside it, renamed into place.
   bool Save();
   // Saves under the path (relative to the current directory unless absolute), which then
@@ -90,7 +92,8 @@ class MeExcel {
   // of 0 or less: every column.
   void SetColumnWidth(int column, int width);
   // Merges the area; the first cell's value stays, the others are emptied. Merged areas it
-  // overlaps become part of it.
+  // overlaps become part of it. Refused (LastError() tells why) when the workbook would
+  // then hold more than xlsx::kMaxCells cells, each cell of a merged area counted.
   void MergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
   // 0 left, 1 centre, 2 right (horizontal); 3 top, 4 centre, 5 bottom (vertical); other
   // codes change nothing.
