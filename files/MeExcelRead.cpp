@@ -325,10 +325,6 @@ bool ReadValue(const pugi::xml_node& c, const std::vector<std::string>& strings,
                Budget& budget, std::string& error) {
   std::string type = c.attribute("t").value();
   pugi::xml_node v = Child(c, "v");
-  auto text = [&](const char* t) {
-    cell.kind = Cell::Kind::Text;
-    cell.text = t;
-  };
   if (type == "s") {
     std::optional<std::size_t> i = v ? Index(v.text().get()) : std::nullopt;
     if (i && *i < strings.size()) {
@@ -342,7 +338,10 @@ bool ReadValue(const pugi::xml_node& c, const std::vector<std::string>& strings,
     cell.kind = Cell::Kind::Text;
     cell.text = StringItem(Child(c, "is"));
   } else if (type == "str" || type == "d") {
-    if (v) text(v.text().get());
+    if (v) {
+      cell.kind = Cell::Kind::Text;
+      cell.text = v.text().get();
+    }
   } else if (type == "b") {
     if (v) {
       cell.kind = Cell::Kind::Boolean;
