@@ -22,7 +22,9 @@ namespace {
 constexpr int kEditRecordRows = 1121;  // main window: rows in use
 constexpr const char* kOpenFailed = "打开excel文件失败，存储线程启动失败\n";
 constexpr const char* kNewFileStarted = "启动存储新的excel文件!!!!\n";
-constexpr const char* kRecordFull = "excel文件已写满1048576行，新的数据无法存储，请启动存储新的excel文件\n";
+constexpr const char* kRecordFull = "excel文件已写满，新的数据无法存储，请启动存储新的excel文件\n";
+// The cells of a data row.
+constexpr int kRowCells = 5;
 
 // The full record has been reported since it was opened.
 std::atomic<bool> g_fullReported{false};
@@ -112,9 +114,10 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   // The rows in use end at the last one, wherever they start (a cleared header or first
   // rows leave fewer rows in use than the last row's number): the next row goes after it.
   const int last = g_Excel.GetLastRow();
-  if (last >= xlsx::kMaxRow) {
-    // No row is left for a measurement. Rows written since the record was opened are
-    // kept; a record just opened is let go as it was.
+  if (last >= xlsx::kMaxRow || g_Excel.CellsLeft() < kRowCells) {
+    // No row is left for a measurement, on the sheet or in what a workbook holds. Rows
+    // written since the record was opened are kept; a record just opened is let go as
+    // it was.
     Log(kRecordFull);
     if (wasOpen) {
       ExcelRecCloseWorkbook();
@@ -143,7 +146,7 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
 bool ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth) {
   if (g_bExcelRecOpen.load() == 0) return false;
   const int row = g_nExcelRow.load();
-  if (row > xlsx::kMaxRow) {
+  if (row > xlsx::kMaxRow || g_Excel.CellsLeft() < kRowCells) {
     if (!g_fullReported.exchange(true)) Log(kRecordFull);
     return false;
   }

@@ -276,8 +276,15 @@ void MeExcel::SetValue(int row, int column, Cell value) {
     if (it != s->cells.end()) s->cells.erase(it);
     return;
   }
+  if (it == s->cells.end() && CellsLeft() <= 0) {
+    Fail("the workbook holds " + std::to_string(xlsx::kMaxCells) + " cells, all it can hold: " +
+         xlsx::CellName(row, column) + " is left empty");
+    return;
+  }
   s->cells[{row, column}] = std::move(value);
 }
+
+std::int64_t MeExcel::CellsLeft() const { return book_ ? xlsx::kMaxCells - book_->HeldCells() : 0; }
 
 void MeExcel::SetCellString(int row, int column, const std::string& text) {
   Cell c;

@@ -76,10 +76,14 @@ class MeExcel {
   // any other text, an empty cell or an error as 0.
   int GetCellInt(int row, int column) const;
   double GetCellDouble(int row, int column) const;
-  // Values go into single cells only; an empty text empties the cell.
+  // Values go into single cells only; an empty text empties the cell. A value for a new
+  // cell when the workbook holds all the cells it can (see CellsLeft) is refused.
   void SetCellString(int row, int column, const std::string& text);
   void SetCellInt(int row, int column, int value);
   void SetCellDouble(int row, int column, double value);
+  // How many more cells the workbook can hold (xlsx::kMaxCells, each cell of a merged area
+  // counted); 0 when none is open.
+  std::int64_t CellsLeft() const;
 
   // Removes the row; the rows below move up one.
   void DeleteRow(int row);

@@ -15,7 +15,7 @@ using test::TempDir;
 
 constexpr const char* kNewFile = "启动存储新的excel文件!!!!\n";
 constexpr const char* kFailed = "打开excel文件失败，存储线程启动失败\n";
-constexpr const char* kFull = "excel文件已写满1048576行，新的数据无法存储，请启动存储新的excel文件\n";
+constexpr const char* kFull = "excel文件已写满，新的数据无法存储，请启动存储新的excel文件\n";
 
 class ExcelRecordTest : public ::testing::Test {
  protected:
@@ -314,6 +314,37 @@ TEST_F(ExcelRecordTest, ARecordAtTheSheetsLastRowTakesNoMoreRows) {
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{kFull, kFailed}));
   EXPECT_EQ(g_bExcelRecOpen.load(), 0);
   EXPECT_EQ(test::ReadBytes(file), saved);
+}
+
+// A workbook holds xlsx::kMaxCells cells, each cell of a merged area counted: a row the
+// record has no room for is refused with the same line, not lost with every row of the
+// session when the save is refused.
+TEST_F(ExcelRecordTest, ARecordThatHoldsAllTheCellsItCanTakesNoMoreRows) {
+  const std::string file = dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth);
+  // The header and a merged area of two columns leave room for one data row and two
+  // cells more.
+  const int mergedRows = static_cast<int>((xlsx::kMaxCells - 5 - 7) / 2);
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    x.SelectSheetByIndex(1);
+    const auto& headers = ExcelRecordHeaders(ExcelRecordKind::PulseWidth);
+    for (std::size_t c = 0; c < headers.size(); ++c) x.SetCellString(1, int(c) + 1, headers[c]);
+    x.MergeCells(2, 10, 1 + mergedRows, 11);
+    ASSERT_EQ(x.CellsLeft(), 7) << x.LastError();
+    ASSERT_TRUE(x.SaveAs(file)) << x.LastError();
+    x.Close();
+  }
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(g_nExcelRow.load(), 2 + mergedRows);
+  EXPECT_TRUE(ExcelRecWriteRow(1, 2, 3, 4, 5));
+  EXPECT_FALSE(ExcelRecWriteRow(6, 7, 8, 9, 10));
+  EXPECT_FALSE(ExcelRecWriteRow(11, 12, 13, 14, 15));
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kFull});
+  EXPECT_EQ(g_Excel.CellsLeft(), 2);
+  // Not saved here: every cell of the merged area would be written, each formatted.
+  g_Excel.Discard();
+  g_bExcelRecOpen = 0;
 }
 
 TEST_F(ExcelRecordTest, FailuresAreLoggedAndLeaveItClosed) {

@@ -509,8 +509,9 @@ TEST(MeExcel, IndexesAreDecimalDigits) {
 }
 
 // A save writes a blank into each cell of a merged area: merging more cells than a
-// workbook holds is refused, also when it is the union with a merged area it touches.
-TEST(MeExcel, MergingMoreCellsThanAWorkbookHoldsIsRefused) {
+// workbook holds is refused, also when it is the union with a merged area it touches,
+// and so is a value for a new cell once the workbook holds all the cells it can.
+TEST(MeExcel, MoreCellsThanAWorkbookHoldsAreRefused) {
   MeExcel x;  // let go unsaved
   ASSERT_TRUE(x.Open());
   ASSERT_TRUE(x.SelectSheetByIndex(1));
@@ -526,6 +527,14 @@ TEST(MeExcel, MergingMoreCellsThanAWorkbookHoldsIsRefused) {
   EXPECT_NE(x.LastError().find("A1:B1048576"), std::string::npos) << x.LastError();
   EXPECT_EQ(x.GetColumnCount(), 1);
   EXPECT_EQ(x.GetCellString(1, 1), "kept");
+  x.MergeCells(1, 3, xlsx::kMaxRow, 3);  // column C: the workbook is full
+  EXPECT_EQ(x.GetColumnCount(), 3);
+  EXPECT_EQ(x.CellsLeft(), 0);
+  x.SetCellString(1, 1, "changed");  // a cell it holds
+  x.SetCellString(1, 5, "refused");
+  EXPECT_EQ(x.GetCellString(1, 1), "changed");
+  EXPECT_EQ(x.GetCellString(1, 5), "");
+  EXPECT_NE(x.LastError().find("E1 is left empty"), std::string::npos) << x.LastError();
 }
 
 // A workbook of more cells than a save writes fails to save with its reason; nothing is
