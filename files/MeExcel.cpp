@@ -276,12 +276,14 @@ void MeExcel::SetValue(int row, int column, Cell value) {
     if (it != s->cells.end()) s->cells.erase(it);
     return;
   }
-  if (it == s->cells.end() && CellsLeft() <= 0) {
-    Fail("the workbook holds " + std::to_string(xlsx::kMaxCells) + " cells, all it can hold: " +
-         xlsx::CellName(row, column) + " is left empty");
-    return;
-  }
+  if (!HasRoomFor(*s, row, column)) return;
   s->cells[{row, column}] = std::move(value);
+}
+
+bool MeExcel::HasRoomFor(const Sheet& sheet, int row, int column) {
+  if (sheet.Find(row, column) || CellsLeft() > 0) return true;
+  return Fail("the workbook holds " + std::to_string(xlsx::kMaxCells) + " cells, all it can hold: " +
+              xlsx::CellName(row, column) + " is left as it is");
 }
 
 std::int64_t MeExcel::CellsLeft() const { return book_ ? xlsx::kMaxCells - book_->HeldCells() : 0; }
@@ -459,6 +461,7 @@ void MeExcel::ApplyStyle(const ExcelRange& range, const Style& patch) {
     if (InRange(range, at.first, at.second)) cell.style = cell.style.Over(patch);
   switch (range.kind) {
     case ExcelRange::Kind::Cell:
+      if (!HasRoomFor(*s, range.row, range.column)) break;
       s->cells[{range.row, range.column}].style =
           s->cells[{range.row, range.column}].style.Over(patch);
       break;

@@ -76,8 +76,8 @@ class MeExcel {
   // any other text, an empty cell or an error as 0.
   int GetCellInt(int row, int column) const;
   double GetCellDouble(int row, int column) const;
-  // Values go into single cells only; an empty text empties the cell. A value for a new
-  // cell when the workbook holds all the cells it can (see CellsLeft) is refused.
+  // Values go into single cells only; an empty text empties the cell. A value or a format
+  // for a new cell when the workbook holds all the cells it can (see CellsLeft) is refused.
   void SetCellString(int row, int column, const std::string& text);
   void SetCellInt(int row, int column, int value);
   void SetCellDouble(int row, int column, double value);
@@ -116,6 +116,9 @@ class MeExcel {
   bool Fail(std::string why);
   void ApplyStyle(const ExcelRange& range, const xlsx::Style& patch);
   void SetValue(int row, int column, xlsx::Cell value);
+  // The cell is in the sheet or the workbook can hold one more; otherwise false and
+  // LastError() says so.
+  bool HasRoomFor(const xlsx::Sheet& sheet, int row, int column);
   double FitWidth(const xlsx::Sheet& sheet, int column) const;
 
   std::optional<xlsx::Book> book_;

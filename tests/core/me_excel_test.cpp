@@ -534,7 +534,10 @@ TEST(MeExcel, MoreCellsThanAWorkbookHoldsAreRefused) {
   x.SetCellString(1, 5, "refused");
   EXPECT_EQ(x.GetCellString(1, 1), "changed");
   EXPECT_EQ(x.GetCellString(1, 5), "");
-  EXPECT_NE(x.LastError().find("E1 is left empty"), std::string::npos) << x.LastError();
+  EXPECT_NE(x.LastError().find("E1 is left as it is"), std::string::npos) << x.LastError();
+  x.SetBackColor(2, 6, 0xFF);
+  EXPECT_NE(x.LastError().find("F2 is left as it is"), std::string::npos) << x.LastError();
+  EXPECT_EQ(x.CellsLeft(), 0);
 }
 
 // A workbook of more cells than a save writes fails to save with its reason; nothing is
