@@ -22,6 +22,12 @@ namespace {
 constexpr int kEditRecordRows = 1121;  // main window: rows in use
 constexpr const char* kOpenFailed = "打开excel文件失败，存储线程启动失败\n";
 constexpr const char* kNewFileStarted = "启动存储新的excel文件!!!!\n";
+constexpr const char* kRecordFull = "excel文件已写满，新的数据无法存储，请启动存储新的excel文件\n";
+// The cells of a data row.
+constexpr int kRowCells = 5;
+
+// The full record has been reported since it was opened.
+std::atomic<bool> g_fullReported{false};
 
 const char* Title(ExcelRecordKind kind) {
   return kind == ExcelRecordKind::PulseWidth ? "激光头距离脉宽测试记录" : "激光头温度特性测试记录";
@@ -94,23 +100,39 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   }
   g_bExcelNewFile.store(0);
 
-  if (g_bExcelRecOpen.load() == 0) {
+  const bool wasOpen = g_bExcelRecOpen.load() != 0;
+  if (!wasOpen) {
     if (!g_Excel.Open(file.c_str())) {
       Log(kOpenFailed);
       return 1;
     }
   }
   g_bExcelRecOpen.store(1);
+  g_fullReported.store(false);
 
   g_Excel.SelectSheetByIndex(1);
+  // The rows in use end at the last one, wherever they start (a cleared header or first
+  // rows leave fewer rows in use than the last row's number): the next row goes after it.
+  const int last = g_Excel.GetLastRow();
+  if (last >= xlsx::kMaxRow || g_Excel.CellsLeft() < kRowCells) {
+    // No row is left for a measurement, on the sheet or in what a workbook holds. Rows
+    // written since the record was opened are kept; a record just opened is let go as
+    // it was.
+    Log(kRecordFull);
+    if (wasOpen) {
+      ExcelRecCloseWorkbook();
+    } else {
+      g_Excel.Discard();
+      g_bExcelRecOpen.store(0);
+    }
+    Log(kOpenFailed);
+    return 1;
+  }
   g_Excel.SetAlignment(0, 0, 1);
   const auto& headers = ExcelRecordHeaders(kind);
   for (int c = static_cast<int>(headers.size()); c >= 2; --c) g_Excel.SetColumnWidth(c, 20);
   g_Excel.SetColumnWidth(1, 15);
 
-  // The rows in use end at the last one, wherever they start (a cleared header or first
-  // rows leave fewer rows in use than the last row's number): the next row goes after it.
-  const int last = g_Excel.GetLastRow();
   if (last <= 1) {
     for (std::size_t c = 0; c < headers.size(); ++c)
       g_Excel.SetCellString(1, static_cast<int>(c) + 1, headers[c]);
@@ -121,15 +143,20 @@ int ExcelRecOpenWorkbook(ExcelRecordKind kind) {
   return 0;
 }
 
-void ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth) {
-  if (g_bExcelRecOpen.load() == 0) return;
+bool ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth) {
+  if (g_bExcelRecOpen.load() == 0) return false;
   const int row = g_nExcelRow.load();
+  if (row > xlsx::kMaxRow || g_Excel.CellsLeft() < kRowCells) {
+    if (!g_fullReported.exchange(true)) Log(kRecordFull);
+    return false;
+  }
   g_Excel.SetCellInt(row, 1, refDistance);
   g_Excel.SetCellInt(row, 2, first);
   g_Excel.SetCellInt(row, 3, third);
   g_Excel.SetCellInt(row, 4, second);
   g_Excel.SetCellInt(row, 5, fourth);
   g_nExcelRow.store(row + 1);
+  return true;
 }
 
 bool ExcelRecCloseWorkbook() {

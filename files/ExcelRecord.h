@@ -30,12 +30,15 @@ std::string ExcelRecordFileName(ExcelRecordKind kind);
 const std::vector<std::string>& ExcelRecordHeaders(ExcelRecordKind kind);
 
 // 0 when the record workbook is open and laid out, 1 after a failure (logged in the main
-// log). Shows the rows in use in the main window's edit 1121.
+// log), among them a record that has no room for a data row: its rows in use reach the
+// sheet's last row, or it holds nearly all the cells a workbook can. Shows the rows in
+// use in the main window's edit 1121.
 int ExcelRecOpenWorkbook(ExcelRecordKind kind);
 // One data row into row g_nExcelRow of the open record: column 1 the reference distance,
 // columns 2 to 5 the first, third, second and fourth value, each a whole number; then
-// g_nExcelRow moves on. Nothing happens while no record is open.
-void ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth);
+// g_nExcelRow moves on. False when nothing was written: no record is open, or it has no
+// room for the row (logged once per opening).
+bool ExcelRecWriteRow(int refDistance, int16_t first, int16_t second, int16_t third, int16_t fourth);
 // Saves and closes the record workbook when it is open; false when the save failed (logged).
 bool ExcelRecCloseWorkbook();
 

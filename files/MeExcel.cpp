@@ -129,10 +129,14 @@ bool MeExcel::Open(const char* fileName) {
 bool MeExcel::Close() {
   if (!book_) return true;
   bool ok = path_.empty() || Save();
+  Discard();
+  return ok;
+}
+
+void MeExcel::Discard() {
   book_.reset();
   path_.clear();
   sheet_ = -1;
-  return ok;
 }
 
 bool MeExcel::Save() {
@@ -272,8 +276,17 @@ void MeExcel::SetValue(int row, int column, Cell value) {
     if (it != s->cells.end()) s->cells.erase(it);
     return;
   }
+  if (!HasRoomFor(*s, row, column)) return;
   s->cells[{row, column}] = std::move(value);
 }
+
+bool MeExcel::HasRoomFor(const Sheet& sheet, int row, int column) {
+  if (sheet.Find(row, column) || CellsLeft() > 0) return true;
+  return Fail("the workbook holds " + std::to_string(xlsx::kMaxCells) + " cells, all it can hold: " +
+              xlsx::CellName(row, column) + " is left as it is");
+}
+
+std::int64_t MeExcel::CellsLeft() const { return book_ ? xlsx::kMaxCells - book_->HeldCells() : 0; }
 
 void MeExcel::SetCellString(int row, int column, const std::string& text) {
   Cell c;
@@ -396,19 +409,30 @@ void MeExcel::MergeCells(int firstRow, int firstColumn, int lastRow, int lastCol
   if (firstRow == lastRow && firstColumn == lastColumn) return;  // one cell: nothing to merge
   Merge merged{firstRow, firstColumn, lastRow, lastColumn};
   // Merged areas it touches join it, and the union may reach further ones.
+  std::vector<Merge> others = s->merges;
+  std::int64_t joinedCells = 0;
   for (bool grew = true; grew;) {
     grew = false;
-    for (auto it = s->merges.begin(); it != s->merges.end();) {
+    for (auto it = others.begin(); it != others.end();) {
       if (!merged.Overlaps(*it)) {
         ++it;
         continue;
       }
       merged = {std::min(merged.firstRow, it->firstRow), std::min(merged.firstColumn, it->firstColumn),
                 std::max(merged.lastRow, it->lastRow), std::max(merged.lastColumn, it->lastColumn)};
-      it = s->merges.erase(it);
+      joinedCells += it->Area();
+      it = others.erase(it);
       grew = true;
     }
   }
+  // A save writes each cell of the area.
+  if (book_->HeldCells() - joinedCells + merged.Area() > xlsx::kMaxCells) {
+    Fail("merging " + xlsx::CellName(merged.firstRow, merged.firstColumn) + ":" +
+         xlsx::CellName(merged.lastRow, merged.lastColumn) + " would make the workbook hold more than " +
+         std::to_string(xlsx::kMaxCells) + " cells (merged areas counted cell by cell)");
+    return;
+  }
+  s->merges = std::move(others);
   // The first value in reading order stays, in the first cell; the others go.
   std::optional<Cell> kept;
   for (auto& [at, cell] : s->cells) {
@@ -437,6 +461,7 @@ void MeExcel::ApplyStyle(const ExcelRange& range, const Style& patch) {
     if (InRange(range, at.first, at.second)) cell.style = cell.style.Over(patch);
   switch (range.kind) {
     case ExcelRange::Kind::Cell:
+      if (!HasRoomFor(*s, range.row, range.column)) break;
       s->cells[{range.row, range.column}].style =
           s->cells[{range.row, range.column}].style.Over(patch);
       break;

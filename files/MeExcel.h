@@ -46,6 +46,8 @@ class MeExcel {
   // Saves (a new workbook that was never saved has nowhere to go and is dropped) and lets
   // the workbook go. False when the save failed; the workbook is let go all the same.
   bool Close();
+  // Lets the workbook go without saving it.
+  void Discard();
   // Writes the workbook to its file: a temporary file beside it, renamed into place.
   bool Save();
   // Saves under the path (relative to the current directory unless absolute), which then
@@ -74,10 +76,14 @@ class MeExcel {
   // any other text, an empty cell or an error as 0.
   int GetCellInt(int row, int column) const;
   double GetCellDouble(int row, int column) const;
-  // Values go into single cells only; an empty text empties the cell.
+  // Values go into single cells only; an empty text empties the cell. A value or a format
+  // for a new cell when the workbook holds all the cells it can (see CellsLeft) is refused.
   void SetCellString(int row, int column, const std::string& text);
   void SetCellInt(int row, int column, int value);
   void SetCellDouble(int row, int column, double value);
+  // How many more cells the workbook can hold (xlsx::kMaxCells, each cell of a merged area
+  // counted); 0 when none is open.
+  std::int64_t CellsLeft() const;
 
   // Removes the row; the rows below move up one.
   void DeleteRow(int row);
@@ -90,7 +96,8 @@ class MeExcel {
   // of 0 or less: every column.
   void SetColumnWidth(int column, int width);
   // Merges the area; the first cell's value stays, the others are emptied. Merged areas it
-  // overlaps become part of it.
+  // overlaps become part of it. Refused (LastError() tells why) when the workbook would
+  // then hold more than xlsx::kMaxCells cells, each cell of a merged area counted.
   void MergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
   // 0 left, 1 centre, 2 right (horizontal); 3 top, 4 centre, 5 bottom (vertical); other
   // codes change nothing.
@@ -109,6 +116,9 @@ class MeExcel {
   bool Fail(std::string why);
   void ApplyStyle(const ExcelRange& range, const xlsx::Style& patch);
   void SetValue(int row, int column, xlsx::Cell value);
+  // The cell is in the sheet or the workbook can hold one more; otherwise false and
+  // LastError() says so.
+  bool HasRoomFor(const xlsx::Sheet& sheet, int row, int column);
   double FitWidth(const xlsx::Sheet& sheet, int column) const;
 
   std::optional<xlsx::Book> book_;

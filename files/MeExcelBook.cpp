@@ -56,6 +56,18 @@ double Sheet::ColumnWidth(int column) const {
   return allWidth.value_or(kDefaultColumnWidth);
 }
 
+std::int64_t Sheet::HeldCells() const {
+  std::int64_t held = static_cast<std::int64_t>(cells.size());
+  for (const Merge& m : merges) held += m.Area();
+  return held;
+}
+
+std::int64_t Book::HeldCells() const {
+  std::int64_t held = 0;
+  for (const Sheet& s : sheets) held += s.HeldCells();
+  return held;
+}
+
 // Excel measures a column by the pixels of the default font's digit (7) plus 5 pixels of
 // padding; files hold the width in characters, rounded down to 1/256.
 namespace {

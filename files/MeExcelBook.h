@@ -13,6 +13,11 @@ namespace vesko::xlsx {
 
 inline constexpr int kMaxRow = 1048576;
 inline constexpr int kMaxColumn = 16384;
+// The most cells a workbook holds, over all its sheets: cells with a value or formatting
+// of their own, and every cell of a merged area (a save writes each of them). A read,
+// a merge or a save that would go beyond it is refused; a record sheet of five columns
+// fills it at about 419,000 rows.
+inline constexpr std::int64_t kMaxCells = std::int64_t{1} << 21;
 // The width a column has when none is set (characters of the default font).
 inline constexpr double kDefaultColumnWidth = 8.43;
 
@@ -48,6 +53,9 @@ struct Cell {
 
 struct Merge {
   int firstRow, firstColumn, lastRow, lastColumn;
+  std::int64_t Area() const {
+    return std::int64_t{lastRow - firstRow + 1} * (lastColumn - firstColumn + 1);
+  }
   bool Contains(int row, int column) const {
     return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
   }
@@ -73,15 +81,31 @@ struct Sheet {
   // The formatting in force at a cell: every cell, its column, its row, its own.
   Style EffectiveStyle(int row, int column) const;
   double ColumnWidth(int column) const;
+  // Cells counted against kMaxCells: its cells and those of its merged areas.
+  std::int64_t HeldCells() const;
 };
 
 struct Book {
   std::vector<Sheet> sheets;
+  std::int64_t HeldCells() const;
+};
+
+// What one read may build. A workbook that needs more is refused with a reason, and so
+// is one the memory runs out on.
+struct ReadLimits {
+  // Cells as kMaxCells counts them.
+  std::int64_t cells = kMaxCells;
+  // Text in cells: a shared string counts once for every cell that shows it.
+  std::size_t textBytes = std::size_t{256} << 20;
+  // Memory the parsed XML of one part may take (nodes and attributes, reckoned from its
+  // markup before it is parsed).
+  std::size_t xmlBytes = std::size_t{1} << 30;
 };
 
 // Reads an .xlsx file (zip container of XML parts). False with a reason on failure.
-bool ReadXlsx(const std::string& path, Book& book, std::string& error);
-// Writes the workbook as an .xlsx file at the path (replaced when it exists).
+bool ReadXlsx(const std::string& path, Book& book, std::string& error, const ReadLimits& limits = {});
+// Writes the workbook as an .xlsx file at the path (replaced when it exists). A workbook
+// beyond kMaxCells is refused.
 bool WriteXlsx(const std::string& path, const Book& book, std::string& error);
 
 // Column widths as .xlsx files hold them (the user width plus the cell padding, in

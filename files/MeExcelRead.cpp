@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "files/MeExcelBook.h"
@@ -37,6 +40,7 @@ class Zip {
       return false;
     if (info.uncompressed_size > kMaxPartBytes) return false;
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return false;
+    bytes.reserve(static_cast<std::size_t>(info.uncompressed_size));
     char buffer[16384];
     int n;
     bool ok = true;
@@ -85,14 +89,45 @@ const char* RelationId(const pugi::xml_node& n) {
   return "";
 }
 
-bool Parse(Zip& zip, const std::string& part, pugi::xml_document& doc, std::string& error) {
+// A part's bytes and the XML tree parsed in place from them.
+struct XmlPart {
   std::string bytes;
-  if (!zip.Read(part, bytes)) {
+  pugi::xml_document doc;
+};
+
+// An upper bound of the memory pugixml's tree of the XML takes: a node for each element
+// (or CDATA section, comment ...) and for each run of text, an attribute for each "=".
+std::size_t XmlTreeBytes(const std::string& xml) {
+  std::size_t nodes = 1, attributes = 0;
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    const char next = i + 1 < xml.size() ? xml[i + 1] : '\0';
+    if (xml[i] == '<' && next != '/') ++nodes;
+    else if (xml[i] == '>' && next != '<') ++nodes;
+    else if (xml[i] == '=') ++attributes;
+  }
+  return nodes * 8 * sizeof(void*) + attributes * 5 * sizeof(void*);
+}
+
+constexpr int kMiB = 1 << 20;
+
+bool Parse(Zip& zip, const std::string& part, XmlPart& xml, std::size_t maxTreeBytes,
+           std::string& error) {
+  if (!zip.Read(part, xml.bytes)) {
     error = "the workbook has no readable part " + part;
     return false;
   }
+  if (XmlTreeBytes(xml.bytes) > maxTreeBytes) {
+    error = "the part " + part + " is too large to read: its XML would take more than " +
+            std::to_string(maxTreeBytes / kMiB) + " MiB";
+    return false;
+  }
   pugi::xml_parse_result r =
-      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+      xml.doc.load_buffer_inplace(xml.bytes.data(), xml.bytes.size(),
+                                  pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
+  if (r.status == pugi::status_out_of_memory) {
+    error = "not enough memory to read the part " + part;
+    return false;
+  }
   if (!r) {
     error = "the part " + part + " is not well-formed XML: " + r.description();
     return false;
@@ -130,13 +165,13 @@ struct Relation {
   std::string type, target;
 };
 
-std::map<std::string, Relation> Relations(Zip& zip, const std::string& part) {
+std::map<std::string, Relation> Relations(Zip& zip, const std::string& part, const ReadLimits& limits) {
   std::map<std::string, Relation> rels;
   std::string relsPart = Folder(part) + "_rels/" + part.substr(Folder(part).size()) + ".rels";
-  pugi::xml_document doc;
+  XmlPart xml;
   std::string ignored;
-  if (!Parse(zip, relsPart, doc, ignored)) return rels;
-  EachChild(Child(doc, "Relationships"), "Relationship", [&](pugi::xml_node r) {
+  if (!Parse(zip, relsPart, xml, limits.xmlBytes, ignored)) return rels;
+  EachChild(Child(xml.doc, "Relationships"), "Relationship", [&](pugi::xml_node r) {
     rels[r.attribute("Id").value()] = {r.attribute("Type").value(),
                                        Resolve(Folder(part), r.attribute("Target").value())};
   });
@@ -168,12 +203,12 @@ bool Flag(const pugi::xml_node& n) {
   return n && (!v || v.as_bool());
 }
 
-std::vector<Style> CellFormats(Zip& zip, const std::string& part) {
+std::vector<Style> CellFormats(Zip& zip, const std::string& part, const ReadLimits& limits) {
   std::vector<Style> styles;
-  pugi::xml_document doc;
+  XmlPart xml;
   std::string ignored;
-  if (part.empty() || !Parse(zip, part, doc, ignored)) return styles;
-  pugi::xml_node root = Child(doc, "styleSheet");
+  if (part.empty() || !Parse(zip, part, xml, limits.xmlBytes, ignored)) return styles;
+  pugi::xml_node root = Child(xml.doc, "styleSheet");
 
   std::map<int, std::string> codes;
   EachChild(Child(root, "numFmts"), "numFmt", [&](pugi::xml_node f) {
@@ -221,10 +256,23 @@ std::vector<Style> CellFormats(Zip& zip, const std::string& part) {
   return styles;
 }
 
+// An index written in decimal digits and nothing else; nothing for "-1", "0x0", " 1",
+// "1e3" or "".
+std::optional<std::size_t> Index(const char* text) {
+  if (*text == '\0') return std::nullopt;
+  std::size_t value = 0;
+  for (; *text != '\0'; ++text) {
+    // No list we index holds anywhere near this many entries.
+    if (*text < '0' || *text > '9' || value > (std::size_t{1} << 40)) return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(*text - '0');
+  }
+  return value;
+}
+
 Style StyleAt(const std::vector<Style>& styles, const pugi::xml_attribute& index) {
   if (!index) return {};
-  std::size_t i = index.as_uint();
-  return i < styles.size() ? styles[i] : Style{};
+  std::optional<std::size_t> i = Index(index.value());
+  return i && *i < styles.size() ? styles[*i] : Style{};
 }
 
 // "A1:C3" (or one cell) as a merge; false when malformed.
@@ -242,15 +290,97 @@ bool ParseArea(const std::string& ref, Merge& m) {
 constexpr double kMaxColumnWidth = 255, kMaxRowHeight = 409;
 bool Within(double size, double max) { return std::isfinite(size) && size >= 0 && size <= max; }
 
-bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>& strings,
-               const std::vector<Style>& styles, Sheet& sheet, std::string& error) {
-  pugi::xml_document doc;
-  if (!Parse(zip, part, doc, error)) return false;
-  pugi::xml_node root = Child(doc, "worksheet");
+// What is left of a read's limits as the sheets are read.
+class Budget {
+ public:
+  explicit Budget(const ReadLimits& limits) : limits_(limits), cells_(limits.cells), text_(limits.textBytes) {}
+  bool TakeCells(std::int64_t n, std::string& error) {
+    if (n <= cells_) {
+      cells_ -= n;
+      return true;
+    }
+    error = "the workbook holds more than " + std::to_string(limits_.cells) +
+            " cells (merged areas counted cell by cell)";
+    return false;
+  }
+  bool TakeText(std::size_t n, std::string& error) {
+    if (n <= text_) {
+      text_ -= n;
+      return true;
+    }
+    error = "the workbook's cells hold more than " + std::to_string(limits_.textBytes / kMiB) +
+            " MiB of text (a shared string counted in each cell that shows it)";
+    return false;
+  }
+  std::size_t XmlBytes() const { return limits_.xmlBytes; }
 
-  EachChild(Child(root, "cols"), "col", [&](pugi::xml_node col) {
+ private:
+  const ReadLimits& limits_;
+  std::int64_t cells_;
+  std::size_t text_;
+};
+
+// The cell's value; false when the budget does not hold its text.
+bool ReadValue(const pugi::xml_node& c, const std::vector<std::string>& strings, Cell& cell,
+               Budget& budget, std::string& error) {
+  std::string type = c.attribute("t").value();
+  pugi::xml_node v = Child(c, "v");
+  if (type == "s") {
+    std::optional<std::size_t> i = v ? Index(v.text().get()) : std::nullopt;
+    if (i && *i < strings.size()) {
+      if (!budget.TakeText(strings[*i].size(), error)) return false;
+      cell.kind = Cell::Kind::Text;
+      cell.text = strings[*i];
+    }
+    return true;
+  }
+  if (type == "inlineStr") {
+    cell.kind = Cell::Kind::Text;
+    cell.text = StringItem(Child(c, "is"));
+  } else if (type == "str" || type == "d") {
+    if (v) {
+      cell.kind = Cell::Kind::Text;
+      cell.text = v.text().get();
+    }
+  } else if (type == "b") {
+    if (v) {
+      cell.kind = Cell::Kind::Boolean;
+      cell.number = v.text().as_bool() ? 1 : 0;
+    }
+  } else if (type == "e") {
+    if (v) {
+      cell.kind = Cell::Kind::Error;
+      cell.text = v.text().get();
+    }
+  } else if (v) {
+    const char* t = v.text().get();
+    char* end = nullptr;
+    double d = std::strtod(t, &end);
+    if (end != t && std::isfinite(d)) {
+      cell.kind = Cell::Kind::Number;
+      cell.number = d;
+    }
+  }
+  return budget.TakeText(cell.text.size(), error);
+}
+
+bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>& strings,
+               const std::vector<Style>& styles, Sheet& sheet, Budget& budget, std::string& error) {
+  XmlPart xml;
+  if (!Parse(zip, part, xml, budget.XmlBytes(), error)) return false;
+  pugi::xml_node root = Child(xml.doc, "worksheet");
+
+  // A sheet describes each column once at most; a few times over is let through.
+  std::int64_t describedColumns = 0;
+  for (pugi::xml_node col : Child(root, "cols").children()) {
+    if (col.type() != pugi::node_element || !Is(col, "col")) continue;
     int first = std::max(1, col.attribute("min").as_int());
     int last = std::min(kMaxColumn, col.attribute("max").as_int());
+    describedColumns += std::max(0, last - first + 1);
+    if (describedColumns > 4 * kMaxColumn) {
+      error = "the sheet \"" + sheet.name + "\" describes its columns over and over";
+      return false;
+    }
     pugi::xml_attribute width = col.attribute("width");
     bool hidden = col.attribute("hidden").as_bool();
     bool custom = col.attribute("customWidth").as_bool() || hidden;
@@ -261,14 +391,15 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
       if (width && usable && (custom || user != kDefaultColumnWidth)) sheet.columnWidths[c] = user;
       if (!style.Empty()) sheet.columnStyles[c] = style;
     }
-  });
+  }
 
   int nextRow = 1;
-  EachChild(Child(root, "sheetData"), "row", [&](pugi::xml_node row) {
+  for (pugi::xml_node row : Child(root, "sheetData").children()) {
+    if (row.type() != pugi::node_element || !Is(row, "row")) continue;
     int r = row.attribute("r") ? row.attribute("r").as_int() : nextRow;
     // Past the last row every row without a position stays past it.
     nextRow = std::min(r, kMaxRow) + 1;
-    if (r < 1 || r > kMaxRow) return;
+    if (r < 1 || r > kMaxRow) continue;
     if (row.attribute("customFormat").as_bool()) {
       Style style = StyleAt(styles, row.attribute("s"));
       if (!style.Empty()) sheet.rowStyles[r] = style;
@@ -277,65 +408,39 @@ bool ReadSheet(Zip& zip, const std::string& part, const std::vector<std::string>
         Within(row.attribute("ht").as_double(), kMaxRowHeight))
       sheet.rowHeights[r] = row.attribute("ht").as_double();
     int nextColumn = 1;
-    EachChild(row, "c", [&](pugi::xml_node c) {
+    for (pugi::xml_node c : row.children()) {
+      if (c.type() != pugi::node_element || !Is(c, "c")) continue;
       int cr = r, cc = nextColumn;
       if (pugi::xml_attribute ref = c.attribute("r"); ref && !ParseCellName(ref.value(), cr, cc))
-        return;
+        continue;
       nextColumn = std::min(cc, kMaxColumn) + 1;
-      if (cc > kMaxColumn) return;
+      if (cc > kMaxColumn) continue;
       Cell cell;
       cell.style = StyleAt(styles, c.attribute("s"));
-      std::string type = c.attribute("t").value();
-      pugi::xml_node v = Child(c, "v");
-      if (type == "s") {
-        if (v) {
-          std::size_t i = v.text().as_uint(strings.size());
-          if (i < strings.size()) {
-            cell.kind = Cell::Kind::Text;
-            cell.text = strings[i];
-          }
-        }
-      } else if (type == "inlineStr") {
-        cell.kind = Cell::Kind::Text;
-        cell.text = StringItem(Child(c, "is"));
-      } else if (type == "str" || type == "d") {
-        if (v) {
-          cell.kind = Cell::Kind::Text;
-          cell.text = v.text().get();
-        }
-      } else if (type == "b") {
-        if (v) {
-          cell.kind = Cell::Kind::Boolean;
-          cell.number = v.text().as_bool() ? 1 : 0;
-        }
-      } else if (type == "e") {
-        if (v) {
-          cell.kind = Cell::Kind::Error;
-          cell.text = v.text().get();
-        }
-      } else if (v) {
-        const char* s = v.text().get();
-        char* end = nullptr;
-        double d = std::strtod(s, &end);
-        if (end != s && std::isfinite(d)) {
-          cell.kind = Cell::Kind::Number;
-          cell.number = d;
-        }
-      }
-      if (cell.HasValue() || !cell.style.Empty()) sheet.cells[{cr, cc}] = cell;
-    });
-  });
+      if (!ReadValue(c, strings, cell, budget, error)) return false;
+      if (!cell.HasValue() && cell.style.Empty()) continue;
+      auto [at, added] = sheet.cells.insert_or_assign({cr, cc}, std::move(cell));
+      if (added && !budget.TakeCells(1, error)) return false;
+    }
+  }
 
-  EachChild(Child(root, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
+  for (pugi::xml_node m : Child(root, "mergeCells").children()) {
+    if (m.type() != pugi::node_element || !Is(m, "mergeCell")) continue;
     Merge merge{};
-    if (ParseArea(m.attribute("ref").value(), merge)) sheet.merges.push_back(merge);
-  });
+    if (!ParseArea(m.attribute("ref").value(), merge)) continue;
+    // A save writes every cell of the area: one larger than a workbook holds is refused
+    // here, before it costs anything.
+    if (!budget.TakeCells(merge.Area(), error)) {
+      error = "the merged area " + std::string(m.attribute("ref").value()) + " of the sheet \"" +
+              sheet.name + "\" is too large: " + error;
+      return false;
+    }
+    sheet.merges.push_back(merge);
+  }
   return true;
 }
 
-}  // namespace
-
-bool ReadXlsx(const std::string& path, Book& book, std::string& error) {
+bool Read(const std::string& path, Book& book, std::string& error, const ReadLimits& limits) {
   Zip zip(path);
   if (!zip.Ok()) {
     error = path + " is not a workbook that can be read (no zip container)";
@@ -344,18 +449,18 @@ bool ReadXlsx(const std::string& path, Book& book, std::string& error) {
   // The package's relationships name the workbook part.
   std::string workbookPart = "xl/workbook.xml";
   {
-    pugi::xml_document doc;
+    XmlPart xml;
     std::string ignored;
-    if (Parse(zip, "_rels/.rels", doc, ignored)) {
-      EachChild(Child(doc, "Relationships"), "Relationship", [&](pugi::xml_node r) {
+    if (Parse(zip, "_rels/.rels", xml, limits.xmlBytes, ignored)) {
+      EachChild(Child(xml.doc, "Relationships"), "Relationship", [&](pugi::xml_node r) {
         if (EndsWith(r.attribute("Type").value(), "/officeDocument"))
           workbookPart = Resolve("", r.attribute("Target").value());
       });
     }
   }
-  pugi::xml_document wb;
-  if (!Parse(zip, workbookPart, wb, error)) return false;
-  auto rels = Relations(zip, workbookPart);
+  XmlPart wb;
+  if (!Parse(zip, workbookPart, wb, limits.xmlBytes, error)) return false;
+  auto rels = Relations(zip, workbookPart, limits);
 
   std::string stringsPart, stylesPart;
   for (const auto& [id, rel] : rels) {
@@ -364,31 +469,44 @@ bool ReadXlsx(const std::string& path, Book& book, std::string& error) {
   }
   std::vector<std::string> strings;
   if (!stringsPart.empty()) {
-    pugi::xml_document doc;
-    if (!Parse(zip, stringsPart, doc, error)) return false;
-    EachChild(Child(doc, "sst"), "si", [&](pugi::xml_node si) { strings.push_back(StringItem(si)); });
+    XmlPart xml;
+    if (!Parse(zip, stringsPart, xml, limits.xmlBytes, error)) return false;
+    EachChild(Child(xml.doc, "sst"), "si", [&](pugi::xml_node si) { strings.push_back(StringItem(si)); });
   }
-  std::vector<Style> styles = CellFormats(zip, stylesPart);
+  std::vector<Style> styles = CellFormats(zip, stylesPart, limits);
 
   Book result;
-  bool ok = true;
-  EachChild(Child(Child(wb, "workbook"), "sheets"), "sheet", [&](pugi::xml_node s) {
-    if (!ok) return;
+  Budget budget(limits);
+  for (pugi::xml_node s : Child(Child(wb.doc, "workbook"), "sheets").children()) {
+    if (s.type() != pugi::node_element || !Is(s, "sheet")) continue;
     auto rel = rels.find(RelationId(s));
     // Chart sheets and the like are not worksheets: left out.
-    if (rel == rels.end() || !EndsWith(rel->second.type, "/worksheet")) return;
+    if (rel == rels.end() || !EndsWith(rel->second.type, "/worksheet")) continue;
     Sheet sheet;
     sheet.name = s.attribute("name").value();
-    ok = ReadSheet(zip, rel->second.target, strings, styles, sheet, error);
-    if (ok) result.sheets.push_back(std::move(sheet));
-  });
-  if (!ok) return false;
+    if (!ReadSheet(zip, rel->second.target, strings, styles, sheet, budget, error)) return false;
+    result.sheets.push_back(std::move(sheet));
+  }
   if (result.sheets.empty()) {
     error = path + " holds no worksheet";
     return false;
   }
   book = std::move(result);
   return true;
+}
+
+}  // namespace
+
+bool ReadXlsx(const std::string& path, Book& book, std::string& error, const ReadLimits& limits) {
+  // What the limits let through may still be more than the memory there is.
+  try {
+    return Read(path, book, error, limits);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to read " + path;
+  } catch (const std::exception& e) {
+    error = "cannot read " + path + ": " + e.what();
+  }
+  return false;
 }
 
 }  // namespace vesko::xlsx

@@ -2,6 +2,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "files/MeExcelBook.h"
 
@@ -164,9 +166,15 @@ bool WriteSheet(lxw_workbook* wb, const Sheet& sheet, Formats& formats, std::str
   return true;
 }
 
-}  // namespace
-
-bool WriteXlsx(const std::string& path, const Book& book, std::string& error) {
+bool Write(const std::string& path, const Book& book, std::string& error) {
+  // libxlsxwriter holds every cell it is given, a blank in each cell of a merged area
+  // among them, until the workbook is closed.
+  if (std::int64_t held = book.HeldCells(); held > kMaxCells) {
+    error = "the workbook holds " + std::to_string(held) +
+            " cells (merged areas counted cell by cell), more than the " +
+            std::to_string(kMaxCells) + " a save writes; " + path + " is not written";
+    return false;
+  }
   lxw_workbook_options options = {};
   lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
   if (!wb) {
@@ -175,14 +183,32 @@ bool WriteXlsx(const std::string& path, const Book& book, std::string& error) {
   }
   Formats formats(wb);
   bool ok = true;
-  for (const Sheet& sheet : book.sheets) {
-    ok = WriteSheet(wb, sheet, formats, error);
-    if (!ok) break;
+  try {
+    for (const Sheet& sheet : book.sheets) {
+      ok = WriteSheet(wb, sheet, formats, error);
+      if (!ok) break;
+    }
+  } catch (...) {
+    lxw_workbook_free(wb);  // nothing is written
+    throw;
   }
   // Closing writes the file (and frees the workbook either way).
   lxw_error e = workbook_close(wb);
   if (ok) ok = Check(e, "cannot write " + path, error);
   return ok;
+}
+
+}  // namespace
+
+bool WriteXlsx(const std::string& path, const Book& book, std::string& error) {
+  try {
+    return Write(path, book, error);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to write " + path;
+  } catch (const std::exception& e) {
+    error = "cannot write " + path + ": " + e.what();
+  }
+  return false;
 }
 
 }  // namespace vesko::xlsx

@@ -15,6 +15,7 @@ using test::TempDir;
 
 constexpr const char* kNewFile = "启动存储新的excel文件!!!!\n";
 constexpr const char* kFailed = "打开excel文件失败，存储线程启动失败\n";
+constexpr const char* kFull = "excel文件已写满，新的数据无法存储，请启动存储新的excel文件\n";
 
 class ExcelRecordTest : public ::testing::Test {
  protected:
@@ -267,6 +268,83 @@ TEST_F(ExcelRecordTest, LookedUpAndCreatedInOneFolder) {
   ExcelRecCloseWorkbook();
   EXPECT_EQ(Row1(dir / "激光头距离脉宽测试记录.xlsx", 1), std::vector<std::string>{"实际距离"});
   EXPECT_EQ(Row1(cwd / "激光头距离脉宽测试记录.xlsx", 1), std::vector<std::string>{"elsewhere"});
+}
+
+// The sheet ends at row 1,048,576. A row past it is refused with one line, not dropped
+// without a word; a record whose rows reach the last row does not open, and the rows
+// written before are kept.
+TEST_F(ExcelRecordTest, ARecordAtTheSheetsLastRowTakesNoMoreRows) {
+  const std::string file = dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth);
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    x.SelectSheetByIndex(1);
+    x.SetCellString(1, 1, "实际距离");
+    x.SetCellInt(xlsx::kMaxRow - 1, 1, 7);
+    ASSERT_TRUE(x.SaveAs(file));
+    x.Close();
+  }
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(g_nExcelRow.load(), xlsx::kMaxRow);
+  ExcelRecWriteRow(1, 2, 3, 4, 5);  // into the last row
+  EXPECT_TRUE(log.Texts().empty());
+  ExcelRecWriteRow(6, 7, 8, 9, 10);
+  ExcelRecWriteRow(11, 12, 13, 14, 15);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kFull});  // once
+  // Opened again while open: saved and closed.
+  log.Clear();
+  EXPECT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 1);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{kFull, kFailed}));
+  EXPECT_EQ(g_bExcelRecOpen.load(), 0);
+  ExcelRecWriteRow(16, 17, 18, 19, 20);  // nothing open
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open(file.c_str())) << x.LastError();
+    x.SelectSheetByIndex(1);
+    EXPECT_EQ(x.GetCellInt(xlsx::kMaxRow - 1, 1), 7);
+    EXPECT_EQ(x.GetCellInt(xlsx::kMaxRow, 1), 1);
+    EXPECT_EQ(x.GetCellInt(xlsx::kMaxRow, 5), 5);
+    EXPECT_EQ(x.GetLastRow(), xlsx::kMaxRow);
+    x.Close();
+  }
+  const std::string saved = test::ReadBytes(file);
+  // Opened from closed: let go as it was.
+  log.Clear();
+  EXPECT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 1);
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{kFull, kFailed}));
+  EXPECT_EQ(g_bExcelRecOpen.load(), 0);
+  EXPECT_EQ(test::ReadBytes(file), saved);
+}
+
+// A workbook holds xlsx::kMaxCells cells, each cell of a merged area counted: a row the
+// record has no room for is refused with the same line, not lost with every row of the
+// session when the save is refused.
+TEST_F(ExcelRecordTest, ARecordThatHoldsAllTheCellsItCanTakesNoMoreRows) {
+  const std::string file = dir / ExcelRecordFileName(ExcelRecordKind::PulseWidth);
+  // The header and a merged area of two columns leave room for one data row and two
+  // cells more.
+  const int mergedRows = static_cast<int>((xlsx::kMaxCells - 5 - 7) / 2);
+  {
+    MeExcel x;
+    ASSERT_TRUE(x.Open());
+    x.SelectSheetByIndex(1);
+    const auto& headers = ExcelRecordHeaders(ExcelRecordKind::PulseWidth);
+    for (std::size_t c = 0; c < headers.size(); ++c) x.SetCellString(1, int(c) + 1, headers[c]);
+    x.MergeCells(2, 10, 1 + mergedRows, 11);
+    ASSERT_EQ(x.CellsLeft(), 7) << x.LastError();
+    ASSERT_TRUE(x.SaveAs(file)) << x.LastError();
+    x.Close();
+  }
+  ASSERT_EQ(ExcelRecOpenWorkbook(ExcelRecordKind::PulseWidth), 0);
+  EXPECT_EQ(g_nExcelRow.load(), 2 + mergedRows);
+  EXPECT_TRUE(ExcelRecWriteRow(1, 2, 3, 4, 5));
+  EXPECT_FALSE(ExcelRecWriteRow(6, 7, 8, 9, 10));
+  EXPECT_FALSE(ExcelRecWriteRow(11, 12, 13, 14, 15));
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{kFull});
+  EXPECT_EQ(g_Excel.CellsLeft(), 2);
+  // Not saved here: every cell of the merged area would be written, each formatted.
+  g_Excel.Discard();
+  g_bExcelRecOpen = 0;
 }
 
 TEST_F(ExcelRecordTest, FailuresAreLoggedAndLeaveItClosed) {

@@ -304,22 +304,38 @@ TEST(MeExcel, ReadsWorkbooksOfOtherWriters) {
 }
 
 // A workbook made by hand, as no spreadsheet program would write it: one sheet of the
-// given XML.
-void HandMadeWorkbook(const TempDir& dir, const std::string& path, const std::string& sheet) {
+// given XML, with shared strings and cell formats when they are given.
+void HandMadeWorkbook(const TempDir& dir, const std::string& path, const std::string& sheet,
+                      const std::string& strings = "", const std::string& formats = "") {
   WriteBytes(dir / "sheet.xml", "<worksheet>" + sheet + "</worksheet>");
+  WriteBytes(dir / "strings.xml", strings.empty() ? "" : "<sst>" + strings + "</sst>");
+  WriteBytes(dir / "styles.xml", formats.empty() ? "" : "<styleSheet>" + formats + "</styleSheet>");
   ASSERT_EQ(Openpyxl(dir,
                      "import os, zipfile\n"
                      "here = os.path.dirname(sys.argv[1])\n"
                      "ns = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'\n"
                      "rel = '<Relationship Id=\"%s\" Type=\"' + ns + '/%s\" Target=\"%s\"/>'\n"
                      "rels = rel % ('rId1', 'worksheet', 's.xml')\n"
-                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "parts = {'xl/s.xml': 'sheet.xml'}\n"
+                     "for rid, kind, name in (('rId2', 'sharedStrings', 'strings.xml'), ('rId3', 'styles', 'styles.xml')):\n"
+                     "    if os.path.getsize(os.path.join(here, name)):\n"
+                     "        rels += rel % (rid, kind, name)\n"
+                     "        parts['xl/' + name] = name\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                      "    z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"' + ns + '\">'\n"
                      "               '<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>')\n"
                      "    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships>' + rels + '</Relationships>')\n"
-                     "    z.writestr('xl/s.xml', open(os.path.join(here, 'sheet.xml')).read())\n",
+                     "    for part, name in parts.items():\n"
+                     "        z.write(os.path.join(here, name), part)\n",
                      path),
             "");
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
 }
 
 // Rows and cells at the sheet's last row or column and past them (the first row and the
@@ -392,6 +408,151 @@ TEST(MeExcel, SizesASheetCannotHaveInAFileAreLeftOut) {
                      path),
             "[('D', 20.7109375)]\n"
             "[(4, 30.0)]\n");
+}
+
+// Damaged workbooks of a few kilobytes that would take the program down on saving or
+// opening: each is refused on opening with its reason.
+TEST(MeExcel, DamagedWorkbooksAreRefusedWithTheReason) {
+  // Every cell centred, as in the record workbook: a save then writes a formatted blank
+  // into each cell of a merged area.
+  const std::string centred =
+      "<fonts><font/></fonts><fills><fill/></fills>"
+      "<cellXfs><xf/><xf><alignment horizontal=\"center\"/></xf></cellXfs>";
+  const std::string oneCell = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>";
+  struct Row {
+    const char* what;
+    std::string sheet, strings, formats;
+    const char* reason;  // part of LastError()
+  } rows[] = {
+      {"the whole sheet merged, every cell formatted",
+       "<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols>" + oneCell +
+           "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>",
+       "", centred, "merged area A1:XFD1048576"},
+      {"one shared string of 64 KiB shown in 4097 cells",
+       "<sheetData><row r=\"1\">" + Repeat("<c t=\"s\"><v>0</v></c>", 4097) + "</row></sheetData>",
+       "<si><t>" + std::string(64 << 10, 'a') + "</t></si>", "", "256 MiB of text"},
+      {"a sheet of 17 million empty cells",
+       "<sheetData><row>" + Repeat("<c/>", 17 << 20) + "</row></sheetData>", "", "", "too large to read"},
+  };
+  TempDir dir;
+  for (const auto& r : rows) {
+    const std::string path = dir / "damaged.xlsx";
+    HandMadeWorkbook(dir, path, r.sheet, r.strings, r.formats);
+    MeExcel x;  // let go unsaved
+    EXPECT_FALSE(x.Open(path.c_str())) << r.what;
+    EXPECT_FALSE(x.IsOpen()) << r.what;
+    EXPECT_NE(x.LastError().find(r.reason), std::string::npos) << r.what << ": " << x.LastError();
+  }
+}
+
+// A read stops at its limits: cells (each cell of a merged area counted), text in cells
+// (a shared string in each cell that shows it) and the parsed XML of a part. At a limit
+// the read goes through.
+TEST(MeExcel, ReadsStopAtTheirLimits) {
+  TempDir dir;
+  const std::string path = dir / "limits.xlsx";
+  HandMadeWorkbook(dir, path,
+                   "<sheetData><row r=\"1\">" + Repeat("<c t=\"s\"><v>0</v></c>", 3) + "</row></sheetData>"
+                   "<mergeCells><mergeCell ref=\"C2:D3\"/></mergeCells>",
+                   "<si><t>abcd</t></si>");
+  struct Row {
+    std::int64_t cells;
+    std::size_t text, xml;
+    const char* reason;  // nullptr: read
+  } rows[] = {
+      {7, 12, 1 << 20, nullptr},
+      {6, 12, 1 << 20, "more than 6 cells"},
+      {7, 11, 1 << 20, "MiB of text"},
+      {7, 12, 256, "too large to read"},
+  };
+  for (const auto& r : rows) {
+    xlsx::Book book;
+    std::string error;
+    const bool read = xlsx::ReadXlsx(path, book, error, {r.cells, r.text, r.xml});
+    EXPECT_EQ(read, r.reason == nullptr) << r.cells << " " << r.text << " " << r.xml << ": " << error;
+    if (r.reason) {
+      EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    }
+  }
+}
+
+// Shared-string and format indexes are decimal digits; anything else stands for none.
+TEST(MeExcel, IndexesAreDecimalDigits) {
+  struct Row {
+    const char* index;
+    const char* shown;
+  } rows[] = {
+      {"0", "first"}, {"1", "second"}, {"-1", ""}, {"0x0", ""}, {"0x1", ""}, {"+1", ""},
+      {" 1", ""},     {"1e0", ""},     {"", ""},   {"2", ""},   {"18446744073709551617", ""},
+  };
+  std::string cells;
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    cells += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) +
+             "\" t=\"s\"><v>" + rows[i].index + "</v></c></row>";
+  cells += "<row r=\"20\"><c r=\"A20\" s=\"1\"><v>1</v></c><c r=\"B20\" s=\"0x1\"><v>1</v></c></row>";
+  TempDir dir;
+  const std::string path = dir / "indexes.xlsx";
+  HandMadeWorkbook(dir, path, "<sheetData>" + cells + "</sheetData>",
+                   "<si><t>first</t></si><si><t>second</t></si>",
+                   "<cellXfs><xf/><xf><alignment horizontal=\"center\"/></xf></cellXfs>");
+  MeExcel x;
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(x.GetCellString(static_cast<int>(i) + 1, 1), rows[i].shown) << "\"" << rows[i].index << "\"";
+  x.Close();
+  xlsx::Book book;
+  std::string error;
+  ASSERT_TRUE(xlsx::ReadXlsx(path, book, error)) << error;
+  EXPECT_EQ(book.sheets.at(0).EffectiveStyle(20, 1).horizontal, -4108);
+  EXPECT_EQ(book.sheets.at(0).EffectiveStyle(20, 2).horizontal, std::nullopt);
+}
+
+// A save writes a blank into each cell of a merged area: merging more cells than a
+// workbook holds is refused, also when it is the union with a merged area it touches,
+// and so is a value for a new cell once the workbook holds all the cells it can.
+TEST(MeExcel, MoreCellsThanAWorkbookHoldsAreRefused) {
+  MeExcel x;  // let go unsaved
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  x.SetAlignment(0, 0, 1);
+  x.SetCellString(1, 1, "kept");
+  x.MergeCells(1, 1, xlsx::kMaxRow, xlsx::kMaxColumn);
+  ASSERT_NE(x.LastError().find("A1:XFD1048576"), std::string::npos) << x.LastError();
+  EXPECT_EQ(x.GetRowCount(), 1);
+  EXPECT_EQ(x.GetColumnCount(), 1);
+  x.MergeCells(2, 1, xlsx::kMaxRow, 1);  // column A below the first row
+  EXPECT_EQ(x.GetRowCount(), xlsx::kMaxRow);
+  x.MergeCells(1, 1, 2, 2);  // would join it into A1:B1048576
+  EXPECT_NE(x.LastError().find("A1:B1048576"), std::string::npos) << x.LastError();
+  EXPECT_EQ(x.GetColumnCount(), 1);
+  EXPECT_EQ(x.GetCellString(1, 1), "kept");
+  x.MergeCells(1, 3, xlsx::kMaxRow, 3);  // column C: the workbook is full
+  EXPECT_EQ(x.GetColumnCount(), 3);
+  EXPECT_EQ(x.CellsLeft(), 0);
+  x.SetCellString(1, 1, "changed");  // a cell it holds
+  x.SetCellString(1, 5, "refused");
+  EXPECT_EQ(x.GetCellString(1, 1), "changed");
+  EXPECT_EQ(x.GetCellString(1, 5), "");
+  EXPECT_NE(x.LastError().find("E1 is left as it is"), std::string::npos) << x.LastError();
+  x.SetBackColor(2, 6, 0xFF);
+  EXPECT_NE(x.LastError().find("F2 is left as it is"), std::string::npos) << x.LastError();
+  EXPECT_EQ(x.CellsLeft(), 0);
+}
+
+// A workbook of more cells than a save writes fails to save with its reason; nothing is
+// written.
+TEST(MeExcel, SavingMoreCellsThanItWritesFails) {
+  TempDir dir;
+  const std::string path = dir / "big.xlsx";
+  xlsx::Book book;
+  book.sheets.resize(1);
+  book.sheets[0].name = "S";
+  book.sheets[0].merges.push_back({1, 1, xlsx::kMaxRow, 3});
+  std::string error;
+  EXPECT_FALSE(xlsx::WriteXlsx(path, book, error));
+  EXPECT_NE(error.find("merged areas counted cell by cell"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(MeExcelWidths, FileWidthsAndBack) {

@@ -1,8 +1,5 @@
 // Configuration files of any content: reading and listing never go wrong, and a key that
 // was written is read back with its value.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -10,21 +7,12 @@
 #include <vector>
 
 #include "files/IniFile.h"
-
-namespace {
-std::string TempFile() {
-  static std::string name = [] {
-    char pattern[] = "/tmp/vesko-config-fuzz-XXXXXX";
-    int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::close(fd);
-    return std::string(pattern);
-  }();
-  return name;
-}
-}  // namespace
+#include "tests/fuzz/FuzzFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = TempFile();
+  // A real folder: a write makes its new file beside the old one.
+  const vesko::fuzz::TemporaryFolder folder;
+  const std::string file = (folder.Path() / "fuzz.ini").string();
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::string value;
