@@ -51,7 +51,8 @@ NetLink::NetLink(Deps deps, Options options)
         AssemblerRules r = DebugPortRules();
         r.staleTicks = options_.staleCycles;
         return r;
-      }(), d_.dispatch) {
+      }(), d_.dispatch),
+      capture_(d_.record, d_.captureOn) {
   data_.isData = true;
 }
 
@@ -349,6 +350,7 @@ void NetLink::DataLoop(std::stop_token stop) {
     if (s < 0) continue;
     if (connection != seen) {
       d_.chunks->MarkBreak();  // the scan thread starts its assembler afresh
+      capture_.Break();        // and so does the recording's
       seen = connection;
       pauseEnd = std::chrono::steady_clock::time_point::min();
     }
@@ -362,6 +364,8 @@ void NetLink::DataLoop(std::stop_token stop) {
     if (n > 0) {
       d_.chunks->Put(buf.get(), std::size_t(n));
       pauseEnd = std::chrono::steady_clock::now() + options_.recvPause;
+      // The display takes only the newest chunk; the recording takes them all.
+      capture_.Chunk(buf.get(), std::size_t(n));
     } else if (n == 0 || ConnectionLost(errno)) {
       Closed(data_);
     }

@@ -3,7 +3,8 @@
 // the connection thread, which connects each port in use and reconnects it whenever it
 // is down; the debug-port receiver, which cuts frames out of the stream and dispatches
 // them (or feeds the update ring while the network update tap is on); and the data-port
-// receiver, which stores every received chunk in the raw chunk ring for the scan thread.
+// receiver, which stores every received chunk in the raw chunk ring for the scan thread
+// and, while capture is on, cuts the scan frames out of every chunk for the recording.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "platform/Worker.h"
 #include "protocol/FrameAssembler.h"
 #include "protocol/Rings.h"
+#include "protocol/StreamCapture.h"
 
 namespace vesko {
 
@@ -92,6 +94,11 @@ class NetLink {
     RawChunkRing* chunks = nullptr;         // null: g_RawChunkRing
     std::atomic<int>* updateTap = nullptr;  // null: g_bUpdateNetRx
     UpdateByteRing* updateRing = nullptr;   // null: g_UpdateByteRing
+    // The recording's cut of the data-port stream: every chunk, while captureOn is 1
+    // (null: g_bSaveWave), and the frames cut from them go to record (empty: the main
+    // dispatcher's recording).
+    FrameHandler record;
+    std::atomic<int>* captureOn = nullptr;
   };
 
   NetLink() : NetLink(Deps{}, Options{}) {}
@@ -156,6 +163,7 @@ class NetLink {
   Port debug_, data_;
   int reconnectCount_ = 0;  // the connection thread's failed-connect counter
   FrameAssembler assembler_;
+  StreamCapture capture_;  // the data receiver's
   WakeEvent wake_;
   // A receiver closed its connection: with every port up the connection thread sleeps
   // on this until one goes down (or the link stops).

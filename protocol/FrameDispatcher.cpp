@@ -1,5 +1,6 @@
 #include "protocol/FrameDispatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Controls.h"
@@ -34,6 +35,11 @@ bool IsReplyCommand(uint8_t cmd) {
   }
 }
 
+bool IsRecordedScan(const uint8_t* frame, std::size_t len, FrameKind kind) {
+  return kind == FrameKind::Own && frame != nullptr && len >= kMinFrameLen && frame[4] == 0xD5 &&
+         (frame[5] == 1 || frame[5] == 3);
+}
+
 FrameDispatcher::FrameDispatcher(DispatchTargets targets) : t_(targets) {}
 
 void FrameDispatcher::SetHooks(DispatchHooks hooks) { hooks_ = std::move(hooks); }
@@ -47,7 +53,12 @@ void FrameDispatcher::SetCaptureHook(std::function<void(const uint8_t*, std::siz
   hooks_.saveWaveform = std::move(saveWaveform);
 }
 
-void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind) {
+void FrameDispatcher::RecordScanFrame(const uint8_t* frame, std::size_t len, FrameKind kind) {
+  if (!IsRecordedScan(frame, len, kind)) return;
+  if (t_.saveWave->load() == 1 && hooks_.saveWaveform) hooks_.saveWaveform(frame, std::min(len, kFrameBufSize));
+}
+
+void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind, CaptureRoute route) {
   if (frame == nullptr || len == 0) return;
   if (len > kFrameBufSize) len = kFrameBufSize;
   const uint8_t cmd = len > 4 ? frame[4] : 0;
@@ -65,8 +76,8 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
     if (t_.paramDlgOpen->load() == 1 && hooks_.showDiag) hooks_.showDiag();
     return;
   }
-  if (own && cmd == 0xD5 && (sub == 1 || sub == 3)) {
-    if (t_.saveWave->load() == 1 && hooks_.saveWaveform) hooks_.saveWaveform(frame, len);
+  if (IsRecordedScan(frame, len, kind)) {
+    if (route == CaptureRoute::Record) RecordScanFrame(frame, len, kind);
     t_.frameRing->Push(frame, len, FrameKind::Own);
     return;
   }

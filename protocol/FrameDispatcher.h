@@ -39,6 +39,14 @@ struct DispatchHooks {
 // True for the reply commands that go to the command-reply thread (DC aside).
 bool IsReplyCommand(uint8_t cmd);
 
+// The frames a recording takes: the sensor's own scan frames, D5 with sub-command 1 or 3.
+bool IsRecordedScan(const uint8_t* frame, std::size_t len, FrameKind kind);
+
+// Whether a dispatched scan frame also goes to the recording. The data-port stream is
+// recorded whole by its own cut (StreamCapture); the frames the scan thread assembles
+// from it, only the newest chunk of each pass, are routed for the display alone.
+enum class CaptureRoute { Record, RecordedElsewhere };
+
 class FrameDispatcher {
  public:
   explicit FrameDispatcher(DispatchTargets targets = GlobalDispatchTargets());
@@ -50,7 +58,10 @@ class FrameDispatcher {
 
   // Routes one checked frame; kind is what the caller assembled (own frame, SICK binary
   // or converted SICK text). Safe to call from several receiving threads at once.
-  void DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind);
+  void DispatchFrame(const uint8_t* frame, std::size_t len, FrameKind kind,
+                     CaptureRoute route = CaptureRoute::Record);
+  // Hands a scan frame to the recording while capture is on, and nothing else.
+  void RecordScanFrame(const uint8_t* frame, std::size_t len, FrameKind kind);
 
  private:
   DispatchTargets t_;

@@ -13,7 +13,13 @@ namespace {
 ScanThread::Deps Defaults(ScanThread::Deps d) {
   if (!d.chunks) d.chunks = &g_RawChunkRing;
   if (!d.frames) d.frames = &g_FrameRing;
-  if (!d.dispatch) d.dispatch = MainDispatchHandler();
+  if (!d.dispatch) {
+    // The link records the data-port stream itself, every chunk of it (StreamCapture):
+    // what this thread cuts from the newest chunks goes to the display only.
+    d.dispatch = [](const uint8_t* frame, std::size_t len, FrameKind kind) {
+      MainDispatcher().DispatchFrame(frame, len, kind, CaptureRoute::RecordedElsewhere);
+    };
+  }
   if (!d.dataProtocol) d.dataProtocol = &g_nDataProtocol;
   if (!d.pool) d.pool = &AppScanRecords();
   if (!d.runFlag) d.runFlag = &g_bWaveThreadRun;

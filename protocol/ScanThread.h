@@ -45,7 +45,9 @@ class ScanThread {
   struct Deps {
     RawChunkRing* chunks = nullptr;          // null: g_RawChunkRing
     FrameRing* frames = nullptr;             // null: g_FrameRing
-    FrameHandler dispatch;                   // assembled frames; empty: the main dispatcher
+    // Assembled frames; empty: the main dispatcher, without its recording (the link
+    // records the data-port stream itself).
+    FrameHandler dispatch;
     std::atomic<int>* dataProtocol = nullptr;  // null: g_nDataProtocol
     ScanRecordPool* pool = nullptr;          // null: AppScanRecords()
     LogSink* log = nullptr;                  // null: AppLog()

@@ -1,6 +1,7 @@
 // Waveform capture through the dispatcher's scan-frame route into real files: what is
-// recorded, how recordings are named, failures that are logged instead of lost, and a
-// stop that meets a writing receive thread.
+// recorded, how recordings are named, failures that are logged instead of lost, a stop
+// that meets a writing receive thread, and the data-port stream recorded whole while the
+// scan thread takes only its newest chunks.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -13,11 +14,16 @@
 #include <thread>
 
 #include "files/WaveCapture.h"
+#include "link/NetLink.h"
 #include "platform/Event.h"
 #include "protocol/FrameDispatcher.h"
+#include "protocol/ScanThread.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TempDir.h"
 #include "tests/core/TestHex.h"
+#include "tests/sensor/FastLink.h"
+#include "tests/sensor/Recorders.h"
+#include "tests/sensor/TestSensor.h"
 
 namespace vesko {
 namespace {
@@ -205,6 +211,145 @@ TEST(WaveCapture, StoppingWhileAReceiverWritesLeavesWholeFrames) {
   }
   EXPECT_EQ(files, 30);
   EXPECT_EQ(bytes, written.load() * frame.size());
+}
+
+// The test sensor's numbered scans, small enough that each send arrives as one chunk.
+sensor::Bytes NumberedScan(uint16_t number) {
+  return sensor::OwnScanFrame(-4500, 0, sensor::SampleDistances(20), 1, {}, number);
+}
+
+// The numbers of the scans in a recording, in order; a frame that is not one of the
+// numbered scans whole reads as -1.
+std::vector<int> RecordedNumbers(const std::string& path) {
+  const auto bytes = ReadAll(path);
+  std::vector<int> numbers;
+  for (std::size_t at = 0; at + 12 <= bytes.size();) {
+    const uint32_t len = ReadBe32(&bytes[at + 6]);
+    if (len < kFrameOverhead || at + len > bytes.size()) break;
+    const uint16_t number = ReadBe16(&bytes[at + 10]);
+    const bool whole = sensor::Bytes(bytes.begin() + long(at), bytes.begin() + long(at + len)) == NumberedScan(number);
+    numbers.push_back(whole ? number : -1);
+    at += len;
+  }
+  return numbers;
+}
+
+// The program's data path against the test sensor on 127.0.0.1: the network link with
+// its data and debug receivers, and the scan thread, driven here one pass at a time, as
+// the program wires them to one dispatcher and the capture.
+struct StreamRig : Rig {
+  sensor::TestSensor sensor;
+  RawChunkRing chunks;
+  NetLink link{[this] {
+                 NetLink::Deps d;
+                 d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
+                 d.record = [this](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.RecordScanFrame(f, n, k); };
+                 d.captureOn = &saveWave;
+                 d.log = &log;
+                 d.chunks = &chunks;
+                 return d;
+               }(),
+               sensor::FastNetLinkOptions()};
+  ScanRecordPool pool{4};
+  NullControlSink controls;
+  std::atomic<int> run{0};
+  ScanThread scans{[this] {
+    ScanThread::Deps d;
+    d.chunks = &chunks;
+    d.frames = &ring;
+    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) {
+      dispatcher.DispatchFrame(f, n, k, CaptureRoute::RecordedElsewhere);
+    };
+    d.dataProtocol = &protocol;
+    d.pool = &pool;
+    d.log = &log;
+    d.controls = &controls;
+    d.runFlag = &run;
+    return d;
+  }()};
+  std::size_t chunksIn = 0;
+
+  bool Connect() {
+    return sensor.StartTcp() &&
+           link.Connect(NetConfig{"127.0.0.1", sensor.DebugPort(), sensor.DataPort(), true, true}) == kNetStarted &&
+           sensor.WaitForConnections(true, true, std::chrono::seconds(5));
+  }
+  // Sends bytes on the data port and waits until the receiver has stored them as one chunk.
+  bool Data(const sensor::Bytes& bytes) {
+    sensor.Send(sensor::Channel::Data, bytes);
+    ++chunksIn;
+    return sensor::Eventually([&] { return chunks.WriteIndex() == chunksIn % RawChunkRing::kSlots; });
+  }
+  // Sends a scan on the debug port and waits until its receiver has dispatched it.
+  bool Debug(const sensor::Bytes& bytes) {
+    const std::size_t queued = ring.Size();
+    sensor.Send(sensor::Channel::Debug, bytes);
+    return sensor::Eventually([&] { return ring.Size() > queued; });
+  }
+};
+
+// Whatever way the data-port chunks fall against the scan thread's passes (two waiting
+// at one pass, a scan split over chunks that the pass skips, a pass between the halves
+// of a scan), and with scans on the debug port between them, the recording holds each
+// scan whole, once, in the order the sensor sent them, and nothing but scans. The last
+// scan sent, number 99, closes each case: once it is in the recording, all before it has come.
+TEST(WaveCapture, TheDataStreamIsRecordedWholeWhateverTheScanThreadTakes) {
+  enum Step { Data, Debug, Pass };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Step, sensor::Bytes>> steps;
+    std::vector<int> recorded;
+  };
+  // Bytes from..to of scan n.
+  auto part = [](uint16_t n, std::size_t from, std::size_t to = SIZE_MAX) {
+    const sensor::Bytes scan = NumberedScan(n);
+    return sensor::Bytes(scan.begin() + long(from), scan.begin() + long(std::min(to, scan.size())));
+  };
+  auto scan = [&](uint16_t n) { return part(n, 0); };
+  auto join = [](sensor::Bytes a, const sensor::Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const sensor::Bytes pass;
+  const std::vector<Case> cases = {
+      {"two chunks wait for one pass", {{Data, scan(1)}, {Data, scan(2)}, {Pass, pass}}, {1, 2, 99}},
+      {"three chunks and a pass, twice",
+       {{Data, scan(1)}, {Data, scan(2)}, {Data, scan(3)}, {Pass, pass}, {Data, scan(4)}, {Data, scan(5)}, {Pass, pass}},
+       {1, 2, 3, 4, 5, 99}},
+      {"a scan split over two chunks before a pass", {{Data, part(1, 0, 30)}, {Data, part(1, 30)}, {Pass, pass}}, {1, 99}},
+      {"a scan split by a pass", {{Data, part(1, 0, 30)}, {Pass, pass}, {Data, part(1, 30)}, {Pass, pass}}, {1, 99}},
+      {"chunks that end inside the next scan",
+       {{Data, join(scan(1), part(2, 0, 20))}, {Data, join(part(2, 20), part(3, 0, 7))}, {Data, part(3, 7)}, {Pass, pass}},
+       {1, 2, 3, 99}},
+      {"debug-port scans in between",
+       {{Data, scan(1)}, {Debug, scan(2)}, {Data, scan(3)}, {Pass, pass}, {Debug, scan(4)}, {Pass, pass}},
+       {1, 2, 3, 4, 99}},
+      {"diagnostics, status frames and SICK telegrams are not recorded",
+       {{Data, sensor::Frame(0xD5, 2, {1, 2, 3})},
+        {Data, join(sensor::Frame(0xDC, 1, {4}), scan(1))},
+        {Data, sensor::SickBinaryTelegram(-450000, 5000, sensor::SampleDistances(20))},
+        {Pass, pass}},
+       {1, 99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamRig r;
+    ASSERT_TRUE(r.Connect());
+    r.capture.Start();
+    for (const auto& [step, bytes] : c.steps) {
+      if (step == Pass) r.scans.Pass();
+      else ASSERT_TRUE(step == Data ? r.Data(bytes) : r.Debug(bytes));
+    }
+    ASSERT_TRUE(r.Data(NumberedScan(99)));
+    r.scans.Pass();
+    EXPECT_TRUE(sensor::Eventually([&] {
+      const auto got = RecordedNumbers(r.capture.Path());
+      return !got.empty() && got.back() == 99;
+    }));
+    r.capture.Stop();
+    r.link.Disconnect();
+    EXPECT_EQ(RecordedNumbers(r.capture.Path()), c.recorded);
+  }
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ inline Bytes Family77(Bytes f) {
 
 // D5 scan frame: start in hundredths of a degree, step code (0: 0.5 degree), distances
 // in cm. Sub-command 1 adds the time-stamp flag (0 here); sub-command 3 adds one
-// little-endian value per point (extra).
+// little-endian value per point (extra). The first two payload bytes (frame bytes 10
+// and 11), which the console does not read, carry spare: a scan's number, say.
 inline Bytes OwnScanFrame(int16_t startCenti, uint16_t stepCode, const std::vector<uint16_t>& dist, uint8_t sub = 1,
-                          const std::vector<uint16_t>& extra = {}) {
+                          const std::vector<uint16_t>& extra = {}, uint16_t spare = 0) {
   Bytes p;
-  p.push_back(0);
-  p.push_back(0);
+  PutBe16(p, spare);
   PutBe16(p, uint16_t(startCenti));
   PutBe16(p, stepCode);
   PutBe16(p, uint16_t(dist.size()));

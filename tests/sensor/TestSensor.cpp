@@ -283,11 +283,16 @@ void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int 
   });
 }
 
+void TestSensor::NumberScans(bool on) {
+  Run([&] { scanNumbered_ = on; });
+}
+
 void TestSensor::MakeScan() {
   const auto& dist = scanDistances_;
   const int points = int(dist.size());
   const uint16_t sickStep = uint16_t(2700000 / std::max(points - 1, 1));  // 270 degrees
-  scan_ = streamKind_ == StreamKind::Own          ? OwnScanFrame(-4500, 0, dist)
+  const uint16_t number = scanNumbered_ ? uint16_t(Streamed()) : 0;
+  scan_ = streamKind_ == StreamKind::Own          ? OwnScanFrame(-4500, 0, dist, 1, {}, number)
           : streamKind_ == StreamKind::SickBinary ? SickBinaryTelegram(-450000, sickStep, dist)
                                                   : SickTextTelegram(uint32_t(-450000), sickStep, dist);
 }
@@ -438,6 +443,7 @@ void TestSensor::StreamTick(std::chrono::steady_clock::time_point now) {
   if (nextScan_ < now) nextScan_ = now + streamPeriod_;  // fell behind: no burst
   Conn* c = ConnOf(streamChannel_);
   if (c->fd < 0 || c->out.size() > (1u << 20)) return;
+  if (scanNumbered_) MakeScan();
   c->out.insert(c->out.end(), scan_.begin(), scan_.end());
   Flush(*c);
   if (scanMoving_ && !scanDistances_.empty()) {

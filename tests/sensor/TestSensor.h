@@ -104,7 +104,12 @@ class TestSensor {
   // is the same unless moving: then each one's distances are the last one's moved on by
   // one point, so every point moves from scan to scan.
   void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541, bool moving = false);
+  // Streamed scans, counted from the sensor's start.
   uint64_t Streamed() const;
+  // Own scan frames streamed from now on carry their number (the count of scans streamed
+  // before them, modulo 65536) big-endian in bytes 10 and 11, a field the console does
+  // not read: a recording then shows which scans it holds.
+  void NumberScans(bool on);
   // Stops listening and closes the client connections, in that order: a host that
   // dials again the moment its connection closes is refused, never taken by a listener
   // about to go. Restore listens again on the same ports.
@@ -163,6 +168,7 @@ class TestSensor {
   Bytes scan_;
   std::vector<uint16_t> scanDistances_;
   bool scanMoving_ = false;
+  bool scanNumbered_ = false;
   Worker worker_;
 };
 

@@ -3,8 +3,8 @@
 // file dialog, is played back frame by frame into the chart. Every recorded frame is
 // drawn once, in order.
 //
-// VESKO_RECORD_SECONDS sets how long the sensor streams (a second by default; a minute
-// for the long check).
+// VESKO_RECORD_SECONDS sets how long the sensor streams (a few seconds by default; a
+// minute for the long check).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -59,10 +59,23 @@ std::vector<std::vector<uint8_t>> FramesOf(const std::string& path) {
   return frames;
 }
 
-int RecordSeconds() {
+int RecordSeconds(int byDefault = 1) {
   const char* s = std::getenv("VESKO_RECORD_SECONDS");
-  return s && std::atoi(s) > 0 ? std::atoi(s) : 1;
+  return s && std::atoi(s) > 0 ? std::atoi(s) : byDefault;
 }
+
+// Connects the window to the sensor on both ports and starts a capture, as the operator does.
+void ConnectAndCapture(CVeskoDlg& dlg, sensor::TestSensor& sensor) {
+  g_nDebugPort.store(sensor.DebugPort());
+  dlg.SetText(1415, "127.0.0.1");
+  dlg.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形"
+}
+
+// The number a numbered scan of the test sensor carries.
+uint16_t ScanNumber(const std::vector<uint8_t>& frame) { return frame.size() > 11 ? ReadBe16(&frame[10]) : 0; }
 
 // Chooses the recording and plays it, one "单包↓" at a time, each drawn before the next,
 // until the end of the file. The frames drawn.
@@ -108,12 +121,7 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   EXPECT_FALSE(dlg.Enabled(1095));
 
   // Connect and record.
-  g_nDebugPort.store(sensor.DebugPort());
-  dlg.SetText(1415, "127.0.0.1");
-  dlg.SetText(1417, std::to_string(sensor.DataPort()));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形"
+  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
   EXPECT_FALSE(dlg.Enabled(1094));
   EXPECT_TRUE(dlg.Enabled(1095));
   const int seconds = RecordSeconds();
@@ -166,6 +174,68 @@ TEST(CapturePlayback, PlaysAGivenRecordingWhole) {
   std::printf("%s: %zu frames recorded, %zu played\n", given, recorded.size(), played);
   EXPECT_EQ(played, recorded.size());
   dlg.Shutdown();
+}
+
+// A 50 Hz stream of numbered 1081-point scans on the data port, recorded through the
+// program's own receive path while the scan thread shows the newest data-port chunk
+// only: the recording holds every scan sent, whole, once each and in order.
+TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
+  constexpr int kRate = 50, kPoints = 1081;
+  const int seconds = RecordSeconds(3);
+  Scripted scripted;
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
+
+  sensor.NumberScans(true);
+  const uint64_t first = sensor.Streamed();
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, kRate, kPoints);
+  ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() - first >= uint64_t(kRate * seconds); },
+                                 2000 * seconds + 3000));
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  const uint64_t sent = sensor.Streamed() - first;
+  const auto scanOf = [&](uint64_t n) {
+    return sensor::OwnScanFrame(-4500, 0, sensor::SampleDistances(kPoints), 1, {}, uint16_t(n));
+  };
+  // The last scan sent closes the recording: once it is in the file, all before it has come.
+  const std::string path = AppWaveCapture().Path();
+  const std::size_t frameLen = scanOf(0).size();
+  const bool lastCame = test::ProcessUntil([&] {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = std::streamoff(in.tellg());
+    if (!in || size < std::streamoff(frameLen)) return false;
+    std::vector<uint8_t> tail(frameLen);
+    in.seekg(size - std::streamoff(frameLen));
+    in.read(reinterpret_cast<char*>(tail.data()), std::streamsize(frameLen));
+    return in && tail == scanOf(first + sent - 1);
+  });
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  EXPECT_TRUE(lastCame) << "the last scan sent is not the recording's last";
+
+  const auto recorded = FramesOf(path);
+  std::size_t whole = 0, missing = 0, repeated = 0;
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    if (recorded[i] == scanOf(ScanNumber(recorded[i]))) ++whole;
+    if (i == 0) continue;
+    const uint16_t step = uint16_t(ScanNumber(recorded[i]) - ScanNumber(recorded[i - 1]));
+    if (step == 0) ++repeated;
+    else missing += step - 1u;
+  }
+  std::printf("%d s at %d Hz: %llu scans sent, %zu recorded (%zu missing between the first and the last, %zu twice)\n",
+              seconds, kRate, static_cast<unsigned long long>(sent), recorded.size(), missing, repeated);
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(ScanNumber(recorded.front()), uint16_t(first));
+  EXPECT_EQ(missing, 0u);
+  EXPECT_EQ(repeated, 0u);
+  EXPECT_EQ(whole, recorded.size());
+  EXPECT_EQ(recorded.size(), sent);
+
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  fs::remove(path);
 }
 
 TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
