@@ -148,6 +148,13 @@ void CommandInput::TakeLine(std::string line) {
   const std::optional<ClickCommand> command = ParseCommandLine(line, &blank);
   if (blank) return;
   InTurn([this, command, line = std::move(line)] {
+    // The program is on its way out once the main window has ended: a line still
+    // queued behind the one that ended it would otherwise act on a window that has shut
+    // down, or open a dialog that keeps the program from ending.
+    if (!main_.IsOpen()) {
+      Stop();
+      return;
+    }
     if (command)
       RunClick(main_, *command, error_);
     else

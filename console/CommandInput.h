@@ -11,7 +11,8 @@
 // dialog's loop and the next line is carried out from there. A line that is no command,
 // or that names no open dialog or nothing that answers, gets one line on the error
 // output; the lines after it are carried out all the same. The end of the input changes
-// nothing (a last line without its newline is still carried out).
+// nothing (a last line without its newline is still carried out). Once the main window
+// has ended, the lines still waiting are dropped and the input is no longer read.
 //
 // The descriptor is watched by the GUI thread's event loop (no thread of its own) and
 // read only when it has something; destroying the object stops the watching.

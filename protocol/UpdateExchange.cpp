@@ -177,7 +177,9 @@ int UpdateExchange::SendUpdateCommand(int count, std::stop_token stop) {
   uint8_t frame[32];
   const uint32_t len = BuildUpdateCommand(target_, count, frame);
   for (int t = 0; t < options_.tries; ++t) {
-    if (stop.stop_requested()) return Abandon();
+    // Before the first enter frame the sensor is still in its own program: there is
+    // nothing to cancel, and CAN bytes would only be stray bytes to it.
+    if (stop.stop_requested()) return t == 0 && count == 0 ? int(kXmStopped) : Abandon();
     d_.ackEvent->Reset();
     const int sent = Send(frame, len);
     if (sent != 0) return sent;

@@ -48,7 +48,7 @@ enum UpdateTransferResult : int {
   kXmLinkLost = -4,   // a block or EOT could not be sent: the link is gone
   kXmNoEot = -5,      // no EOT acknowledged
   kXmOverflow = -6,   // the update byte ring dropped bytes
-  kXmStopped = -7,    // the dialog or the program closed; three CAN bytes were sent
+  kXmStopped = -7,    // the dialog or the program closed; three CAN bytes were sent once the sensor was addressed
 };
 
 // The message box for a failed transfer (empty for kXmStopped, which shows nothing).
@@ -125,7 +125,8 @@ class UpdateExchange {
 
   // Sends the control frame for the count until it is acknowledged: 0 acknowledged; a
   // send result when a send fails (no further tries); -1 when every try went
-  // unanswered, kXmStopped at the stop request (three CAN bytes follow either).
+  // unanswered, kXmStopped at the stop request (three CAN bytes follow either, except
+  // for a stop before the enter frame (count 0) has gone out at all).
   int SendUpdateCommand(int count, std::stop_token stop = {});
   // Sends the image in blocks and ends with EOT. progress(p) after the p-th accepted
   // block. 0 or more on success (the EOT acknowledged), a negative UpdateTransferResult

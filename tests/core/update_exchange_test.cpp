@@ -810,6 +810,25 @@ TEST(UpdatePassTest, AStopTellsTheSensorAndTheLog) {
   }
 }
 
+// A stop that comes before the enter frame has gone out (here with the kept path, so no
+// file dialog stands in between) leaves the sensor in its own program: nothing at all
+// is sent to it, not even CAN bytes, and the log still says the update was cancelled.
+TEST(UpdatePassTest, AStopBeforeTheSensorIsAddressedSendsNothing) {
+  TempDir dir;
+  g_strUpdateFilePath.Set(dir.Write("APD_Power.bin", Image(3000)));
+  UpdateRig rig;
+  UpdateMode mode(rig.sensor);
+  RecordingView view;
+  view.chooseNew = false;
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(RunUpdatePass(view, rig.exchange, stop.get_token()), UpdatePassEnd::Stopped);
+  EXPECT_EQ(rig.sends.load(), 0);
+  EXPECT_EQ(view.Logs(), std::vector<std::string>{kUpdCancelledText});
+  EXPECT_TRUE(view.messages.empty());
+  g_strUpdateFilePath.Set("");
+}
+
 TEST(UpdatePassTest, WorkerRunsAPassPerRequestAndEndsAtStop) {
   TempDir dir;
   UpdateRig rig;

@@ -18,7 +18,7 @@ namespace {
 using test::ProcessUntil;
 
 constexpr int kMainId = 901, kChildId = 902;
-constexpr int kHidden = 11, kOpenChild = 12, kChildButton = 21, kNoHandler = 13;
+constexpr int kHidden = 11, kOpenChild = 12, kChildButton = 21, kNoHandler = 13, kEnd = 14;
 
 DialogTemplate Tpl(int id) {
   DialogTemplate t;
@@ -75,6 +75,7 @@ class CommandInputTest : public ::testing::Test {
     hidden.enabled = false;
     t.Add(kOpenChild, ControlKind::Button, "y", {5, 20, 20, 10});
     t.Add(kNoHandler, ControlKind::Button, "z", {5, 35, 20, 10});
+    t.Add(kEnd, ControlKind::Button, "e", {30, 5, 20, 10});
     main = std::make_unique<Dialog>(t);
     child = std::make_unique<Dialog>([] {
       DialogTemplate c = Tpl(kChildId);
@@ -86,6 +87,10 @@ class CommandInputTest : public ::testing::Test {
       done.push_back("child opens");
       child->DoModal();
       done.push_back("child closed");
+    });
+    main->Map(Event::Clicked, kEnd, [this] {
+      done.push_back("end");
+      main->EndDialog(kIdCancel);
     });
     child->Map(Event::Clicked, kChildButton, [this] {
       done.push_back("child button");
@@ -162,6 +167,16 @@ TEST_F(CommandInputTest, TheEndOfInputCarriesOutALastLineAndChangesNothing) {
   test::ProcessPending();
   EXPECT_EQ(done, (std::vector<std::string>{"hidden", "hidden"}));
   EXPECT_TRUE(main->IsOpen());
+}
+
+TEST_F(CommandInputTest, LinesBehindTheOneThatEndsTheMainWindowAreDropped) {
+  // Read in one go, so the lines behind the end are queued already when it comes: none
+  // of them may act on the ended window (one opening a modal dialog would keep the
+  // program from ending), and the input is read no more.
+  Write("click 14\nclick 11\nclick 902 21\nclick 77\n");
+  ASSERT_TRUE(ProcessUntil([&] { return !input->Watching(); }));
+  test::ProcessPending();
+  EXPECT_EQ(done, std::vector<std::string>{"end"});
 }
 
 TEST(CommandInput, NoInputToReadSaysSoOnce) {

@@ -299,41 +299,47 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
   EXPECT_EQ(scripted.ui.Asked().size(), 1u);  // the file choice; no message box
 }
 
-// The program's way out while a pass runs mid-transfer, with the upgrade dialog open
-// over the main window: the sensor gets its three CAN bytes before the link closes, and
-// the main log keeps the line.
+// The program's way out while a pass runs mid-transfer: the sensor gets its three CAN
+// bytes before the link closes, and the main log keeps the line. So it is with the
+// upgrade dialog open over the main window, and with the dialog closed just before in
+// the same turn (as "--screenshot" closes the child dialogs and then leaves), its modal
+// loop and worker not yet ended.
 TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
-  ScriptedUiScope scripted;
-  CVeskoDlg::Options options;
-  options.replyPause = 0ms;
-  CVeskoDlg main(std::move(options));
-  ASSERT_TRUE(main.Create());
-  LinkedSensor rig;
-  UpdateScript s;
-  s.blockReplies.assign(100000, Bytes{kXmNak});
-  UpdateMode mode(rig.sensor, s);
-  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+  for (bool closedFirst : {false, true}) {
+    SCOPED_TRACE(closedFirst ? "dialog closed just before" : "dialog open");
+    ScriptedUiScope scripted;
+    CVeskoDlg::Options options;
+    options.replyPause = 0ms;
+    CVeskoDlg main(std::move(options));
+    ASSERT_TRUE(main.Create());
+    LinkedSensor rig;
+    UpdateScript s;
+    s.blockReplies.assign(100000, Bytes{kXmNak});
+    UpdateMode mode(rig.sensor, s);
+    scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
 
-  bool openAfterExit = true;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
-    ASSERT_TRUE(dlg && dlg->IsOpen());
-    dlg->Send(Event::Clicked, upd::kBtnUpgrade);
-    EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
-    main.Shutdown();
-    openAfterExit = dlg->IsOpen();
-    if (openAfterExit) {  // left open: end it from here, so the test can end
-      dlg->Worker().Stop();
-      dlg->EndDialog(kIdCancel);
-    }
-  });
-  ASSERT_TRUE(main.Send(Event::Clicked, 1259));  // "软件升级": returns once the dialog has closed
-  EXPECT_FALSE(openAfterExit);
-  EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
-  Bytes tail = mode.Blocks().back();
-  tail.insert(tail.end(), 3, kXmCan);
-  EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
-  EXPECT_NE(main.LogText().find(kUpdCancelledText), std::string::npos) << main.LogText();
+    bool openAfterExit = true;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
+      ASSERT_TRUE(dlg && dlg->IsOpen());
+      dlg->Send(Event::Clicked, upd::kBtnUpgrade);
+      EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
+      if (closedFirst) dlg->EndDialog(kIdCancel);
+      main.Shutdown();
+      openAfterExit = dlg->IsOpen();
+      if (openAfterExit) {  // left open: end it from here, so the test can end
+        dlg->Worker().Stop();
+        dlg->EndDialog(kIdCancel);
+      }
+    });
+    ASSERT_TRUE(main.Send(Event::Clicked, 1259));  // "软件升级": returns once the dialog has closed
+    EXPECT_FALSE(openAfterExit);
+    EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+    Bytes tail = mode.Blocks().back();
+    tail.insert(tail.end(), 3, kXmCan);
+    EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
+    EXPECT_NE(main.LogText().find(kUpdCancelledText), std::string::npos) << main.LogText();
+  }
 }
 
 // "退出" is disabled while a pass runs and does not end it: the pass runs to its end.

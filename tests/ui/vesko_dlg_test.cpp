@@ -1,6 +1,7 @@
 // The main window: start-up, clearing the log, and the one way out.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
+#include "platform/ui/UiServices.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
 #include "tests/ui/UiTestUtil.h"
@@ -80,6 +82,46 @@ TEST(VeskoDlg, ExitCloseEnterAndEscapeAllTakeTheOrderlyWayOut) {
     std::thread([] { AppControls().SetText(kMainDlg, 1041, "late"); }).join();
     test::ProcessPending();
     EXPECT_EQ(ui::Text(kMainDlg, 1041), "") << c.name;
+  }
+}
+
+// "退出" taken from within a modal window over the main one (as a test stand's line is
+// carried out while a child dialog or a message box shows): that window closes with
+// the main one, so its loop, and the launcher's click under it, return.
+TEST(VeskoDlg, TheWayOutFromWithinAModalWindowClosesIt) {
+  struct Case {
+    const char* what;
+    int launcher;  // the main window's button that opens it
+    int dialog;    // the dialog it opens; 0 for a message box
+  } cases[] = {
+      {"zone editor", 1419, kZoneDlg},
+      {"calibration", 1272, kCalibDlg},
+      {"factory test", 1305, kFactoryDlg},
+      {"message box", 1272, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CVeskoDlg dlg(Fast());
+    ASSERT_TRUE(dlg.Create());
+    // Without a device the launcher only says so, in a message box.
+    if (c.dialog == 0) g_bCmdThreadRun.store(0);
+    bool shown = false, openAfterExit = true;
+    QTimer::singleShot(0, [&] {
+      QWidget* top = QApplication::activeModalWidget();
+      shown = top && top != &dlg && (c.dialog == 0 || top == Dialog::Find(c.dialog));
+      EXPECT_TRUE(dlg.Send(Event::Clicked, 1004));  // "退出"
+      openAfterExit = QApplication::activeModalWidget() == top && top != nullptr;
+      if (openAfterExit) {  // left open: close it from here, so the test can end
+        if (auto* child = qobject_cast<Dialog*>(top)) child->EndDialog(kIdCancel);
+        else if (auto* box = qobject_cast<QDialog*>(top)) box->reject();
+      }
+    });
+    EXPECT_TRUE(dlg.Send(Event::Clicked, c.launcher));  // returns once that window has closed
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(openAfterExit);
+    EXPECT_TRUE(dlg.IsShutDown());
+    EXPECT_FALSE(dlg.IsOpen());
+    QtUi().Resume();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <vector>
 
 #include "dialogs/update/SoftUpdateTemplate.h"
 #include "link/LinkState.h"
@@ -45,8 +46,20 @@ class SoftUpdateDlg::View : public UpdatePassView {
   std::stop_token stop_;
 };
 
+namespace {
+
+// Every upgrade dialog that exists, open or not: one just closed may still be ending its
+// pass (its modal loop has not returned yet). GUI thread.
+std::vector<SoftUpdateDlg*>& Existing() {
+  static std::vector<SoftUpdateDlg*> dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
 SoftUpdateDlg::SoftUpdateDlg(QWidget* parent, UpdateExchange::Options options)
     : Dialog(SoftUpdateTemplate(), parent), exchange_(UpdateExchange::Deps{.send = SendFrame}, options) {
+  Existing().push_back(this);
   MapRows<SoftUpdateDlg>(this, {
                                    {Event::Clicked, upd::kBtnExit, &SoftUpdateDlg::OnButtonExit},
                                    {Event::Clicked, upd::kBtnUpgrade, &SoftUpdateDlg::OnButtonUpgrade},
@@ -54,7 +67,10 @@ SoftUpdateDlg::SoftUpdateDlg(QWidget* parent, UpdateExchange::Options options)
                                });
 }
 
-SoftUpdateDlg::~SoftUpdateDlg() { worker_.Stop(); }
+SoftUpdateDlg::~SoftUpdateDlg() {
+  worker_.Stop();
+  std::erase(Existing(), this);
+}
 
 bool SoftUpdateDlg::OnInitDialog() {
   SetCheck(upd::kRadioNewPath, true);
@@ -122,7 +138,8 @@ bool SoftUpdateDlg::Launch() {
 }
 
 void EndSoftUpdate() {
-  if (auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg))) dlg->EndShowing();
+  // Not only the open dialog: one closed in this same turn still has its pass running.
+  for (SoftUpdateDlg* dlg : std::vector<SoftUpdateDlg*>(Existing())) dlg->EndShowing();
 }
 
 void AddSoftUpdateHandlers(HandlerTable& table, QWidget* parent, std::function<void()> fatal) {

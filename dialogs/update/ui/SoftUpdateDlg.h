@@ -51,7 +51,8 @@ class SoftUpdateDlg : public Dialog {
 };
 
 // The program's way out: the upgrade dialog, if it shows, is closed and its pass ended
-// at once, while the link can still carry the sensor's cancel. GUI thread.
+// at once (also the pass of one closed a moment ago whose loop has not returned yet),
+// while the link can still carry the sensor's cancel. GUI thread.
 void EndSoftUpdate();
 
 // Adds "OnBtnSoftUpdate" for the main window: the dialog is made on first use as a child
