@@ -100,6 +100,7 @@ Sensor StartSensor(int points, vesko::sensor::ScanMotion motion = {}) {
   if (pipe(ports) != 0 || pipe(control) != 0) std::exit(1);
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_NAME, "test-sensor");  // told apart from the program in a profile
     close(ports[0]);
     close(control[1]);
     // The control pipes of sensors forked earlier are the parent's alone: a copy held
