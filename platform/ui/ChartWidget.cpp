@@ -255,32 +255,33 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
   const ChartMapping m = MappingFor(size);
   MakeAxisItems(plot, m, axes_);
   const PlacedPoints& points = Placed(size, m);
-  // What each tile holds now: the sprites (cut to the plot), in order.
-  // The grid starts where the plot does (it reaches a little past the widget's top left
-  // corner): a change within the plot then leaves the margins, and their labels, alone.
+  // What each tile holds now: the sprites (cut to the plot), in order. The grid starts
+  // where the plot does (it reaches a little past the widget's top left corner): a
+  // change within the plot then leaves the margins, and their labels, alone.
   constexpr int w = ChartTiles::kTileWidth, h = ChartTiles::kTileHeight;
   const QRect all(QPoint(0, 0), size);
   tiles_.Reset(QRect(QPoint(plot.left() - (plot.left() + w - 1) / w * w, plot.top() - (plot.top() + h - 1) / h * h),
                      all.bottomRight()));
-  // The axes are few: each that is not on the picture as it stands is redrawn over its
-  // own box, and so is the box of each that goes. A grid line that moves by a pixel
-  // costs two lines, not rows of tiles.
-  QRegion axesMoved;
-  axesBefore_.swap(axesOnPicture_);
-  axesOnPicture_.clear();
-  for (const AxisItem& it : axes_) axesOnPicture_.push_back({Signature(it), it.box});
-  for (const auto* from : {&axesOnPicture_, &axesBefore_}) {
-    const auto* other = from == &axesOnPicture_ ? &axesBefore_ : &axesOnPicture_;
-    for (const DrawnItem& d : *from)
-      if (std::none_of(other->begin(), other->end(), [&](const DrawnItem& o) { return o.signature == d.signature; }))
-        axesMoved += d.box;
-  }
   const ChartSeries& series = model_.Series0();
   if (series.Shown()) {
     constexpr int d = 2 * kPointerRadius + 1;
     for (const PlacedPoint& pt : points)
       tiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d) & plot, ChartTiles::Place(pt.x, pt.y),
                   pt.color);
+  }
+  // The axes are few: each that is not on the picture as it stands is redrawn over its
+  // own box, and so is the box of each that goes. A grid line that moves by a pixel
+  // costs two lines, not rows of tiles.
+  QRegion axesMoved;
+  axesBefore_.swap(axesOnPicture_);
+  axesOnPicture_.clear();
+  for (const AxisItem& it : axes_)
+    axesOnPicture_.push_back({Signature(it), it.kind == AxisItem::Grid && FillsGrid() ? LinePixels(it) : it.box});
+  for (const auto* from : {&axesOnPicture_, &axesBefore_}) {
+    const auto* other = from == &axesOnPicture_ ? &axesBefore_ : &axesOnPicture_;
+    for (const DrawnItem& d : *from)
+      if (std::none_of(other->begin(), other->end(), [&](const DrawnItem& o) { return o.signature == d.signature; }))
+        axesMoved += d.box;
   }
   // Value marks stand anywhere over the points: while they are shown, or were, the
   // whole picture is drawn.
@@ -295,8 +296,8 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
   for (bool grown = !whole; grown;) {
     grown = false;
     for (const AxisItem& it : axes_)
-      if ((it.kind != AxisItem::Label && !(it.kind == AxisItem::Grid && FillsGrid())) && region.intersects(it.box) &&
-          !(QRegion(it.box) - region).isEmpty()) {
+      if (it.kind != AxisItem::Label && !(it.kind == AxisItem::Grid && FillsGrid()) && region.intersects(it.box) &&
+          !(QRegion(it.box & all) - region).isEmpty()) {
         region |= it.box & all;
         grown = true;
       }
@@ -312,6 +313,8 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
   marksInPicture_ = marks;
   return region;
 }
+
+QRect ChartWidget::LinePixels(const AxisItem& line) { return QRect(line.line.p1(), line.line.p2()).normalized(); }
 
 bool ChartWidget::Direct() const {
   return picture_.devicePixelRatio() == 1 && picture_.format() == QImage::Format_RGB32 &&
@@ -362,7 +365,7 @@ void ChartWidget::Redraw(const QRegion& region, const QRect& plot, const AxisIte
     if (!region.intersects(it.box)) continue;
     const QRegion clip = region & it.box;
     if (it.kind == AxisItem::Grid && FillsGrid()) {
-      const QRect pixels = QRect(it.line.p1(), it.line.p2()).normalized();
+      const QRect pixels = LinePixels(it);
       for (const QRect& rect : clip) {
         const QRect r = rect & pixels;
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill(row(y) + r.left(), row(y) + r.right() + 1, kGridPixel);

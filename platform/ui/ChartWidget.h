@@ -3,15 +3,16 @@
 // many points arrive in between. Rendering depends only on the model and the size, so
 // tests render into a QImage and look for the points where the mapping puts them.
 //
-// The widget keeps the chart as it shows it in an image of its own, in the format of
-// the window's backing store, and a paint copies the painted area from there. A change
-// redraws into that image only the tiles whose content changed (ChartTiles): what the
-// fixed layer holds (background, frame, title, legend) is copied from its image, which
-// is renewed only when what it shows changes (the size, the view, the legend); what an
-// axis range or a scan moves (grid lines, axis labels, the points) is drawn over it,
-// clipped to the tile. Points that stay where they stood, in their colour and order,
-// and grid lines and labels that stay on their pixels, cost no drawing and no paint.
-// The picture equals a whole redraw (Render) pixel for pixel.
+// The widget keeps the chart as it shows it in an image of its own, of 32-bit pixels as
+// the window's backing store keeps them, and a paint copies its area from there. A change
+// redraws into that image only what it changed: the tiles whose points changed
+// (ChartTiles), and the boxes of the grid lines and axis labels that an axis range
+// moved. What the fixed layer holds (background, frame, title, legend) is copied from
+// its image, which is renewed only when what it shows changes (the size, the view, the
+// legend); the axes and the points are drawn over it. Points that stay where they
+// stood, in their colour and order, and grid lines and labels that stay on their
+// pixels, cost no drawing and no paint. The picture equals a whole redraw (Render)
+// pixel for pixel.
 #pragma once
 
 #include <QFont>
@@ -97,6 +98,8 @@ class ChartWidget : public QWidget {
   };
   using AxisItems = std::vector<AxisItem>;
   void MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisItems& items) const;
+  // The pixels a grid line covers when filled in.
+  static QRect LinePixels(const AxisItem& line);
   void DrawAxisItems(QPainter& p, const AxisItems& items) const;
   void DrawAxisItem(QPainter& p, const AxisItem& item) const;
   // A label's text laid out once, kept while the labels use it.
