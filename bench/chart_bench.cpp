@@ -16,6 +16,7 @@
 #include "console/ChartViews.h"
 #include "platform/ChartModel.h"
 #include "platform/ui/ChartWidget.h"
+#include "tests/sensor/ScanFrames.h"
 
 namespace {
 
@@ -110,6 +111,14 @@ class PaintedArea : public QObject {
   }
 };
 
+// A pause before the next frame, left out of the timing.
+void PauseOutsideTiming(benchmark::State& state, std::chrono::milliseconds pause) {
+  if (pause.count() <= 0) return;
+  state.PauseTiming();
+  std::this_thread::sleep_for(pause);
+  state.ResumeTiming();
+}
+
 void ScanReplacingScan(benchmark::State& state, bool whole) {
   const Scan scan;
   std::vector<double> other(scan.distance);
@@ -134,11 +143,7 @@ void ScanReplacingScan(benchmark::State& state, bool whole) {
   bool flip = false;
   const auto pause = std::chrono::milliseconds(state.range(0));
   for (auto _ : state) {
-    if (pause.count() > 0) {
-      state.PauseTiming();
-      std::this_thread::sleep_for(pause);
-      state.ResumeTiming();
-    }
+    PauseOutsideTiming(state, pause);
     paintOne(flip ? other : scan.distance);
     flip = !flip;
   }
@@ -152,6 +157,49 @@ void BM_ScanReplacingScanTiles(benchmark::State& state) { ScanReplacingScan(stat
 void BM_ScanReplacingScanWhole(benchmark::State& state) { ScanReplacingScan(state, true); }
 BENCHMARK(BM_ScanReplacingScanTiles)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(20);
 BENCHMARK(BM_ScanReplacingScanWhole)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(20);
+
+// Scans of a room as a sensor sees it (the test sensor's moving room: the sensor sways
+// slowly and every point has up to +-2 cm of noise), with the distance axis following
+// the data as in the polar view the program starts in: nearly every scan moves the
+// range, so grid lines, labels and points shift by a pixel here and there. Painted as
+// the program paints, in a shown window; the arguments are the points per scan and a
+// pause in ms before each scan, out of the timing (at 50 Hz the caches go cold).
+void BM_MovingScans(benchmark::State& state) {
+  const int points = int(state.range(0));
+  vesko::ChartWidget widget;
+  vesko::ChartModel& model = widget.Model();
+  vesko::ApplyPolarView(model);
+  widget.resize(980, 263);
+  widget.show();
+  PaintedArea painted;
+  widget.installEventFilter(&painted);
+  vesko::sensor::MovingRoom room(2);
+  const double step = 270.0 / (points - 1);
+  std::vector<double> angle(static_cast<std::size_t>(points)), distance(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) angle[std::size_t(i)] = -45 + i * step;
+  int scans = 0;
+  auto paintOne = [&] {
+    const std::vector<uint16_t> d = room.Scan(std::size_t(points), -45, step, 0.02 * scans++);
+    std::copy(d.begin(), d.end(), distance.begin());
+    const int before = widget.PaintCount();
+    model.Series0().AddArray(points, distance.data(), angle.data());
+    for (int i = 0; i < 100 && widget.PaintCount() == before; ++i) QApplication::processEvents(QEventLoop::AllEvents);
+  };
+  for (int i = 0; i < 4; ++i) paintOne();
+  painted.area = painted.rects = 0;
+  painted.paints = 0;
+  const auto pause = std::chrono::milliseconds(state.range(1));
+  for (auto _ : state) {
+    PauseOutsideTiming(state, pause);
+    paintOne();
+  }
+  state.SetItemsProcessed(state.iterations() * points);
+  if (painted.paints > 0) {
+    state.counters["area"] = painted.area / painted.paints;
+    state.counters["rects"] = painted.rects / painted.paints;
+  }
+}
+BENCHMARK(BM_MovingScans)->Unit(benchmark::kMicrosecond)->ArgsProduct({{541, 1081}, {0, 20}});
 
 }  // namespace
 

@@ -1,25 +1,30 @@
 // The whole scan path of the program, measured as the operator runs it: the test sensor
 // (a child process, so its work is not counted) streams scan frames at 50 Hz on the data
 // port; the program's network link receives them, the scan thread decodes them, the
-// main window takes the newest from its mailbox and the chart draws it. For 541 and
-// 1081 points, with "扫描数据" (the text dump) unticked and ticked, and connected with
-// no data flowing (idle; over TCP, and with the serial port open on a pseudo-terminal),
-// for 541 points with "极速" ticked (scans taken, the chart left alone: the floor of
-// the first case), and for 541 points that all move from scan to scan (the test
-// sensor's scans are otherwise all the same, so after the first the chart has nothing
-// to repaint; a real sensor's lie in between: the points that noise moves), it
-// reports the program's CPU time as a share of one core: several runs each, minimum,
-// median and maximum, the GUI thread's part of it and, on an X display, the X server's
-// CPU meanwhile (how the program draws moves work to the server and back).
+// main window takes the newest from its mailbox and the chart draws it.
+//
+// The scans move as a real sensor's do (the test sensor's room, swaying slowly, with
+// +-2 cm of noise on every point by default), so the chart has something new to draw in
+// every scan. Cases: 541 and 1081 points with "扫描数据" (the text dump) unticked and
+// ticked; connected with no data flowing (idle; over TCP, and with the serial port open
+// on a pseudo-terminal); 541 points with "极速" ticked (scans taken, the chart left
+// alone: the floor under the first case); and 541 points that repeat (the same scan
+// every time: after the first the chart has nothing to repaint). For each it reports
+// the program's CPU time as a share of one core: several runs each, minimum, median and
+// maximum, the GUI thread's part of it and, on an X display, the X server's CPU
+// meanwhile and the two together (how the program draws moves work to the server and
+// back). The load average before and after is printed beside the figures.
 //
 // It measures offscreen and on an X display: for the latter it starts its own Xvfb
 // (when one is installed) and draws into it through the xcb platform.
 //
 //   scan_path_bench [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]
+//                   [--noise CM]
 //     --seconds  measured time of one run of one case (5 by default)
 //     --runs     runs of each case, interleaved (5 by default)
 //     --display  where the window draws (both by default; "x" needs Xvfb)
 //     --case     only the K-th case of the table (from 0), e.g. under a profiler
+//     --noise    the moving scans' noise per point, cm (2 by default)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,6 +63,7 @@ struct Settings {
   int runs = 5;
   std::string display = "both";
   int only = -1;  // one case alone (0-7, in the order of the table), for a profiler
+  int noise = 2;
 };
 
 double CpuSeconds() {
@@ -89,11 +95,12 @@ std::vector<int>& ParentControlFds() {
 
 // The child serves the ports and, for points > 0, streams until the parent closes the
 // pipe; with points 0 it only holds the connections (the idle case).
-Sensor StartSensor(int points, bool moving = false) {
+Sensor StartSensor(int points, vesko::sensor::ScanMotion motion = {}) {
   int ports[2], control[2];
   if (pipe(ports) != 0 || pipe(control) != 0) std::exit(1);
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_NAME, "test-sensor");  // told apart from the program in a profile
     close(ports[0]);
     close(control[1]);
     // The control pipes of sensors forked earlier are the parent's alone: a copy held
@@ -106,7 +113,7 @@ Sensor StartSensor(int points, bool moving = false) {
     std::snprintf(path, sizeof path, "%s", s.PtyPath().c_str());
     if (write(ports[1], p, sizeof p) != ssize_t(sizeof p) || write(ports[1], path, sizeof path) != ssize_t(sizeof path))
       _exit(1);
-    if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points, moving);
+    if (points > 0) s.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, kRate, points, motion);
     char c;
     while (read(control[0], &c, 1) > 0) {
     }
@@ -186,6 +193,20 @@ pid_t StartXvfb() {
 // ---- the measurement ----
 
 // CPU seconds a process has used so far, all its threads (0 when it cannot be read).
+std::string LoadAverage() {
+  char buf[64] = {};
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "?";
+  const bool read = std::fgets(buf, sizeof buf, f) != nullptr;
+  std::fclose(f);
+  if (!read) return "?";
+  std::string s(buf);
+  // The 1-, 5- and 15-minute averages.
+  std::size_t end = 0;
+  for (int i = 0; i < 3 && end != std::string::npos; ++i) end = s.find(' ', end + (i ? 1 : 0));
+  return s.substr(0, end);
+}
+
 double ProcessCpuSeconds(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
@@ -246,7 +267,8 @@ T Pick(std::vector<T> v, double q) {
 
 int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
   // The sensors are forked before any thread of ours exists.
-  Sensor sensors[] = {StartSensor(541), StartSensor(1081), StartSensor(0), StartSensor(541, true)};
+  const vesko::sensor::ScanMotion moving{true, set.noise};
+  Sensor sensors[] = {StartSensor(541, moving), StartSensor(1081, moving), StartSensor(0), StartSensor(541)};
   pid_t xvfb = -1;
   if (display == "x") {
     xvfb = StartXvfb();
@@ -280,11 +302,12 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
         {"idle: serial open, no data", 2, false, true},
         // What a scan costs the program apart from drawing it: the floor under the first row.
         {"541 points, 极速 (no chart)", 0, false, false, true},
-        // Every point moves: the chart repaints every tile a point leaves or reaches.
-        {"541 points, all moving", 3, false},
+        // The same scan every time: the chart has nothing new to draw after the first.
+        {"541 points, repeating", 3, false},
     };
     constexpr int kCases = sizeof cases / sizeof cases[0];
     std::vector<Sample> samples[kCases];
+    const std::string loadBefore = LoadAverage();
     for (int run = 0; run < set.runs; ++run) {
       for (int k = 0; k < kCases; ++k) {
         if (set.only >= 0 && k != set.only) continue;
@@ -319,25 +342,29 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
       }
     }
 
-    std::printf("\n%s (%s), %d runs of %.1f s each, process CPU as %% of one core\n",
+    std::printf("\n%s (%s), %d runs of %.1f s each, noise +-%d cm, process CPU as %% of one core"
+                " (load average %s before, %s after)\n",
                 display == "x" ? "X display" : "offscreen", qPrintable(QGuiApplication::platformName()), set.runs,
-                set.seconds);
+                set.seconds, set.noise, loadBefore.c_str(), LoadAverage().c_str());
     // The X server's share (in clock ticks, so coarse over a short run): what the
     // program's way of drawing costs the server, which the program's figure leaves out.
     std::printf("%-30s %8s %8s %8s %12s %14s%s\n", "case", "min", "median", "max", "GUI (med)", "drawn/s (med)",
-                xvfb > 0 ? "   Xvfb (med)" : "");
+                xvfb > 0 ? "   Xvfb (med)   both: min / median / max" : "");
     for (int k = 0; k < kCases; ++k) {
       if (samples[k].empty()) continue;
-      std::vector<double> cpu, gui, drawn, server;
+      std::vector<double> cpu, gui, drawn, server, both;
       for (const Sample& s : samples[k]) {
         cpu.push_back(s.cpuPercent);
         gui.push_back(s.guiPercent);
         drawn.push_back(s.drawnPerSecond);
         server.push_back(s.serverPercent);
+        both.push_back(s.cpuPercent + s.serverPercent);
       }
       std::printf("%s %7.2f%% %7.2f%% %7.2f%% %11.2f%% %14.1f", Padded(cases[k].name).c_str(), Pick(cpu, 0),
                   Pick(cpu, 0.5), Pick(cpu, 1), Pick(gui, 0.5), Pick(drawn, 0.5));
-      if (xvfb > 0) std::printf(" %11.2f%%", Pick(server, 0.5));
+      if (xvfb > 0)
+        std::printf(" %11.2f%%   %6.2f%% %6.2f%% %6.2f%%", Pick(server, 0.5), Pick(both, 0), Pick(both, 0.5),
+                    Pick(both, 1));
       std::printf("\n");
     }
     std::fflush(stdout);
@@ -356,9 +383,9 @@ int RunChild(const char* self, const Settings& set, const std::string& display) 
   const std::string seconds = std::to_string(set.seconds), runs = std::to_string(set.runs);
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string only = std::to_string(set.only);
+    const std::string only = std::to_string(set.only), noise = std::to_string(set.noise);
     execl(self, self, "--seconds", seconds.c_str(), "--runs", runs.c_str(), "--display", display.c_str(), "--case",
-          only.c_str(), static_cast<char*>(nullptr));
+          only.c_str(), "--noise", noise.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -380,8 +407,10 @@ int main(int argc, char** argv) {
       set.display = argv[i + 1];
     else if (opt == "--case")
       set.only = std::atoi(argv[i + 1]);
+    else if (opt == "--noise")
+      set.noise = std::clamp(std::atoi(argv[i + 1]), 0, 1000);
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K] [--noise CM]\n", argv[0]);
       return 2;
     }
   }

@@ -1,9 +1,10 @@
-// A coarse grid of tiles over the chart's plot area that remembers which point sprites
-// each tile holds, as a signature of their places and colours in drawing order. A new
-// scan then repaints only the tiles whose sprites differ from those on screen, instead
-// of the whole widget: a point that stays where it was costs nothing. Tiles are counted
-// from the area's top left corner; those on its right and bottom edges are cut to the
-// area.
+// A grid of tiles over the chart that remembers what each tile shows, as a signature of
+// everything drawn over it that can change from frame to frame (grid lines, axis labels,
+// point sprites: their places, colours and texts, in drawing order). A new frame then
+// redraws only the tiles whose signatures differ from the frame before, instead of the
+// whole chart: a point that stays where it was, or a grid line or label an axis range
+// change leaves on its pixel, costs nothing. Tiles are counted from the area's top left
+// corner; those on its right and bottom edges are cut to the area.
 #pragma once
 
 #include <QRect>
@@ -17,53 +18,51 @@ namespace vesko {
 
 class ChartTiles {
  public:
-  // Tiles are kTileSize pixels square. Smaller tiles repaint less area but give a
-  // region of more rects, each of which costs the painter a clip and a copy.
-  static constexpr int kTileSize = 32;
+  // Wide and low: a moving grid line or a flat stretch of points then costs a thin
+  // strip. Smaller tiles redraw less area but give a region of more rects, each of
+  // which costs a copy and a request to the window system.
+  static constexpr int kTileWidth = 16;
+  static constexpr int kTileHeight = 8;
 
-  // Forgets every sprite; the grid now covers area, every tile as the bare layer shows it.
+  // Forgets everything drawn; the grid now covers area, every tile bare.
   void Reset(const QRect& area);
-  // The same, but no tile shows anything known: each differs from every scan.
-  void Forget(const QRect& area);
   const QRect& Area() const { return area_; }
 
-  // Adds a sprite drawn over rect (cut to the area) in colour to every tile it touches,
-  // after those added before. Runs for every point of every scan, hence inline.
-  void Mark(const QRect& rect, uint32_t colour) {
+  // Adds something drawn over rect (cut to the area), told apart by what and colour, to
+  // every tile it touches, after what was added before. Runs for every point of every
+  // scan, hence inline.
+  void Mark(const QRect& rect, uint64_t what, uint64_t colour) {
     const int left = std::max(rect.left(), area_.left()), right = std::min(rect.right(), area_.right());
     const int top = std::max(rect.top(), area_.top()), bottom = std::min(rect.bottom(), area_.bottom());
     if (left > right || top > bottom) return;
-    const uint64_t place = uint64_t(uint32_t(rect.x())) | uint64_t(uint32_t(rect.y())) << 32;
-    const int c0 = (left - area_.left()) / kTileSize, c1 = (right - area_.left()) / kTileSize;
-    const int r0 = (top - area_.top()) / kTileSize, r1 = (bottom - area_.top()) / kTileSize;
+    const int c0 = (left - area_.left()) / kTileWidth, c1 = (right - area_.left()) / kTileWidth;
+    const int r0 = (top - area_.top()) / kTileHeight, r1 = (bottom - area_.top()) / kTileHeight;
     for (int row = r0; row <= r1; ++row)
       for (int c = c0; c <= c1; ++c) {
-        uint64_t& s = sprites_[std::size_t(row) * std::size_t(columns_) + std::size_t(c)];
-        s = Fold(Fold(s, place), colour);
+        uint64_t& s = tiles_[std::size_t(row) * std::size_t(columns_) + std::size_t(c)];
+        s = Fold(Fold(s, what), colour);
       }
   }
-  // What a paint of the region left, the sprites drawn being now's (same area): the
-  // tiles it covers whole show now's sprites; one it covers in part, where now's differ
-  // from what stood there, shows a mix that matches no scan, and is repainted next time.
-  void Painted(const QRegion& region, const ChartTiles& now);
-  // The tiles whose sprites differ between a and b (same area), each row's runs merged
-  // into one rect.
+  // The tiles whose signatures differ between a and b (the whole of both areas when the
+  // areas differ), each row's runs merged into one rect.
   static QRegion Differing(const ChartTiles& a, const ChartTiles& b);
 
- private:
-  // No sprite; and a tile partly painted over, which equals no other signature.
-  static constexpr uint64_t kBare = 0, kMixed = ~uint64_t(0);
+  // A place as one value, for Mark.
+  static uint64_t Place(int x, int y) { return uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32; }
   static uint64_t Fold(uint64_t signature, uint64_t value) {
     uint64_t h = (signature ^ value) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
-    return h == kBare || h == kMixed ? 1 : h;
+    return h == kBare ? 1 : h;
   }
+
+ private:
+  static constexpr uint64_t kBare = 0;  // nothing drawn over the tile
 
   QRect area_;
   int columns_ = 0, rows_ = 0;
-  std::vector<uint64_t> sprites_;  // each tile's signature, row by row
+  std::vector<uint64_t> tiles_;  // each tile's signature, row by row
 };
 
 }  // namespace vesko

@@ -1,10 +1,13 @@
 #include "platform/ui/ChartWidget.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTransform>
 
 #include <cmath>
+#include <cstring>
 
 namespace vesko {
 namespace {
@@ -20,6 +23,31 @@ constexpr int kLegendTop = 4;
 constexpr int kLegendSymbolWidth = 60;
 constexpr int kPointerRadius = 2;  // the pointer: a circle of 2 x 2 half-sizes
 constexpr int kTicksWanted = 8;
+constexpr uint32_t kWhite = 0xFFFFFFFF;      // as a 32-bit pixel
+constexpr uint32_t kGridPixel = 0xFFDCDCDC;  // the grid lines' colour
+
+// Whether a grid line, drawn as the axes draw it (one pixel wide, without smoothing),
+// covers exactly the pixels from its start to its end: then it can be filled in as a
+// rect. Asked of the painter once.
+bool LinesAreTheirPixels() {
+  static const bool exact = [] {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor::fromRgb(kGridPixel));
+    const QLine lines[] = {QLine(2, 3, 12, 3), QLine(5, 6, 5, 13)};
+    for (const QLine& l : lines) p.drawLine(l);
+    p.end();
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const bool on = (y == 3 && x >= 2 && x <= 12) || (x == 5 && y >= 6 && y <= 13);
+        if (image.pixel(x, y) != (on ? kGridPixel : kWhite)) return false;
+      }
+    return true;
+  }();
+  return exact;
+}
 
 QColor ToQColor(ChartColor c) {
   const ChartRgb rgb = ToRgb(c);
@@ -42,6 +70,25 @@ QString AxisLabel(double v) { return QString::number(std::abs(v) < 1e-9 ? 0.0 : 
 bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
 
 }  // namespace
+
+// Draws points' sprites, looking the sprite up only when the colour changes.
+class ChartWidget::SpritePainter {
+ public:
+  SpritePainter(const ChartWidget& chart, QPainter& p) : chart_(chart), p_(p) {}
+  void Draw(const PlacedPoint& pt) {
+    if (!sprite_ || pt.color != color_) {
+      sprite_ = &chart_.PointerSprite(pt.color);
+      color_ = pt.color;
+    }
+    p_.drawImage(pt.x - kPointerRadius, pt.y - kPointerRadius, *sprite_);
+  }
+
+ private:
+  const ChartWidget& chart_;
+  QPainter& p_;
+  const QImage* sprite_ = nullptr;
+  ChartColor color_ = 0;
+};
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,7 +134,10 @@ void ChartWidget::Render(QPainter& p, const QSize& size) const {
   p.save();
   Prepare(p);
   const ChartMapping m = MappingFor(size);
-  DrawLayer(p, size, m, false);
+  DrawLayer(p, size, false);
+  AxisItems axes;
+  MakeAxisItems(PlotArea(size), m, axes);
+  DrawAxisItems(p, axes);
   PlacedPoints points;
   PlacePoints(m, points);
   DrawData(p, size, m, points);
@@ -95,14 +145,12 @@ void ChartWidget::Render(QPainter& p, const QSize& size) const {
   p.restore();
 }
 
-void ChartWidget::DrawLayer(QPainter& p, const QSize& size, const ChartMapping& m, bool legend) const {
+void ChartWidget::DrawLayer(QPainter& p, const QSize& size, bool legend) const {
   p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   p.setPen(Qt::black);
   p.drawText(QRect(6, 4, size.width() - 12, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QString::fromStdString(model_.Title()));
-  const QRect plot = PlotArea(size);
-  DrawFrame(p, plot);
-  DrawAxes(p, plot, m);
+  DrawFrame(p, PlotArea(size));
   if (legend) DrawLegend(p);
 }
 
@@ -111,7 +159,7 @@ void ChartWidget::DrawData(QPainter& p, const QSize& size, const ChartMapping& m
   if (!model_.Series0().Shown()) return;
   const QRect plot = PlotArea(size);
   DrawPoints(p, plot, points);
-  if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m, {});
+  if (model_.Series0().MarksVisible()) DrawMarks(p, plot, m);
 }
 
 void ChartWidget::PlacePoints(const ChartMapping& m, PlacedPoints& placed) const {
@@ -130,49 +178,21 @@ const ChartWidget::PlacedPoints& ChartWidget::Placed(const QSize& size, const Ch
     PlacePoints(m, placed_);
     placedSize_ = size;
     placedRevision_ = model_.Revision();
-    placedTilesValid_ = false;
   }
   return placed_;
 }
 
-const ChartTiles& ChartWidget::PlacedTiles(const QSize& size, const ChartMapping& m) {
-  const PlacedPoints& points = Placed(size, m);
-  if (!placedTilesValid_) {
-    placedTiles_.Reset(PlotArea(size));
-    constexpr int d = 2 * kPointerRadius + 1;
-    if (model_.Series0().Shown())
-      for (const PlacedPoint& pt : points)
-        placedTiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d), pt.color);
-    placedTilesValid_ = true;
-  }
-  return placedTiles_;
-}
-
 bool ChartWidget::LayerKey::operator==(const LayerKey& o) const {
-  auto same = [](const ChartRange& a, const ChartRange& b) { return a.minimum == b.minimum && a.maximum == b.maximum; };
-  const ChartMapping &a = mapping, &b = o.mapping;
-  return size == o.size && pixelRatio == o.pixelRatio && a.left == b.left && a.top == b.top && a.width == b.width &&
-         a.height == b.height && same(a.horizontal, b.horizontal) && same(a.vertical, b.vertical) &&
-         same(depthRange, o.depthRange) && view3D == o.view3D && axisVisible[0] == o.axisVisible[0] &&
-         axisVisible[1] == o.axisVisible[1] && axisVisible[2] == o.axisVisible[2] &&
-         depthLabelsOnAxis == o.depthLabelsOnAxis && depthLabelsAngle == o.depthLabelsAngle && title == o.title &&
+  return size == o.size && pixelRatio == o.pixelRatio && view3D == o.view3D && title == o.title &&
          seriesTitle == o.seriesTitle && seriesColor == o.seriesColor && seriesShown == o.seriesShown &&
          font == o.font;
 }
 
-ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio, const ChartMapping& m) const {
+ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio) const {
   LayerKey k;
   k.size = size;
   k.pixelRatio = pixelRatio;
-  k.mapping = m;
   k.view3D = model_.View3D();
-  const ChartAxis& depth = model_.Axis(ChartAxisId::Depth);
-  if (k.view3D && depth.Visible() && depth.LabelsOnAxis()) k.depthRange = model_.ShownRange(ChartAxisId::Depth);
-  k.axisVisible[0] = model_.Axis(ChartAxisId::Horizontal).Visible();
-  k.axisVisible[1] = model_.Axis(ChartAxisId::Vertical).Visible();
-  k.axisVisible[2] = depth.Visible();
-  k.depthLabelsOnAxis = depth.LabelsOnAxis();
-  k.depthLabelsAngle = depth.LabelsAngle();
   k.title = model_.Title();
   k.seriesTitle = model_.Series0().Title();
   k.seriesColor = model_.Series0().Color();
@@ -182,59 +202,224 @@ ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio, c
 }
 
 bool ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio, const QRegion& region) {
-  const ChartMapping m = MappingFor(size);
-  LayerKey key = KeyFor(size, pixelRatio, m);
-  const bool renew = layer_.isNull() || !(key == layerKey_);
-  if (renew) {
-    layer_ = QImage(size * pixelRatio, QImage::Format_RGB32);
-    layer_.setDevicePixelRatio(pixelRatio);
+  bool renewed = false;
+  Refresh(size, pixelRatio, renewed);
+  const QRect all(QPoint(0, 0), size);
+  for (const QRect& rect : region.isEmpty() ? QRegion(all) : region) {
+    const QRect r = rect & all;
+    if (!r.isEmpty())
+      p.drawImage(QPointF(r.topLeft()), picture_,
+                  QRectF(r.x() * pixelRatio, r.y() * pixelRatio, r.width() * pixelRatio, r.height() * pixelRatio));
+  }
+  return renewed;
+}
+
+namespace {
+
+// What decides an axis item's pixels, folded into one value.
+template <class Item>
+uint64_t Signature(const Item& it) {
+  uint64_t h = ChartTiles::Fold(uint64_t(it.kind) + 1, ChartTiles::Place(it.box.x(), it.box.y()));
+  h = ChartTiles::Fold(h, ChartTiles::Place(it.box.width(), it.box.height()));
+  h = ChartTiles::Fold(h, ChartTiles::Place(it.line.x1(), it.line.y1()));
+  h = ChartTiles::Fold(h, ChartTiles::Place(it.line.x2(), it.line.y2()));
+  h = ChartTiles::Fold(h, ChartTiles::Place(it.at.x(), it.at.y()));
+  h = ChartTiles::Fold(h, ChartTiles::Place(it.flags, it.angle));
+  return ChartTiles::Fold(h, uint64_t(qHash(it.text)) ^ uint64_t(it.text.size()) << 40);
+}
+
+}  // namespace
+
+QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed) {
+  LayerKey key = KeyFor(size, ratio);
+  layerRenewed = layer_.isNull() || !(key == layerKey_);
+  if (!layerRenewed && !picture_.isNull() && pictureRevision_ == model_.Revision()) return {};
+  if (layerRenewed) {
+    layer_ = QImage(size * ratio, QImage::Format_RGB32);
+    layer_.setDevicePixelRatio(ratio);
     QPainter lp(&layer_);
     Prepare(lp);
-    DrawLayer(lp, size, m, true);  // the points never reach the legend: it can go first
+    DrawLayer(lp, size, true);  // nothing else reaches the legend: it can go first
     lp.end();
+    // The inside of the plot is all white in the flat views: found once here.
+    layerWhite_ = ratio == 1 && layer_.format() == QImage::Format_RGB32 ? PlotArea(size).adjusted(1, 1, -1, -1) : QRect();
+    for (int y = layerWhite_.top(); y <= layerWhite_.bottom() && !layerWhite_.isEmpty(); ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(layer_.constScanLine(y));
+      if (!std::all_of(row + layerWhite_.left(), row + layerWhite_.right() + 1, [](uint32_t v) { return v == kWhite; }))
+        layerWhite_ = QRect();
+    }
     layerKey_ = std::move(key);
     ++layerRenewals_;
   }
-  p.save();
-  Prepare(p);
-  if (region.isEmpty()) {
-    p.drawImage(0, 0, layer_);
-    DrawData(p, size, m, Placed(size, m));
-  } else {
-    PaintRegion(p, size, pixelRatio, Placed(size, m), region);
-    if (model_.Series0().Shown() && model_.Series0().MarksVisible()) DrawMarks(p, PlotArea(size), m, region);
+  const QRect plot = PlotArea(size);
+  const ChartMapping m = MappingFor(size);
+  MakeAxisItems(plot, m, axes_);
+  const PlacedPoints& points = Placed(size, m);
+  // What each tile holds now: the sprites (cut to the plot), in order. The grid starts
+  // where the plot does (it reaches a little past the widget's top left corner): a
+  // change within the plot then leaves the margins, and their labels, alone.
+  constexpr int w = ChartTiles::kTileWidth, h = ChartTiles::kTileHeight;
+  const QRect all(QPoint(0, 0), size);
+  tiles_.Reset(QRect(QPoint(plot.left() - (plot.left() + w - 1) / w * w, plot.top() - (plot.top() + h - 1) / h * h),
+                     all.bottomRight()));
+  const ChartSeries& series = model_.Series0();
+  if (series.Shown()) {
+    constexpr int d = 2 * kPointerRadius + 1;
+    for (const PlacedPoint& pt : points)
+      tiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d) & plot, ChartTiles::Place(pt.x, pt.y),
+                  pt.color);
   }
-  p.restore();
-  return renew;
+  // The axes are few: each that is not on the picture as it stands is redrawn over its
+  // own box, and so is the box of each that goes. A grid line that moves by a pixel
+  // costs two lines, not rows of tiles.
+  QRegion axesMoved;
+  axesBefore_.swap(axesOnPicture_);
+  axesOnPicture_.clear();
+  for (const AxisItem& it : axes_)
+    axesOnPicture_.push_back({Signature(it), it.kind == AxisItem::Grid && FillsGrid() ? LinePixels(it) : it.box});
+  for (const auto* from : {&axesOnPicture_, &axesBefore_}) {
+    const auto* other = from == &axesOnPicture_ ? &axesBefore_ : &axesOnPicture_;
+    for (const DrawnItem& d : *from)
+      if (std::none_of(other->begin(), other->end(), [&](const DrawnItem& o) { return o.signature == d.signature; }))
+        axesMoved += d.box;
+  }
+  // Value marks stand anywhere over the points: while they are shown, or were, the
+  // whole picture is drawn.
+  const bool marks = series.Shown() && series.MarksVisible();
+  const bool whole = layerRenewed || picture_.size() != layer_.size() || marks || marksInPicture_;
+  if (picture_.size() != layer_.size() || picture_.devicePixelRatio() != ratio) {
+    picture_ = QImage(layer_.size(), layer_.format());
+    picture_.setDevicePixelRatio(ratio);
+  }
+  QRegion region = whole ? QRegion(all) : (ChartTiles::Differing(pictureTiles_, tiles_) | axesMoved) & all;
+  // A line the painter draws is drawn whole or not at all, so that no clip cuts it.
+  for (bool grown = !whole; grown;) {
+    grown = false;
+    for (const AxisItem& it : axes_)
+      if (it.kind != AxisItem::Label && !(it.kind == AxisItem::Grid && FillsGrid()) && region.intersects(it.box) &&
+          !(QRegion(it.box & all) - region).isEmpty()) {
+        region |= it.box & all;
+        grown = true;
+      }
+  }
+  if (!region.isEmpty()) Redraw(region, plot, axes_, points);
+  if (marks) {
+    QPainter mp(&picture_);
+    Prepare(mp);
+    DrawMarks(mp, plot, m);
+  }
+  std::swap(pictureTiles_, tiles_);
+  pictureRevision_ = model_.Revision();
+  marksInPicture_ = marks;
+  return region;
+}
+
+QRect ChartWidget::LinePixels(const AxisItem& line) { return QRect(line.line.p1(), line.line.p2()).normalized(); }
+
+bool ChartWidget::Direct() const {
+  return picture_.devicePixelRatio() == 1 && picture_.format() == QImage::Format_RGB32 &&
+         layer_.format() == picture_.format();
+}
+
+bool ChartWidget::FillsGrid() const { return Direct() && LinesAreTheirPixels(); }
+
+void ChartWidget::Redraw(const QRegion& region, const QRect& plot, const AxisItems& axes, const PlacedPoints& points) {
+  // In three passes, so that every pixel is covered in the order of a whole redraw: the
+  // layer over the region, each axis item that meets the region drawn once, clipped to
+  // where it meets it, then the sprites. At one pixel per pixel into a picture of
+  // 32-bit pixels the layer's rows are copied, grid lines filled in and the sprites'
+  // pixels set straight; otherwise the painter does these too.
+  const qreal ratio = picture_.devicePixelRatio();
+  const bool direct = Direct();
+  uchar* const bits = picture_.bits();
+  const qsizetype stride = picture_.bytesPerLine();
+  auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
+  const uchar* const layerBits = layer_.constBits();
+  const qsizetype layerStride = layer_.bytesPerLine();
+  QPainter p(&picture_);
+  Prepare(p);
+
+  for (const QRect& r : region) {
+    if (!direct) {
+      p.setClipRect(r);
+      p.drawImage(QPointF(r.topLeft()), layer_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+      continue;
+    }
+    // Where the layer is plain white, white is written rather than copied: the layer's
+    // pixels need not be read.
+    const QRect white = r & layerWhite_;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      uint32_t* to = row(y);
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(layerBits + y * layerStride);
+      if (white.isEmpty() || y < white.top() || y > white.bottom()) {
+        std::memcpy(to + r.left(), from + r.left(), std::size_t(r.width()) * 4);
+        continue;
+      }
+      std::memcpy(to + r.left(), from + r.left(), std::size_t(white.left() - r.left()) * 4);
+      std::fill(to + white.left(), to + white.right() + 1, kWhite);
+      std::memcpy(to + white.right() + 1, from + white.right() + 1, std::size_t(r.right() - white.right()) * 4);
+    }
+  }
+
+  for (const AxisItem& it : axes) {
+    if (!region.intersects(it.box)) continue;
+    const QRegion clip = region & it.box;
+    if (it.kind == AxisItem::Grid && FillsGrid()) {
+      const QRect pixels = LinePixels(it);
+      for (const QRect& rect : clip) {
+        const QRect r = rect & pixels;
+        for (int y = r.top(); y <= r.bottom(); ++y) std::fill(row(y) + r.left(), row(y) + r.right() + 1, kGridPixel);
+      }
+      continue;
+    }
+    p.setClipRegion(clip);
+    DrawAxisItem(p, it);
+  }
+
+  // The rects come in bands of equal top, left to right; each band's points keep their
+  // order, so sprites that overlap cover each other as in a whole paint.
+  if (!model_.Series0().Shown()) return;
+  SpritePainter sprites(*this, p);
+  const std::vector<SpritePixel>* pixels = nullptr;
+  ChartColor pixelsColor = 0;
+  std::vector<const PlacedPoint*> band;
+  for (const QRect *r = region.begin(), *end = region.end(); r != end;) {
+    const QRect* bandEnd = r;
+    int bottom = r->bottom();
+    for (; bandEnd != end && bandEnd->top() == r->top(); ++bandEnd) bottom = std::max(bottom, bandEnd->bottom());
+    band.clear();
+    for (const PlacedPoint& pt : points)
+      if (pt.y + kPointerRadius >= r->top() && pt.y - kPointerRadius <= bottom) band.push_back(&pt);
+    for (; r != bandEnd; ++r) {
+      const QRect clip = *r & plot;
+      if (clip.isEmpty()) continue;
+      for (const PlacedPoint* pt : band) {
+        if (pt->x + kPointerRadius < clip.left() || pt->x - kPointerRadius > clip.right()) continue;
+        if (direct && (!pixels || pt->color != pixelsColor)) {
+          pixels = &OpaquePixels(pt->color);
+          pixelsColor = pt->color;
+        }
+        if (!direct || pixels->empty()) {
+          p.setClipRect(clip);
+          sprites.Draw(*pt);
+          continue;
+        }
+        const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
+        for (const SpritePixel& px : *pixels) {
+          const int x = x0 + px.dx, y = y0 + px.dy;
+          if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()) row(y)[x] = px.value;
+        }
+      }
+    }
+  }
 }
 
 void ChartWidget::UpdateChanged() {
   updateQueued_ = false;
-  const QSize s = size();
-  const ChartMapping m = MappingFor(s);
-  const QRect plot = PlotArea(s);
-  const bool marks = model_.Series0().Shown() && model_.Series0().MarksVisible();
-  if (layer_.isNull() || marks || marksOnScreen_ || onScreen_.Area() != plot ||
-      !(KeyFor(s, devicePixelRatioF(), m) == layerKey_)) {
-    update();
-    return;
-  }
-  const QRegion changed = ChartTiles::Differing(onScreen_, PlacedTiles(s, m));
-  if (!changed.isEmpty()) update(changed);
-}
-
-void ChartWidget::NotePainted(const QRegion& region, bool layerRenewed) {
-  const QSize s = size();
-  const QRect plot = PlotArea(s);
-  const bool wholePlot = (QRegion(plot) - region).isEmpty();
-  if (layerRenewed || onScreen_.Area() != plot) {
-    // Outside the region the screen still shows the old layer: paint it all anew.
-    if (!(QRegion(rect()) - region).isEmpty()) update();
-    onScreen_.Forget(plot);
-  }
-  onScreen_.Painted(region, PlacedTiles(s, MappingFor(s)));
-  const bool marksDrawn = model_.Series0().Shown() && model_.Series0().MarksVisible();
-  marksOnScreen_ = marksDrawn || (marksOnScreen_ && !wholePlot);
+  if (!isVisible()) return;  // drawn when it is shown: that paints it all
+  bool renewed = false;
+  const QRegion redrawn = Refresh(size(), devicePixelRatioF(), renewed);
+  if (!redrawn.isEmpty()) update(redrawn);
 }
 
 void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
@@ -252,31 +437,41 @@ void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
   p.drawRect(plot.adjusted(0, 0, -1, -1));
 }
 
-void ChartWidget::DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m) const {
-  const QColor grid(220, 220, 220);
+void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisItems& items) const {
+  items.clear();
   auto ticks = [](const ChartRange& r, auto&& each) {
     const double lo = std::min(r.minimum, r.maximum), hi = std::max(r.minimum, r.maximum);
     const double step = TickStep(hi - lo);
     for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) each(v);
   };
-  const ChartAxis& horizontal = model_.Axis(ChartAxisId::Horizontal);
-  if (horizontal.Visible()) {
+  auto add = [&](AxisItem::Kind kind, const QRect& box) -> AxisItem& {
+    AxisItem& it = items.emplace_back();
+    it.kind = kind;
+    it.box = box;
+    return it;
+  };
+  // A line's box keeps a pixel around it: the painter, cutting a line at a clip, may
+  // leave out an end that lies on the clip's edge.
+  auto line = [&](AxisItem::Kind kind, QPoint from, QPoint to) {
+    add(kind, QRect(from, to).normalized().adjusted(-1, -1, 1, 1)).line = QLine(from, to);
+  };
+  auto label = [&](const QRect& box, int flags, double v) {
+    AxisItem& it = add(AxisItem::Label, box);
+    it.flags = flags;
+    it.text = AxisLabel(v);
+  };
+  if (model_.Axis(ChartAxisId::Horizontal).Visible()) {
     ticks(m.horizontal, [&](double v) {
       const int x = int(std::lround(m.PixelX(v)));
-      p.setPen(grid);
-      p.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
-      p.setPen(Qt::black);
-      p.drawText(QRect(x - 30, plot.bottom() + 3, 60, 16), Qt::AlignHCenter | Qt::AlignTop, AxisLabel(v));
+      line(AxisItem::Grid, QPoint(x, plot.top() + 1), QPoint(x, plot.bottom() - 1));
+      label(QRect(x - 30, plot.bottom() + 3, 60, 16), Qt::AlignHCenter | Qt::AlignTop, v);
     });
   }
-  const ChartAxis& vertical = model_.Axis(ChartAxisId::Vertical);
-  if (vertical.Visible()) {
+  if (model_.Axis(ChartAxisId::Vertical).Visible()) {
     ticks(m.vertical, [&](double v) {
       const int y = int(std::lround(m.PixelY(v)));
-      p.setPen(grid);
-      p.drawLine(plot.left() + 1, y, plot.right() - 1, y);
-      p.setPen(Qt::black);
-      p.drawText(QRect(0, y - 8, kMarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, AxisLabel(v));
+      line(AxisItem::Grid, QPoint(plot.left() + 1, y), QPoint(plot.right() - 1, y));
+      label(QRect(0, y - 8, kMarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, v);
     });
   }
   const ChartAxis& depth = model_.Axis(ChartAxisId::Depth);
@@ -284,37 +479,82 @@ void ChartWidget::DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m
     // The depth axis runs from the front plane's bottom right corner into the picture.
     const QPoint from = plot.bottomRight();
     const QPoint to = from + QPoint(kDepth, -kDepth);
-    p.setPen(Qt::black);
-    p.drawLine(from, to);
+    line(AxisItem::Line, from, to);
     if (depth.LabelsOnAxis()) {
-      const ChartRange r = model_.ShownRange(ChartAxisId::Depth);
-      p.save();
-      p.translate(to + QPoint(3, 0));
-      p.rotate(-depth.LabelsAngle());
-      p.drawText(QPoint(0, 0), AxisLabel(r.maximum));
-      p.restore();
+      AxisItem& turned = add(AxisItem::TurnedLabel, {});
+      turned.text = AxisLabel(model_.ShownRange(ChartAxisId::Depth).maximum);
+      turned.at = to + QPoint(3, 0);
+      turned.angle = depth.LabelsAngle();
+      // Its pixels lie within the text's box turned about its start, and a pixel more
+      // for the smoothing.
+      turned.box = QTransform()
+                       .translate(turned.at.x(), turned.at.y())
+                       .rotate(-turned.angle)
+                       .mapRect(QFontMetrics(font()).boundingRect(turned.text))
+                       .adjusted(-2, -2, 2, 2);
     }
   }
 }
 
-// Draws points' sprites, looking the sprite up only when the colour changes.
-class ChartWidget::SpritePainter {
- public:
-  SpritePainter(const ChartWidget& chart, QPainter& p) : chart_(chart), p_(p) {}
-  void Draw(const PlacedPoint& pt) {
-    if (!sprite_ || pt.color != color_) {
-      sprite_ = &chart_.PointerSprite(pt.color);
-      color_ = pt.color;
-    }
-    p_.drawImage(pt.x - kPointerRadius, pt.y - kPointerRadius, *sprite_);
+const QStaticText& ChartWidget::LabelText(const QString& text) const {
+  if (labelFont_ != font() || labelTexts_.size() >= 512) {  // a few hundred values at most are worth keeping
+    labelTexts_.clear();
+    labelFont_ = font();
   }
+  auto it = labelTexts_.find(text);
+  if (it != labelTexts_.end()) return it->second;
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.prepare(QTransform(), labelFont_);
+  return labelTexts_.emplace(text, std::move(laidOut)).first->second;
+}
 
- private:
-  const ChartWidget& chart_;
-  QPainter& p_;
-  const QImage* sprite_ = nullptr;
-  ChartColor color_ = 0;
-};
+void ChartWidget::DrawAxisItems(QPainter& p, const AxisItems& items) const {
+  for (const AxisItem& it : items) DrawAxisItem(p, it);
+}
+
+void ChartWidget::DrawAxisItem(QPainter& p, const AxisItem& it) const {
+  switch (it.kind) {
+    case AxisItem::Grid:
+      p.setPen(QColor::fromRgb(kGridPixel));
+      p.drawLine(it.line);
+      break;
+    case AxisItem::Line:
+      p.setPen(Qt::black);
+      p.drawLine(it.line);
+      break;
+    case AxisItem::Label: {
+      // Placed in its box by the alignment, on whole pixels; cut to the box should it
+      // not fit.
+      const QStaticText& text = LabelText(it.text);
+      const QSizeF size = text.size();
+      const QRectF box(it.box);
+      const double x = it.flags & Qt::AlignRight     ? box.right() - size.width()
+                       : it.flags & Qt::AlignHCenter ? box.left() + (box.width() - size.width()) / 2
+                                                     : box.left();
+      const double y = it.flags & Qt::AlignVCenter ? box.top() + (box.height() - size.height()) / 2 : box.top();
+      const QPointF at(std::round(x), std::round(y));
+      p.setPen(Qt::black);
+      if (box.contains(QRectF(at, size).adjusted(-1, -1, 1, 1))) {
+        p.drawStaticText(at, text);
+      } else {
+        p.save();
+        p.setClipRect(it.box, Qt::IntersectClip);
+        p.drawStaticText(at, text);
+        p.restore();
+      }
+      break;
+    }
+    case AxisItem::TurnedLabel:
+      p.setPen(Qt::black);
+      p.save();
+      p.translate(it.at);
+      p.rotate(-it.angle);
+      p.drawText(QPoint(0, 0), it.text);
+      p.restore();
+      break;
+  }
+}
 
 const QImage& ChartWidget::PointerSprite(ChartColor color) const {
   auto it = sprites_.find(color);
@@ -332,6 +572,22 @@ const QImage& ChartWidget::PointerSprite(ChartColor color) const {
   return sprites_.emplace(color, std::move(sprite)).first->second;
 }
 
+const std::vector<ChartWidget::SpritePixel>& ChartWidget::OpaquePixels(ChartColor color) const {
+  auto it = spritePixels_.find(color);
+  if (it != spritePixels_.end()) return it->second;
+  const QImage& sprite = PointerSprite(color);
+  std::vector<SpritePixel> pixels;
+  bool opaque = true;
+  for (int y = 0; y < sprite.height(); ++y)
+    for (int x = 0; x < sprite.width(); ++x) {
+      const uint32_t v = reinterpret_cast<const uint32_t*>(sprite.constScanLine(y))[x];  // premultiplied
+      if (qAlpha(v) == 255) pixels.push_back({x, y, v});
+      else if (qAlpha(v) != 0) opaque = false;
+    }
+  if (!opaque) pixels.clear();
+  return spritePixels_.emplace(color, std::move(pixels)).first->second;
+}
+
 void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const {
   p.save();
   p.setClipRect(plot);
@@ -340,44 +596,11 @@ void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints&
   p.restore();
 }
 
-void ChartWidget::PaintRegion(QPainter& p, const QSize& size, qreal ratio, const PlacedPoints& points,
-                              const QRegion& region) const {
-  // One rect of the region at a time: clipped to one rect the painter blits the layer
-  // and each sprite whole, while under a clip of many rects (a partial paint's own)
-  // it takes them span by span, several times slower. The rects come in bands of
-  // equal top, left to right; each band's points keep their order, so sprites that
-  // overlap cover each other as in a whole paint.
-  const QRect plot = PlotArea(size);
-  const bool shown = model_.Series0().Shown();
-  SpritePainter sprites(*this, p);
-  std::vector<const PlacedPoint*> band;
-  for (const QRect *r = region.begin(), *end = region.end(); r != end;) {
-    const QRect* bandEnd = r;
-    int bottom = r->bottom();
-    for (; bandEnd != end && bandEnd->top() == r->top(); ++bandEnd) bottom = std::max(bottom, bandEnd->bottom());
-    band.clear();
-    if (shown)
-      for (const PlacedPoint& pt : points)
-        if (pt.y + kPointerRadius >= r->top() && pt.y - kPointerRadius <= bottom) band.push_back(&pt);
-    for (; r != bandEnd; ++r) {
-      p.setClipRect(*r);
-      p.drawImage(QPointF(r->topLeft()), layer_,
-                  QRectF(r->x() * ratio, r->y() * ratio, r->width() * ratio, r->height() * ratio));
-      const QRect clip = *r & plot;
-      if (clip.isEmpty() || band.empty()) continue;
-      if (clip != *r) p.setClipRect(clip);
-      for (const PlacedPoint* pt : band)
-        if (pt->x + kPointerRadius >= clip.left() && pt->x - kPointerRadius <= clip.right()) sprites.Draw(*pt);
-    }
-  }
-}
-
-void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m, const QRegion& region) const {
+void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const {
   const ChartSeries& s = model_.Series0();
   const QFontMetrics metrics(p.font());
   p.save();
-  if (region.isEmpty()) p.setClipRect(plot);
-  else p.setClipRegion(region & plot);
+  p.setClipRect(plot);
   const QColor red = ToQColor(kChartRed);
   for (std::size_t i = 0; i < s.Count(); ++i) {
     const ChartPoint& pt = s.Point(i);
@@ -421,9 +644,13 @@ void ChartWidget::DrawLegend(QPainter& p) const {
 void ChartWidget::paintEvent(QPaintEvent* event) {
   ++paintCount_;
   QPainter p(this);
-  const bool renewed = PaintFrame(p, size(), devicePixelRatioF(), event->region());
+  // Brought up to date first: what that redraws beyond this paint is painted next.
+  bool renewed = false;
+  const QRegion redrawn = Refresh(size(), devicePixelRatioF(), renewed);
+  PaintFrame(p, size(), devicePixelRatioF(), event->region());
   p.end();
-  NotePainted(event->region(), renewed);
+  const QRegion rest = redrawn - event->region();
+  if (!rest.isEmpty()) update(rest);
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {

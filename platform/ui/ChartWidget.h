@@ -3,20 +3,26 @@
 // many points arrive in between. Rendering depends only on the model and the size, so
 // tests render into a QImage and look for the points where the mapping puts them.
 //
-// A scan changes only the points: the fixed layer (background, frame, grid, axis labels,
-// title, legend) is drawn once into an image and renewed when what it shows changes
-// (the size, an axis range, the view, the legend); a paint copies it and draws the
-// points over it. It looks exactly as a whole redraw (Render) does: the points and their
-// marks stay inside the plot area, which the legend never reaches. A new scan repaints
-// only the tiles of the plot whose sprites it changes (ChartTiles): points that stay
-// where they stood, in their colour and order, cost no paint.
+// The widget keeps the chart as it shows it in an image of its own, of 32-bit pixels as
+// the window's backing store keeps them, and a paint copies its area from there. A change
+// redraws into that image only what it changed: the tiles whose points changed
+// (ChartTiles), and the boxes of the grid lines and axis labels that an axis range
+// moved. What the fixed layer holds (background, frame, title, legend) is copied from
+// its image, which is renewed only when what it shows changes (the size, the view, the
+// legend); the axes and the points are drawn over it. Points that stay where they
+// stood, in their colour and order, and grid lines and labels that stay on their
+// pixels, cost no drawing and no paint. The picture equals a whole redraw (Render)
+// pixel for pixel.
 #pragma once
 
 #include <QFont>
 #include <QImage>
+#include <QLine>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 #include <QWidget>
 
 #include <map>
@@ -45,9 +51,9 @@ class ChartWidget : public QWidget {
   // Draws the whole chart over (0, 0, size), every part anew.
   void Render(QPainter& painter, const QSize& size) const;
   QImage RenderImage(const QSize& size) const;
-  // Draws the chart as a paint does: the fixed layer from its image (renewed first when
-  // it no longer fits), then the points. Given a region, only the region is drawn.
-  // Returns whether the layer was renewed.
+  // Draws the chart as a paint does: the kept picture is brought up to date for the size
+  // (the fixed layer renewed first when it no longer fits), then the region (all when
+  // empty) is copied from it. Returns whether the layer was renewed.
   bool PaintFrame(QPainter& painter, const QSize& size, qreal pixelRatio = 1, const QRegion& region = {});
   // How often the fixed layer was drawn anew.
   int LayerRenewals() const { return layerRenewals_; }
@@ -71,19 +77,33 @@ class ChartWidget : public QWidget {
   struct LayerKey {
     QSize size;
     qreal pixelRatio = 0;
-    ChartMapping mapping;
-    ChartRange depthRange;
     bool view3D = false;
-    bool axisVisible[3] = {};
-    bool depthLabelsOnAxis = false;
-    int depthLabelsAngle = 0;
     std::string title, seriesTitle;
     ChartColor seriesColor = 0;
     bool seriesShown = false;
     QFont font;
     bool operator==(const LayerKey& o) const;
   };
-  LayerKey KeyFor(const QSize& size, qreal pixelRatio, const ChartMapping& m) const;
+  LayerKey KeyFor(const QSize& size, qreal pixelRatio) const;
+  // A grid line, an axis line or an axis label as the axes draw it, with the box of the
+  // pixels it may touch (a line's with a pixel around it).
+  struct AxisItem {
+    enum Kind : uint8_t { Grid, Line, Label, TurnedLabel } kind = Grid;
+    QRect box;
+    QLine line;          // Grid, Line
+    QString text;        // labels
+    int flags = 0;       // Label: the alignment within box
+    QPoint at;           // TurnedLabel: the base line's start, before turning
+    int angle = 0;       // TurnedLabel
+  };
+  using AxisItems = std::vector<AxisItem>;
+  void MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisItems& items) const;
+  // The pixels a grid line covers when filled in.
+  static QRect LinePixels(const AxisItem& line);
+  void DrawAxisItems(QPainter& p, const AxisItems& items) const;
+  void DrawAxisItem(QPainter& p, const AxisItem& item) const;
+  // A label's text laid out once, kept while the labels use it.
+  const QStaticText& LabelText(const QString& text) const;
   // A point as drawn: the centre of its sprite in pixels, and its colour.
   struct PlacedPoint {
     int x, y;
@@ -94,45 +114,64 @@ class ChartWidget : public QWidget {
   void PlacePoints(const ChartMapping& m, PlacedPoints& placed) const;
   // The same for the widget's mapping m of size, kept until the model or the size changes.
   const PlacedPoints& Placed(const QSize& size, const ChartMapping& m);
-  // The sprites those points put on each tile of the plot (none while the series is
-  // hidden), kept with them.
-  const ChartTiles& PlacedTiles(const QSize& size, const ChartMapping& m);
   void Prepare(QPainter& p) const;
-  void DrawLayer(QPainter& p, const QSize& size, const ChartMapping& m, bool legend) const;
+  // The fixed layer: background, title, frame and (when legend) the legend.
+  void DrawLayer(QPainter& p, const QSize& size, bool legend) const;
   // The points and their marks.
   void DrawData(QPainter& p, const QSize& size, const ChartMapping& m, const PlacedPoints& points) const;
   void DrawFrame(QPainter& p, const QRect& plot) const;
-  void DrawAxes(QPainter& p, const QRect& plot, const ChartMapping& m) const;
   void DrawLegend(QPainter& p) const;
   void DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const;
-  // A paint of a region: the layer's rects and the points within them.
-  void PaintRegion(QPainter& p, const QSize& size, qreal ratio, const PlacedPoints& points,
-                   const QRegion& region) const;
   class SpritePainter;
-  // The marks; within region alone unless it is empty.
-  void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m, const QRegion& region) const;
-  // Asks for the repaint the changes since the last call need: the tiles whose sprites
-  // differ from those on screen, or the whole widget.
+  // The marks, clipped to the plot.
+  void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const;
+  // Brings the kept picture up to date for size and ratio: redraws the tiles whose
+  // content changed (all of it after the layer was renewed, or while value marks are or
+  // were shown). Returns the area redrawn; sets layerRenewed.
+  QRegion Refresh(const QSize& size, qreal ratio, bool& layerRenewed);
+  // Whether the picture takes pixels written straight (one pixel per pixel, 32 bits
+  // each), and whether grid lines are then filled in rather than drawn.
+  bool Direct() const;
+  bool FillsGrid() const;
+  // Redraws region of the kept picture: the layer, the axes and the points over it.
+  void Redraw(const QRegion& region, const QRect& plot, const AxisItems& axes, const PlacedPoints& points);
+  // Asks for the repaint the changes since the last call need.
   void UpdateChanged();
-  // Remembers what a paint of region left on screen.
-  void NotePainted(const QRegion& region, bool layerRenewed);
   const QImage& PointerSprite(ChartColor color) const;
+  // The sprite's pixels as (dx, dy, value) from its top left corner, when each is either
+  // left alone or set outright (then written straight into the picture); empty otherwise.
+  struct SpritePixel {
+    int dx, dy;
+    uint32_t value;
+  };
+  const std::vector<SpritePixel>& OpaquePixels(ChartColor color) const;
 
   ChartModel model_;
   int paintCount_ = 0;
   mutable std::map<ChartColor, QImage> sprites_;
+  mutable std::map<ChartColor, std::vector<SpritePixel>> spritePixels_;
+  mutable std::map<QString, QStaticText> labelTexts_;
+  mutable QFont labelFont_;
   QImage layer_;
   LayerKey layerKey_;
+  QRect layerWhite_;  // a part of the layer known to be plain white, or none
   int layerRenewals_ = 0;
-  // The sprites each tile of the plot shows on screen (over the plot of the layer), and
-  // whether value marks may stand there.
-  ChartTiles onScreen_;
+  // The chart as shown, what each of its tiles holds, and what it was drawn from.
+  QImage picture_;
+  ChartTiles pictureTiles_;
+  uint64_t pictureRevision_ = 0;
+  bool marksInPicture_ = false;
+  // The axis items on the picture, as their signatures and boxes, and those before.
+  struct DrawnItem {
+    uint64_t signature;
+    QRect box;
+  };
+  std::vector<DrawnItem> axesOnPicture_, axesBefore_;
+  AxisItems axes_;     // scratch, kept for its storage
+  ChartTiles tiles_;  // the same
   PlacedPoints placed_;
   uint64_t placedRevision_ = 0;
   QSize placedSize_;
-  ChartTiles placedTiles_;
-  bool placedTilesValid_ = false;
-  bool marksOnScreen_ = false;
   bool updateQueued_ = false;
 };
 

@@ -2,6 +2,8 @@
 // the fuzz seeds and the benchmarks. Header-only so the benchmarks need only the core.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,57 @@ inline std::vector<uint16_t> SampleDistances(std::size_t n, uint16_t base = 1000
   for (std::size_t i = 0; i < n; ++i) d[i] = uint16_t(base + (i * 37) % 2000);
   return d;
 }
+
+// The step code of an own frame (0.5, 0.33, 0.25 or 0.125 degree) that spreads n points
+// nearest to the sensor's 270 degrees.
+inline uint16_t OwnStepCodeFor(std::size_t n) {
+  const double steps[] = {0.5, 0.33, 0.25, 0.125};
+  uint16_t best = 0;
+  for (uint16_t code = 1; code < 4; ++code)
+    if (std::abs(steps[code] * double(n - 1) - 270) < std::abs(steps[best] * double(n - 1) - 270)) best = code;
+  return best;
+}
+
+// A room as a sensor standing in it sees it, scan after scan: the sensor sways slowly
+// (on a circle of 30 cm, once in 8 s), so every distance drifts by a few centimetres a
+// second, and each point is off by up to +-noise cm at random, anew in every scan, as
+// a real sensor's measurements are. Angles from start on by step, in degrees.
+class MovingRoom {
+ public:
+  MovingRoom(int noise, uint32_t seed = 12345) : noise_(noise), random_(seed ? seed : 1) {}
+
+  // The distances at `seconds` into the stream, `unit` per cm (10 for millimetres).
+  std::vector<uint16_t> Scan(std::size_t n, double start, double step, double seconds, int unit = 1) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double sway = 2 * kPi * seconds / 8;
+    const double sx = 30 * std::cos(sway), sy = 30 * std::sin(sway);
+    // Walls at x = -500 and 700 cm, y = -300 and 600 cm, the sensor near (0, 0).
+    std::vector<uint16_t> d(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = (start + double(i) * step) * kPi / 180;
+      const double c = std::cos(a), s = std::sin(a);
+      double reach = 1e9;
+      if (c > 1e-9) reach = std::min(reach, (700 - sx) / c);
+      if (c < -1e-9) reach = std::min(reach, (-500 - sx) / c);
+      if (s > 1e-9) reach = std::min(reach, (600 - sy) / s);
+      if (s < -1e-9) reach = std::min(reach, (-300 - sy) / s);
+      const double cm = std::clamp(std::round(reach) + double(Noise()), 1.0, 6000.0);
+      d[i] = uint16_t(cm * unit);
+    }
+    return d;
+  }
+
+ private:
+  int Noise() {
+    if (noise_ <= 0) return 0;
+    random_ ^= random_ << 13;  // xorshift32
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return int(random_ % uint32_t(2 * noise_ + 1)) - noise_;
+  }
+  int noise_;
+  uint32_t random_;
+};
 
 inline void PutBe16(Bytes& b, uint16_t v) {
   b.push_back(uint8_t(v >> 8));

@@ -271,14 +271,16 @@ void TestSensor::PauseReading(Channel channel, bool paused) {
   });
 }
 
-void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points, bool moving) {
+void TestSensor::Stream(Channel channel, StreamKind kind, double perSecond, int points, ScanMotion motion) {
   Run([&] {
     streamChannel_ = channel;
     streamKind_ = kind;
     streamPeriod_ = perSecond > 0 ? std::chrono::nanoseconds(int64_t(1e9 / perSecond)) : std::chrono::nanoseconds(0);
     nextScan_ = std::chrono::steady_clock::now();
-    scanDistances_ = SampleDistances(std::size_t(points));
-    scanMoving_ = moving;
+    scanDistances_ = SampleDistances(std::size_t(std::max(points, 0)));
+    scanMotion_ = motion;
+    room_ = MovingRoom(motion.noise);
+    scanIndex_ = 0;
     MakeScan();
   });
 }
@@ -288,11 +290,19 @@ void TestSensor::NumberScans(bool on) {
 }
 
 void TestSensor::MakeScan() {
-  const auto& dist = scanDistances_;
-  const int points = int(dist.size());
-  const uint16_t sickStep = uint16_t(2700000 / std::max(points - 1, 1));  // 270 degrees
+  auto& dist = scanDistances_;
+  const std::size_t points = dist.size();
+  const uint16_t ownStep = OwnStepCodeFor(points);
+  const uint16_t sickStep = uint16_t(2700000 / std::max(int(points) - 1, 1));  // 270 degrees
+  if (scanMotion_.moving && points > 0) {
+    const double seconds = double(scanIndex_) * double(streamPeriod_.count()) / 1e9;
+    const double ownSteps[] = {0.5, 0.33, 0.25, 0.125};
+    dist = streamKind_ == StreamKind::Own ? room_.Scan(points, -45, ownSteps[ownStep], seconds)
+                                          : room_.Scan(points, -45, sickStep / 10000.0, seconds, 10);
+  }
+  ++scanIndex_;
   const uint16_t number = scanNumbered_ ? uint16_t(Streamed()) : 0;
-  scan_ = streamKind_ == StreamKind::Own          ? OwnScanFrame(-4500, 0, dist, 1, {}, number)
+  scan_ = streamKind_ == StreamKind::Own          ? OwnScanFrame(-4500, ownStep, dist, 1, {}, number)
           : streamKind_ == StreamKind::SickBinary ? SickBinaryTelegram(-450000, sickStep, dist)
                                                   : SickTextTelegram(uint32_t(-450000), sickStep, dist);
 }
@@ -446,10 +456,7 @@ void TestSensor::StreamTick(std::chrono::steady_clock::time_point now) {
   if (scanNumbered_) MakeScan();
   c->out.insert(c->out.end(), scan_.begin(), scan_.end());
   Flush(*c);
-  if (scanMoving_ && !scanDistances_.empty()) {
-    std::rotate(scanDistances_.begin(), scanDistances_.begin() + 1, scanDistances_.end());
-    MakeScan();
-  }
+  if (scanMotion_.moving) MakeScan();
   std::lock_guard lock(m_);
   ++streamed_;
 }

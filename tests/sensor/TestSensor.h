@@ -26,6 +26,13 @@ namespace vesko::sensor {
 enum class Channel { Debug, Data, Serial };
 enum class StreamKind { Own, SickBinary, SickText };
 
+// How streamed scans change from one to the next: not at all (the same scan every
+// time), or as a real sensor's in a room (MovingRoom), each point off by up to +-noise cm.
+struct ScanMotion {
+  bool moving = false;
+  int noise = 0;
+};
+
 // The frames to send back for one received frame (empty: no answer).
 using Answer = std::function<std::vector<Bytes>(const Bytes& request)>;
 // Looks at the received bytes that are not cut into frames yet, before the frame cutter
@@ -100,11 +107,10 @@ class TestSensor {
   // A sensor that stops reading a channel (it still sends): what the host writes piles
   // up until its socket or line is full. false reads again.
   void PauseReading(Channel channel, bool paused);
-  // Streams scans on a channel (the data port normally) at the rate; 0 stops. Every scan
-  // is the same unless moving: then each one's distances are the last one's moved on by
-  // one point, so every point moves from scan to scan.
-  void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541, bool moving = false);
-  // Streamed scans, counted from the sensor's start.
+  // Streams scans on a channel (the data port normally) at the rate; 0 stops. Own frames
+  // take the step that spreads the points over 270 degrees nearest; every scan is the
+  // same unless the motion says otherwise.
+  void Stream(Channel channel, StreamKind kind, double perSecond, int points = 541, ScanMotion motion = {});
   uint64_t Streamed() const;
   // Own scan frames streamed from now on carry their number (the count of scans streamed
   // before them, modulo 65536) big-endian in bytes 10 and 11, a field the console does
@@ -136,7 +142,7 @@ class TestSensor {
   // start has arrived. Answers a whole one.
   long TakeTelegram(Conn& conn, Channel channel, std::size_t at);
   void StreamTick(std::chrono::steady_clock::time_point now);
-  void MakeScan();  // scan_ from the stream's kind and distances
+  void MakeScan();  // scan_ from the stream's kind and distances (the next ones when moving)
   void AnswerDiscovery();
   Conn* ConnOf(Channel channel);
 
@@ -167,7 +173,9 @@ class TestSensor {
   std::chrono::steady_clock::time_point nextScan_;
   Bytes scan_;
   std::vector<uint16_t> scanDistances_;
-  bool scanMoving_ = false;
+  ScanMotion scanMotion_;
+  MovingRoom room_{0};
+  uint64_t scanIndex_ = 0;  // of the next scan made
   bool scanNumbered_ = false;
   Worker worker_;
 };

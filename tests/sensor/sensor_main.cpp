@@ -1,8 +1,9 @@
 // The test sensor as a program, for pointing the real console at it by hand:
 //   test_sensor_app [--debug-port N] [--data-port N] [--rate HZ] [--points N]
-//                   [--protocol own|sick-binary|sick-text] [--pty]
+//                   [--protocol own|sick-binary|sick-text] [--pty] [--moving NOISE]
 // It listens on 127.0.0.1 only, streams scans at the rate on the data port (with --pty
-// on the pseudo-terminal instead), answers queries (the factory checks too), takes
+// on the pseudo-terminal instead), the same scan every time or, with --moving, scans of
+// a room that move as a real sensor's do with up to +-NOISE cm per point; it answers queries (the factory checks too), takes
 // firmware updates, and runs until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -23,7 +24,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage(const char* self) {
   std::fprintf(stderr,
                "usage: %s [--debug-port N] [--data-port N] [--rate HZ] [--points N]\n"
-               "          [--protocol own|sick-binary|sick-text] [--pty]\n",
+               "          [--protocol own|sick-binary|sick-text] [--pty] [--moving NOISE]\n",
                self);
   return 2;
 }
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   double rate = 25;
   StreamKind kind = StreamKind::Own;
   bool pty = false;
+  ScanMotion motion;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
       } else {
         return Usage(argv[0]);
       }
+    } else if (a == "--moving" && hasValue) {
+      motion.moving = true;
+      motion.noise = std::atoi(argv[++i]);
+      if (motion.noise < 0 || motion.noise > 1000) return Usage(argv[0]);
     } else if (a == "--pty") {
       pty = true;
     } else {
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
     }
     std::printf("serial port %s\n", sensor.PtyPath().c_str());
   }
-  sensor.Stream(pty ? Channel::Serial : Channel::Data, kind, rate, points);
+  sensor.Stream(pty ? Channel::Serial : Channel::Data, kind, rate, points, motion);
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::printf("%llu scans sent\n", static_cast<unsigned long long>(sensor.Streamed()));

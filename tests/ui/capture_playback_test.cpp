@@ -197,7 +197,7 @@ TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   const uint64_t sent = sensor.Streamed() - first;
   const auto scanOf = [&](uint64_t n) {
-    return sensor::OwnScanFrame(-4500, 0, sensor::SampleDistances(kPoints), 1, {}, uint16_t(n));
+    return sensor::OwnScanFrame(-4500, sensor::OwnStepCodeFor(kPoints), sensor::SampleDistances(kPoints), 1, {}, uint16_t(n));
   };
   // The last scan sent closes the recording: once it is in the file, all before it has come.
   const std::string path = AppWaveCapture().Path();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include "console/ChartViews.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/ChartWidget.h"
 #include "console/ScanPlot.h"
 #include "tests/core/FakeControls.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -139,10 +141,10 @@ TEST(ChartWidget, PlottedScansAreRedWhereTheViewMapsThem) {
   EXPECT_TRUE(redAt(346.4, 200));
 }
 
-// A paint copies the fixed layer (background, frame, grid, labels, title, legend) from
-// its image and draws the points over it: pixel for pixel a whole redraw. A new scan
-// keeps the layer; a resize, an axis range (fixed or following the data), the legend's
-// check box and the view each renew it.
+// A paint copies the chart from the widget's own picture, which holds the fixed layer
+// (background, frame, title, legend) with the axes and the points drawn over it: pixel
+// for pixel a whole redraw. A new scan or an axis range (fixed or following the data)
+// keeps the layer; a resize, the legend's check box and the view each renew it.
 TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
   ChartWidget widget;
   ChartModel& model = widget.Model();
@@ -176,21 +178,23 @@ TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
   struct Step {
     const char* what;
     std::function<void()> change;
+    bool renewsLayer;
   } steps[] = {
-      {"resize", [&] { size = QSize(700, 320); }},
-      {"fixed range", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2500); }},
-      {"range following the data", [&] { model.Axis(ChartAxisId::Vertical).SetAutomatic(true); }},
-      {"the data moves the range", [&] { scan(900); }},
-      {"legend unticked", [&] { model.Series0().SetShown(false); }},
-      {"legend ticked", [&] { model.Series0().SetShown(true); }},
-      {"3D view", [&] { Apply3dView(model); }},
-      {"x/y view", [&] { ApplyXyView(model); }},
+      {"resize", [&] { size = QSize(700, 320); }, true},
+      {"fixed range", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2500); }, false},
+      {"range following the data", [&] { model.Axis(ChartAxisId::Vertical).SetAutomatic(true); }, false},
+      {"the data moves the range", [&] { scan(900); }, false},
+      {"legend unticked", [&] { model.Series0().SetShown(false); }, true},
+      {"legend ticked", [&] { model.Series0().SetShown(true); }, true},
+      {"3D view", [&] { Apply3dView(model); }, true},
+      {"a scan in the 3D view", [&] { scan(500); }, false},
+      {"x/y view", [&] { ApplyXyView(model); }, true},
   };
   for (const Step& step : steps) {
     const int before = widget.LayerRenewals();
     step.change();
     EXPECT_EQ(frame(), widget.RenderImage(size)) << step.what;
-    EXPECT_EQ(widget.LayerRenewals(), before + 1) << step.what;
+    EXPECT_EQ(widget.LayerRenewals(), before + (step.renewsLayer ? 1 : 0)) << step.what;
   }
   model.Series0().SetMarksVisible(true);  // the marks belong to the points
   EXPECT_EQ(frame(), widget.RenderImage(size));
@@ -253,6 +257,10 @@ class ShownChart : public QObject {
     }
     widget.Model().Series0().AddArray(n, y.data(), x.data());
   }
+  // A click on the legend's check box, through the window system.
+  void ClickLegend() {
+    QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, Qt::NoModifier, widget.LegendCheckBox().center());
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -286,12 +294,7 @@ TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
       if (i % 100 == 99) test::ProcessPending();
     }
   };
-  auto clickLegend = [&] {
-    const QPointF at = QRectF(chart.widget.LegendCheckBox()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, chart.widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&chart.widget, &press);
-  };
+  auto clickLegend = [&] { chart.ClickLegend(); };
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -310,7 +313,7 @@ TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
       {"one point in a corner", [&] { chart.Scan(990, 1, -44); }, false},
       {"resize", [&] { chart.widget.resize(700, 320); }, true},
       {"after the resize", [&] { chart.Scan(400); }, false},
-      {"range change", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2000); }, true},
+      {"range change", [&] { model.Axis(ChartAxisId::Vertical).SetMinMax(0, 2000); }, false},
       {"after the range change", [&] { chart.Scan(800); }, false},
       {"legend unticked", clickLegend, true},
       {"scan while hidden", [&] { chart.Scan(600); }, false},
@@ -335,7 +338,7 @@ TEST(ChartWidget, OnlyTilesWhoseSpritesChangeAreRepainted) {
   ApplyPolarView(model);
   model.Axis(ChartAxisId::Vertical).SetMinMax(0, 1000);
   ChartSeries& series = model.Series0();
-  constexpr int kTile = ChartTiles::kTileSize;
+  constexpr int kTile = ChartTiles::kTileWidth * ChartTiles::kTileHeight;
   const auto scan = [&](int moved, double by) {
     std::vector<double> x, y;
     for (int i = 0; i < 541; ++i) {
@@ -376,8 +379,75 @@ TEST(ChartWidget, OnlyTilesWhoseSpritesChangeAreRepainted) {
     } else {
       EXPECT_EQ(chart.painted.size(), 1u) << step.what;
       EXPECT_GT(area, 0) << step.what;
-      EXPECT_LE(area, step.maxTiles * kTile * kTile) << step.what;
+      EXPECT_LE(area, step.maxTiles * kTile) << step.what;
     }
+  }
+}
+
+// Scans that move as a sensor's do, with the axes following the data: nearly every scan
+// moves the range a little, so grid lines, labels and points shift by a pixel here and
+// there. Each frame repaints only part of the chart, keeps the layer, and leaves the
+// screen as a whole redraw; in the polar, 3D and x/y views.
+TEST(ChartWidget, ScansThatMoveTheAxesRepaintPartOfTheChartAndMatchAWholeRedraw) {
+  ShownChart chart(QSize(980, 263));
+  ChartModel& model = chart.widget.Model();
+  sensor::MovingRoom room(2);
+  bool polar = true;
+  int scans = 0;
+  auto scan = [&] {
+    const double seconds = 0.02 * scans++;
+    const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, seconds);
+    std::vector<double> x, y;
+    for (int k = 0; k < 541; ++k) {
+      const double angle = -45 + k * 0.5;
+      x.push_back(polar ? angle : d[k] * std::cos(angle * M_PI / 180));
+      y.push_back(polar ? d[k] : d[k] * std::sin(angle * M_PI / 180));
+    }
+    model.Series0().AddArray(541, y.data(), x.data());
+  };
+  const QRect all = chart.widget.rect();
+  const QRect plot = chart.widget.PlotArea(all.size());
+  auto margins = [&](const QImage& image) {  // the axis labels' strips
+    return std::pair{image.copy(0, 0, plot.left(), all.height()),
+                     image.copy(0, plot.bottom() + 1, all.width(), all.height() - plot.bottom() - 1)};
+  };
+  struct View {
+    const char* name;
+    std::function<void()> apply;
+    bool polar;
+  } views[] = {
+      {"polar", [&] { ApplyPolarView(model); }, true},
+      {"3D", [&] { Apply3dView(model); }, true},
+      {"x/y", [&] { ApplyXyView(model); }, false},
+  };
+  for (const View& view : views) {
+    view.apply();
+    polar = view.polar;
+    scan();
+    chart.Settle();
+    ASSERT_EQ(chart.OnScreen(), chart.Redrawn()) << view.name;
+    const int renewals = chart.widget.LayerRenewals();
+    int rangeMoves = 0, labelMoves = 0;
+    auto last = margins(chart.OnScreen());
+    for (int i = 0; i < 30; ++i) {
+      const ChartRange before = model.ShownRange(ChartAxisId::Vertical);
+      scan();
+      const ChartRange after = model.ShownRange(ChartAxisId::Vertical);
+      rangeMoves += before.minimum != after.minimum || before.maximum != after.maximum;
+      chart.Settle();
+      const QImage shown = chart.OnScreen();
+      ASSERT_EQ(shown, chart.Redrawn()) << view.name << ", scan " << i;
+      ASSERT_EQ(chart.painted.size(), 1u) << view.name << ", scan " << i;
+      int area = 0;
+      for (const QRect& r : chart.painted[0]) area += r.width() * r.height();
+      EXPECT_LT(area * 2, all.width() * all.height()) << view.name << ", scan " << i;
+      const auto now = margins(shown);
+      labelMoves += now != last;
+      last = now;
+    }
+    EXPECT_EQ(chart.widget.LayerRenewals(), renewals) << view.name;
+    EXPECT_GT(rangeMoves, 20) << view.name;
+    EXPECT_GT(labelMoves, 0) << view.name << ": the labels moved in some frames";
   }
 }
 
