@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,7 @@ class CommandInput : public QObject {
   void TakeBytes(const char* data, std::size_t n);
   void TakeLine(std::string line);
   void InTurn(std::function<void()> fn);
+  void RunNext();
   void Stop();
 
   Dialog& main_;
@@ -72,6 +74,8 @@ class CommandInput : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   std::string partial_;  // the start of a line whose newline has not come
   bool overlong_ = false;  // passing over the rest of a line that was too long
+  std::deque<std::function<void()>> waiting_;  // lines read, not yet carried out
+  bool turnPosted_ = false;  // the turn of the first waiting line is in the event queue
 };
 
 }  // namespace vesko
