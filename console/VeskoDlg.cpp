@@ -561,6 +561,10 @@ void CVeskoDlg::Shutdown() {
   QtUi().Shutdown();
   // A firmware pass is cancelled with the sensor while the link is still up.
   EndSoftUpdate();
+  // Any other modal window over this one (a child dialog, a message box, the playback file
+  // dialog) runs a loop of its own, which would keep the program running after this
+  // window has gone: it is closed, and its loop ends when this handler returns.
+  CloseModalWindowsAbove(this);
   if (commandThread_ && !commandThread_->StopFor(options_.stopTimeout)) {
     // Still decoding: let it finish on its own with its context; nothing it uses goes away.
     std::fputs("vesko: the command-reply thread did not end in time\n", stderr);
