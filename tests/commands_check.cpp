@@ -207,7 +207,9 @@ void Check(const fs::path& program, const fs::path& home) {
   if (HoldsOpen(run.Pid(), recording)) Fail("capture stop did not close the recording");
   if (ReadFile(recording) != frame) Fail("the recording is not the frame sent");
 
-  run.Write("click 1004\n");
+  // A line that comes with "退出" is not carried out once the window has gone: the zone
+  // editor it would open would keep the program running.
+  run.Write("click 1004\nclick 1419\n");
   const int status = run.Wait(60s);
   if (status == -1) return Fail("the program did not end at \"退出\"");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program ended with status " + std::to_string(status));
