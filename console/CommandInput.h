@@ -8,10 +8,12 @@
 // IDs are decimal, 1 to 65535; words are separated by blanks, a line may end in CR LF,
 // blank lines are passed over. Every line is carried out on the GUI thread, in order, each
 // in a turn of its own of the event loop, so a line that opens a modal dialog runs that
-// dialog's loop and the next line is carried out from there. A line that is no command,
-// or that names no open dialog or nothing that answers, gets one line on the error
-// output; the lines after it are carried out all the same. The end of the input changes
-// nothing (a last line without its newline is still carried out).
+// dialog's loop and the next line is carried out from there; the line after one that
+// closes a modal dialog is carried out once that dialog's loop has ended, and the lines
+// after "退出" not at all. A line that is no command, or that names no open dialog or
+// nothing that answers, gets one line on the error output; the lines after it are
+// carried out all the same. The end of the input changes nothing (a last line without
+// its newline is still carried out).
 //
 // The descriptor is watched by the GUI thread's event loop (no thread of its own) and
 // read only when it has something; destroying the object stops the watching.
