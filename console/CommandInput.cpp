@@ -163,9 +163,29 @@ void CommandInput::TakeLine(std::string line) {
 }
 
 void CommandInput::InTurn(std::function<void()> fn) {
+  waiting_.push_back(std::move(fn));
+  if (turnPosted_) return;
+  turnPosted_ = true;
   // A turn of the event loop of its own, after what came before; also from a modal
   // dialog's loop. Dropped when this object goes first.
-  QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { RunNext(); }, Qt::QueuedConnection);
+}
+
+void CommandInput::RunNext() {
+  turnPosted_ = false;
+  if (waiting_.empty()) return;
+  std::function<void()> fn = std::move(waiting_.front());
+  waiting_.pop_front();
+  // The next line's turn is posted before this one runs, so that a modal dialog this
+  // line opens takes it in its own loop; and posted from within this turn, so that the
+  // loop of a modal dialog this line closes, which ends only once this turn is over,
+  // does not take it: a dialog opened again by the next line would find its last
+  // showing's loop still running.
+  if (!waiting_.empty()) {
+    turnPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { RunNext(); }, Qt::QueuedConnection);
+  }
+  fn();
 }
 
 }  // namespace vesko

@@ -8,17 +8,20 @@
 // IDs are decimal, 1 to 65535; words are separated by blanks, a line may end in CR LF,
 // blank lines are passed over. Every line is carried out on the GUI thread, in order, each
 // in a turn of its own of the event loop, so a line that opens a modal dialog runs that
-// dialog's loop and the next line is carried out from there. A line that is no command,
-// or that names no open dialog or nothing that answers, gets one line on the error
-// output; the lines after it are carried out all the same. The end of the input changes
-// nothing (a last line without its newline is still carried out). Once the main window
-// has ended, the lines still waiting are dropped and the input is no longer read.
+// dialog's loop and the next line is carried out from there; the line after one that
+// closes a modal dialog is carried out once that dialog's loop has ended, and the lines
+// after "退出" not at all. A line that is no command, or that names no open dialog or
+// nothing that answers, gets one line on the error output; the lines after it are
+// carried out all the same. The end of the input changes nothing (a last line without
+// its newline is still carried out). Once the main window has ended, the lines still
+// waiting are dropped and the input is no longer read.
 //
 // The descriptor is watched by the GUI thread's event loop (no thread of its own) and
 // read only when it has something; destroying the object stops the watching.
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,6 +68,7 @@ class CommandInput : public QObject {
   void TakeBytes(const char* data, std::size_t n);
   void TakeLine(std::string line);
   void InTurn(std::function<void()> fn);
+  void RunNext();
   void Stop();
 
   Dialog& main_;
@@ -73,6 +77,8 @@ class CommandInput : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   std::string partial_;  // the start of a line whose newline has not come
   bool overlong_ = false;  // passing over the rest of a line that was too long
+  std::deque<std::function<void()>> waiting_;  // lines read, not yet carried out
+  bool turnPosted_ = false;  // the turn of the first waiting line is in the event queue
 };
 
 }  // namespace vesko

@@ -551,20 +551,10 @@ void CVeskoDlg::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   // The way out may be taken from within a modal window over this one (a test stand's
-  // "退出" comes while a child dialog or a message box shows): each closes, top first,
-  // so that its loop ends and this window's with it; left open, it would keep the
-  // program running with no main window.
-  while (QWidget* top = QApplication::activeModalWidget()) {
-    if (top == this) break;
-    if (auto* child = qobject_cast<Dialog*>(top)) {
-      child->EndDialog(kIdCancel);
-    } else if (auto* box = qobject_cast<QDialog*>(top)) {
-      box->reject();
-    } else {
-      break;
-    }
-    if (QApplication::activeModalWidget() == top) break;  // it would not close
-  }
+  // "退出" comes while a child dialog, a message box or the playback file dialog shows):
+  // each closes, top first, so that its loop ends and this window's with it; left open,
+  // it would keep the program running with no main window.
+  CloseModalWindowsAbove(this);
   if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
   if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);

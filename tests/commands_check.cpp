@@ -3,6 +3,7 @@
 // capture off (1095) with a line that is no command and one for a dialog that is not
 // open in between, then "退出" (1004). Each step is known to be done when the version
 // query (1160) sent after it reaches the sensor, since the lines are carried out in order.
+// Then "退出" over each modal window a line can open.
 //
 //   commands_check PROGRAM
 //
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -159,13 +161,33 @@ std::vector<std::string> ProgramLines(const std::string& text) {
   return lines;
 }
 
+// The program with "--commands", linked to the sensor; null (and a failure) when it did
+// not start or connect.
+std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::TestSensor& sensor) {
+  if (!sensor.StartTcp()) {
+    Fail("the test sensor cannot listen");
+    return nullptr;
+  }
+  auto run = std::make_unique<Program>(
+      program.string(), std::vector<std::string>{"--connect", "127.0.0.1", "--debug-port",
+                                                 std::to_string(sensor.DebugPort()), "--data-port",
+                                                 std::to_string(sensor.DataPort()), "--commands"});
+  if (!run->Started()) {
+    Fail("the program did not start");
+    return nullptr;
+  }
+  if (!sensor.WaitForConnections(true, true, 30s)) {
+    Fail("the program did not connect:\n" + run->Errors());
+    return nullptr;
+  }
+  return run;
+}
+
 void Check(const fs::path& program, const fs::path& home) {
   vesko::sensor::TestSensor sensor;
-  if (!sensor.StartTcp()) return Fail("the test sensor cannot listen");
-  Program run(program.string(), {"--connect", "127.0.0.1", "--debug-port", std::to_string(sensor.DebugPort()),
-                                   "--data-port", std::to_string(sensor.DataPort()), "--commands"});
-  if (!run.Started()) return Fail("the program did not start");
-  if (!sensor.WaitForConnections(true, true, 30s)) return Fail("the program did not connect:\n" + run.Errors());
+  const std::unique_ptr<Program> started = StartLinked(program, sensor);
+  if (!started) return;
+  Program& run = *started;
 
   run.Write("click 1094\nclick 1160\n");
   if (!WaitFor([&] { return VersionQueries(sensor) == 1; })) return Fail("capture start not carried out");
@@ -185,7 +207,9 @@ void Check(const fs::path& program, const fs::path& home) {
   if (HoldsOpen(run.Pid(), recording)) Fail("capture stop did not close the recording");
   if (ReadFile(recording) != frame) Fail("the recording is not the frame sent");
 
-  run.Write("click 1004\n");
+  // A line that comes with "退出" is not carried out once the window has gone: the zone
+  // editor it would open would keep the program running.
+  run.Write("click 1004\nclick 1419\n");
   const int status = run.Wait(60s);
   if (status == -1) return Fail("the program did not end at \"退出\"");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program ended with status " + std::to_string(status));
@@ -195,6 +219,43 @@ void Check(const fs::path& program, const fs::path& home) {
       "vesko: no dialog 138 is open",
   };
   if (ProgramLines(errors) != expected) Fail("stderr is not one line for each faulty line:\n" + errors);
+}
+
+// "退出" while a modal window shows over the main window (a child dialog, the playback
+// file dialog) ends the program: the modal window's own loop must not keep it running.
+// A line for the modal window that nothing answers, carried out from its loop, shows it
+// is open before "退出" is sent.
+void CheckExitOverModal(const fs::path& program) {
+  struct Case {
+    const char* opens;
+    bool linkDown;  // the file dialog is refused while a link is up
+    const char* probe;
+    const char* probeAnswer;
+  } cases[] = {
+      {"click 1272", false, "click 136 9999", "vesko: nothing answers a click on 9999 in dialog 136"},
+      {"click 1305", false, "click 138 9999", "vesko: nothing answers a click on 9999 in dialog 138"},
+      {"click 1419", false, "click 140 9999", "vesko: nothing answers a click on 9999 in dialog 140"},
+      {"click 1096", true, "click 9999", "vesko: nothing answers a click on 9999"},
+  };
+  for (const Case& c : cases) {
+    vesko::sensor::TestSensor sensor;
+    const std::unique_ptr<Program> started = StartLinked(program, sensor);
+    if (!started) return;
+    Program& run = *started;
+    run.Write(std::string(c.linkDown ? "click 1174\n" : "") + c.opens + "\n" + c.probe + "\n");
+    if (!WaitFor([&] { return run.Errors().find(c.probeAnswer) != std::string::npos; })) {
+      Fail(std::string("no modal window open after \"") + c.opens + "\":\n" + run.Errors());
+      continue;
+    }
+    run.Write("click 1004\n");
+    const int status = run.Wait(30s);
+    if (status == -1) {
+      Fail(std::string("the program did not end at \"退出\" over the window of \"") + c.opens + "\"");
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      Fail(std::string("over the window of \"") + c.opens + "\" the program ended with status " +
+           std::to_string(status) + ":\n" + run.Errors());
+    }
+  }
 }
 
 }  // namespace
@@ -218,6 +279,7 @@ int main(int argc, char** argv) {
     Fail("cannot place the program in " + home.string() + ": " + ec.message());
   } else {
     Check(program, home);
+    CheckExitOverModal(program);
   }
   fs::remove_all(home, ec);
   if (g_failures == 0) std::printf("commands_check: passed\n");

@@ -562,6 +562,20 @@ void PostMessage(int dialogId, unsigned msg, uintptr_t wparam, intptr_t lparam) 
   });
 }
 
+void CloseModalWindowsAbove(const QWidget* base) {
+  while (QWidget* top = QApplication::activeModalWidget()) {
+    if (top == base) return;
+    if (auto* dialog = qobject_cast<Dialog*>(top)) {
+      dialog->close();
+    } else if (auto* plain = qobject_cast<QDialog*>(top)) {
+      plain->reject();
+    } else {
+      return;
+    }
+    if (QApplication::activeModalWidget() == top) return;
+  }
+}
+
 // ---- timers ----
 
 void Dialog::SetTimer(int id, int ms) {

@@ -267,4 +267,10 @@ class Dialog : public QDialog {
 // dialog is not open when the message arrives, or has no handler for the number.
 void PostMessage(int dialogId, unsigned msg, uintptr_t wparam = 0, intptr_t lparam = 0);
 
+// Closes the modal windows showing above base (child dialogs, message boxes, file
+// dialogs), the top one first, a dialog as its close box would, the others as cancelled,
+// so that their loops end and base's own loop can. Stops at a window that stays open.
+// GUI thread.
+void CloseModalWindowsAbove(const QWidget* base);
+
 }  // namespace vesko

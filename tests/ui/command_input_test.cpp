@@ -157,6 +157,16 @@ TEST_F(CommandInputTest, ALineReachesTheModalDialogAnEarlierLineOpened) {
   EXPECT_EQ(done, (std::vector<std::string>{"child opens", "child button", "child closed"}));
 }
 
+TEST_F(CommandInputTest, ALineAfterOneThatClosesTheModalDialogRunsOnceItsLoopHasEnded) {
+  // Closed and opened again in one write: the second opening must not be carried out
+  // from the loop of the showing being closed, which is still on the stack then.
+  Write("click 12\nclick 902 21\nclick 12\nclick 902 21\nclick 11\n");
+  ASSERT_TRUE(Done(7));
+  test::ProcessPending();
+  EXPECT_EQ(done, (std::vector<std::string>{"child opens", "child button", "child closed", "child opens",
+                                            "child button", "child closed", "hidden"}));
+}
+
 TEST_F(CommandInputTest, TheEndOfInputCarriesOutALastLineAndChangesNothing) {
   Write("click 11\nclick 11");
   ASSERT_TRUE(Done(1));
