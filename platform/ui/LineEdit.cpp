@@ -11,6 +11,7 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace vesko {
@@ -85,6 +86,13 @@ std::shared_ptr<const LineEdit::Glyphs> GlyphsOf(const QFont& font) {
   std::shared_ptr<const LineEdit::Glyphs>& g = (*cache)[font];
   if (!g) g = MakeGlyphs(font);
   return g;
+}
+
+// The colour the widget's background is filled with, when it fills it with one opaque colour.
+std::optional<QColor> SolidGround(const QWidget& w) {
+  const QBrush ground = w.palette().brush(w.backgroundRole());
+  if (!w.autoFillBackground() || ground.style() != Qt::SolidPattern || !ground.isOpaque()) return std::nullopt;
+  return ground.color();
 }
 
 qreal WidthOf(const LineEdit::Glyphs& g, const QString& text) {
@@ -175,8 +183,19 @@ void LineEdit::paintEvent(QPaintEvent* e) {
   const QFontMetrics fm = fontMetrics();
   const QRect area = TextArea(panel);
   const QRect line = LineRect(area, fm.height());
+  // With a filled background the edit covers all of itself: the frame's picture holds the
+  // background, and QLineEdit's way gets it filled here. Qt then need not fill it first
+  // (an opaque edit is painted alone either way; only that fill is saved).
+  const std::optional<QColor> ground = SolidGround(*this);
+  const bool filled = ground.has_value();
+  if (testAttribute(Qt::WA_OpaquePaintEvent) != filled) {
+    setAttribute(Qt::WA_OpaquePaintEvent, filled);
+    // No longer filled: what lies behind the edit shows through next time.
+    if (!filled) update();
+  }
   if (!g || qRound(WidthOf(*g, shown)) + 1 > line.width()) {
     Commit();
+    if (filled) QPainter(this).fillRect(e->rect(), *ground);
     QLineEdit::paintEvent(e);
     return;
   }
@@ -208,15 +227,15 @@ void LineEdit::paintEvent(QPaintEvent* e) {
 const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel) {
   // A filled background is put into the picture: the frame's soft edges are then blended
   // onto it just as when the style draws on the widget, to the last bit.
-  const QBrush ground = palette().brush(backgroundRole());
-  const bool filled = autoFillBackground() && ground.style() == Qt::SolidPattern && ground.isOpaque();
+  const std::optional<QColor> ground = SolidGround(*this);
+  const bool filled = ground.has_value();
   const FrameKey key{panel.rect.size(), panel.state, panel.palette.cacheKey(), style(), font(), panel.lineWidth,
                      devicePixelRatio(),  filled};
   if (!(key == frameKey_) || frame_.isNull()) {
     frameKey_ = key;
     frame_ = QPixmap(key.size * key.ratio);
     frame_.setDevicePixelRatio(key.ratio);
-    frame_.fill(filled ? ground.color() : QColor(Qt::transparent));
+    frame_.fill(filled ? *ground : QColor(Qt::transparent));
     QPainter p(&frame_);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
   }
