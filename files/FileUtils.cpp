@@ -200,6 +200,19 @@ bool FileUtils::OpenArchiveForWrite(const std::string& name, bool relative, bool
   return true;
 }
 
+bool FileUtils::CreateArchiveForWrite(const std::string& name, bool relative) {
+  CloseFile();
+  MakeFoldersFor(name, relative);
+  const std::string path = Resolve(name, relative);
+  do {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return false;
+  archive_ = std::make_unique<Archive>();
+  archive_->storing = true;
+  return true;
+}
+
 bool FileUtils::OpenArchiveForRead(const std::string& name, bool relative) {
   CloseFile();
   const std::string path = Resolve(name, relative);

@@ -37,6 +37,10 @@ class FileUtils {
   // with append set an existing file is kept and written at its end, else it is
   // created or emptied.
   bool OpenArchiveForWrite(const std::string& name, bool relative, bool append);
+  // Writing to a file made by this call only: false, with errno EEXIST, when anything
+  // already has the name (a file another writer has just made, a link), which is left
+  // as it is.
+  bool CreateArchiveForWrite(const std::string& name, bool relative);
   bool OpenFileForWrite(const std::string& name, bool relative, bool append);
   // Reading through an archive; a missing file is created empty (no folders are made).
   bool OpenArchiveForRead(const std::string& name, bool relative);

@@ -1,6 +1,8 @@
 #include "files/WaveCapture.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "protocol/Shared.h"
 
@@ -11,6 +13,8 @@ std::atomic<int> g_bNewWaveFile{0};
 namespace {
 constexpr const char* kCaptureStopped = "\n接收波形结束!\n";
 constexpr const char* kReceivingWave = "正在接收波形：";
+// Names taken under our hands before a capture gives up opening its recording.
+constexpr int kNameTries = 100;
 }  // namespace
 
 std::string WaveFileName(std::time_t when, const std::function<bool(const std::string&)>& exists) {
@@ -60,12 +64,24 @@ void WaveCapture::NewFile() {
   const std::string root = o_.dataDir ? o_.dataDir() : FileUtils::GetDataDir();
   m_pWaveFile = std::make_unique<FileUtils>(root);
   const std::string folder = std::string(g_strDataDir) + kRawWaveDir;
-  const std::string name = WaveFileName(o_.now ? o_.now() : std::time(nullptr),
-                                        [&](const std::string& n) { return m_pWaveFile->FileExists(folder + n, true); });
+  const std::time_t when = o_.now ? o_.now() : std::time(nullptr);
+  // The recording is made by this capture alone: a name that something has taken since
+  // it was looked at (another instance of the program starting a capture in the same
+  // second, a link left there) moves on to the next one, instead of being emptied or
+  // followed.
+  std::set<std::string> taken;
+  std::string name;
+  for (int tries = 0;; ++tries) {
+    name = WaveFileName(when, [&](const std::string& n) {
+      return taken.count(n) != 0 || m_pWaveFile->FileExists(folder + n, true);
+    });
+    failed_ = !m_pWaveFile->CreateArchiveForWrite(folder + name, true);
+    if (!failed_ || errno != EEXIST || tries >= kNameTries) break;
+    taken.insert(name);
+  }
   path_ = m_pWaveFile->GetAppDir() + folder + name;
   written_ = 0;
   Log().Write(LogTarget::Main, kReceivingWave + name);
-  failed_ = !m_pWaveFile->OpenArchiveForWrite(folder + name, true, false);
   if (failed_) Log().Write(LogTarget::Main, "\n波形文件打开失败，不记录波形：" + path_ + "\n");
 }
 

@@ -126,6 +126,22 @@ TEST(WaveCapture, CapturesInTheSameSecondGetTheNextFreeName) {
             "LMS_V1_2015_06_30_14_05_09_001_012.kpt");
 }
 
+// A name taken between the look and the open (here by a link that leads nowhere, which
+// the look does not see) is neither followed nor emptied: the recording takes the next.
+TEST(WaveCapture, ANameTakenUnderItsHandsIsPassedOver) {
+  Rig r;
+  fs::create_directories(Raw(r.dir));
+  const fs::path elsewhere = r.dir / "elsewhere.kpt";
+  fs::create_symlink(elsewhere, Raw(r.dir) / "LMS_V1_2015_06_30_14_05_09_001.kpt");
+  r.capture.Start();
+  r.Send(ScanFrame(1, 20));
+  r.capture.Stop();
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_EQ(r.capture.Path(), (Raw(r.dir) / "LMS_V1_2015_06_30_14_05_09_001_001.kpt").string());
+  EXPECT_EQ(ReadAll(Raw(r.dir) / "LMS_V1_2015_06_30_14_05_09_001_001.kpt").size(), 20u);
+  EXPECT_EQ(r.log.Texts().front(), "正在接收波形：LMS_V1_2015_06_30_14_05_09_001_001.kpt");
+}
+
 TEST(WaveCapture, ARecordingThatCannotBeOpenedIsLoggedAndTakesNothing) {
   Rig r;
   std::ofstream(r.dir.Dir() + "data") << "a file where the folder should be";
