@@ -145,14 +145,8 @@ int main(int argc, char** argv) {
           if (w != &dlg && w->isVisible() && qobject_cast<vesko::Dialog*>(w)) top = w;
       if (!top) top = &dlg;
       const bool saved = top->grab().save(QString::fromStdString(screenshot), "PNG");
-      // Child dialogs close first, each by its own way out, so their loops end.
-      while (QWidget* w = QApplication::activeModalWidget()) {
-        if (w == &dlg) break;
-        if (auto* child = qobject_cast<vesko::Dialog*>(w)) child->EndDialog(vesko::kIdCancel);
-        else if (auto* plain = qobject_cast<QDialog*>(w)) plain->reject();
-        else break;
-      }
       std::fprintf(stderr, saved ? "vesko: saved %s\n" : "vesko: could not save %s\n", screenshot.c_str());
+      // The way out closes the child dialogs over the window first, so their loops end.
       dlg.Shutdown();
     });
   }
