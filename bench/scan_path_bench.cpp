@@ -19,12 +19,14 @@
 // (when one is installed) and draws into it through the xcb platform.
 //
 //   scan_path_bench [--seconds S] [--runs N] [--display offscreen|x|both] [--case K]
-//                   [--noise CM]
+//                   [--noise CM] [--events]
 //     --seconds  measured time of one run of one case (5 by default)
 //     --runs     runs of each case, interleaved (5 by default)
 //     --display  where the window draws (both by default; "x" needs Xvfb)
 //     --case     only the K-th case of the table (from 0), e.g. under a profiler
 //     --noise    the moving scans' noise per point, cm (2 by default)
+//     --events   also print the GUI thread's CPU time per event it handled, by receiver
+//                and event type (where a scan's time goes, without a profiler's cost)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +43,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <map>
 #include <vector>
 
 #include "console/ChartViews.h"
@@ -64,6 +67,7 @@ struct Settings {
   std::string display = "both";
   int only = -1;  // one case alone (0-7, in the order of the table), for a profiler
   int noise = 2;
+  bool events = false;  // the GUI thread's time per event, printed at the end
 };
 
 double CpuSeconds() {
@@ -265,6 +269,44 @@ T Pick(std::vector<T> v, double q) {
   return v[std::size_t(q * double(v.size() - 1) + 0.5)];
 }
 
+// The GUI thread's CPU time per event it handles, by receiver class, object name and
+// event type, nested events with their depth (--events): where a scan's time goes in
+// the running window, where a profiler's sampling would change what it measures.
+class EventTimingApp : public QApplication {
+ public:
+  EventTimingApp(int& argc, char** argv, bool on) : QApplication(argc, argv), on_(on) {}
+  ~EventTimingApp() override {
+    if (!on_) return;
+    std::printf("\nGUI thread CPU per event (depth, receiver, name, event type): total, count, per event\n");
+    for (const auto& [key, t] : times_)
+      if (t.seconds >= 0.001)
+        std::printf("%-60s %8.1f ms %7ld %8.1f us\n", key.c_str(), t.seconds * 1e3, t.count, t.seconds * 1e6 / double(t.count));
+  }
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!on_) return QApplication::notify(receiver, event);
+    ++depth_;
+    // Taken first: the event may delete its receiver.
+    const std::string key = std::to_string(depth_) + " " + receiver->metaObject()->className() + " " +
+                            receiver->objectName().toStdString() + " " + std::to_string(int(event->type()));
+    const double t0 = ThreadCpuSeconds();
+    const bool done = QApplication::notify(receiver, event);
+    Timing& t = times_[key];
+    t.seconds += ThreadCpuSeconds() - t0;
+    ++t.count;
+    --depth_;
+    return done;
+  }
+
+ private:
+  struct Timing {
+    double seconds = 0;
+    long count = 0;
+  };
+  bool on_;
+  int depth_ = 0;
+  std::map<std::string, Timing> times_;
+};
+
 int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
   // The sensors are forked before any thread of ours exists.
   const vesko::sensor::ScanMotion moving{true, set.noise};
@@ -288,7 +330,7 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
     // Our options are not Qt's ("-display" is one of its own).
     int qtArgc = 1;
     char* qtArgv[] = {argv0, nullptr};
-    QApplication app(qtArgc, qtArgv);
+    EventTimingApp app(qtArgc, qtArgv, set.events);
     vesko::ApplyAppFont(app);
     vesko::CVeskoDlg dlg;
     dlg.Create();
@@ -385,7 +427,8 @@ int RunChild(const char* self, const Settings& set, const std::string& display) 
   if (pid == 0) {
     const std::string only = std::to_string(set.only), noise = std::to_string(set.noise);
     execl(self, self, "--seconds", seconds.c_str(), "--runs", runs.c_str(), "--display", display.c_str(), "--case",
-          only.c_str(), "--noise", noise.c_str(), static_cast<char*>(nullptr));
+          only.c_str(), "--noise", noise.c_str(), set.events ? "--events" : static_cast<char*>(nullptr),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -397,9 +440,15 @@ int RunChild(const char* self, const Settings& set, const std::string& display) 
 
 int main(int argc, char** argv) {
   Settings set;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string opt = argv[i];
-    if (opt == "--seconds")
+    if (opt == "--events") {
+      set.events = true;
+      --i;
+    } else if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s: a value is missing\n", opt.c_str());
+      return 2;
+    } else if (opt == "--seconds")
       set.seconds = std::max(0.5, std::atof(argv[i + 1]));
     else if (opt == "--runs")
       set.runs = std::max(1, std::atoi(argv[i + 1]));
@@ -410,7 +459,7 @@ int main(int argc, char** argv) {
     else if (opt == "--noise")
       set.noise = std::clamp(std::atoi(argv[i + 1]), 0, 1000);
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K] [--noise CM]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--display offscreen|x|both] [--case K] [--noise CM] [--events]\n", argv[0]);
       return 2;
     }
   }

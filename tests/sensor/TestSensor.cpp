@@ -494,7 +494,9 @@ void TestSensor::Loop(std::stop_token stop) {
       add(c->fd, short((c->paused ? 0 : POLLIN) | (c->out.empty() ? 0 : POLLOUT)));
     int timeout = 50;
     if (streamPeriod_.count() > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextScan_ - std::chrono::steady_clock::now());
+      // Rounded up: rounded down, the last millisecond before a scan would be spent
+      // polling with no wait at all, over and over.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextScan_ - std::chrono::steady_clock::now());
       timeout = int(std::clamp<int64_t>(left.count(), 0, 50));
     }
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
