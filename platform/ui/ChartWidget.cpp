@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -205,12 +207,7 @@ bool ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio, c
   bool renewed = false;
   Refresh(size, pixelRatio, renewed);
   const QRect all(QPoint(0, 0), size);
-  for (const QRect& rect : region.isEmpty() ? QRegion(all) : region) {
-    const QRect r = rect & all;
-    if (!r.isEmpty())
-      p.drawImage(QPointF(r.topLeft()), picture_,
-                  QRectF(r.x() * pixelRatio, r.y() * pixelRatio, r.width() * pixelRatio, r.height() * pixelRatio));
-  }
+  Redraw(p, region.isEmpty() ? QRegion(all) : region & all);
   return renewed;
 }
 
@@ -233,7 +230,7 @@ uint64_t Signature(const Item& it) {
 QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed) {
   LayerKey key = KeyFor(size, ratio);
   layerRenewed = layer_.isNull() || !(key == layerKey_);
-  if (!layerRenewed && !picture_.isNull() && pictureRevision_ == model_.Revision()) return {};
+  if (!layerRenewed && screenRevision_ == model_.Revision()) return {};
   if (layerRenewed) {
     layer_ = QImage(size * ratio, QImage::Format_RGB32);
     layer_.setDevicePixelRatio(ratio);
@@ -242,7 +239,7 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
     DrawLayer(lp, size, true);  // nothing else reaches the legend: it can go first
     lp.end();
     // The inside of the plot is all white in the flat views: found once here.
-    layerWhite_ = ratio == 1 && layer_.format() == QImage::Format_RGB32 ? PlotArea(size).adjusted(1, 1, -1, -1) : QRect();
+    layerWhite_ = ratio == 1 ? PlotArea(size).adjusted(1, 1, -1, -1) : QRect();
     for (int y = layerWhite_.top(); y <= layerWhite_.bottom() && !layerWhite_.isEmpty(); ++y) {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(layer_.constScanLine(y));
       if (!std::all_of(row + layerWhite_.left(), row + layerWhite_.right() + 1, [](uint32_t v) { return v == kWhite; }))
@@ -269,29 +266,25 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
       tiles_.Mark(QRect(pt.x - kPointerRadius, pt.y - kPointerRadius, d, d) & plot, ChartTiles::Place(pt.x, pt.y),
                   pt.color);
   }
-  // The axes are few: each that is not on the picture as it stands is redrawn over its
+  // The axes are few: each that is not on the screen as it stands is redrawn over its
   // own box, and so is the box of each that goes. A grid line that moves by a pixel
   // costs two lines, not rows of tiles.
   QRegion axesMoved;
-  axesBefore_.swap(axesOnPicture_);
-  axesOnPicture_.clear();
+  axesBefore_.swap(axesOnScreen_);
+  axesOnScreen_.clear();
   for (const AxisItem& it : axes_)
-    axesOnPicture_.push_back({Signature(it), it.kind == AxisItem::Grid && FillsGrid() ? LinePixels(it) : it.box});
-  for (const auto* from : {&axesOnPicture_, &axesBefore_}) {
-    const auto* other = from == &axesOnPicture_ ? &axesBefore_ : &axesOnPicture_;
+    axesOnScreen_.push_back({Signature(it), it.kind == AxisItem::Grid && FillsGrid() ? LinePixels(it) : it.box});
+  for (const auto* from : {&axesOnScreen_, &axesBefore_}) {
+    const auto* other = from == &axesOnScreen_ ? &axesBefore_ : &axesOnScreen_;
     for (const DrawnItem& d : *from)
       if (std::none_of(other->begin(), other->end(), [&](const DrawnItem& o) { return o.signature == d.signature; }))
         axesMoved += d.box;
   }
   // Value marks stand anywhere over the points: while they are shown, or were, the
-  // whole picture is drawn.
+  // whole chart is drawn.
   const bool marks = series.Shown() && series.MarksVisible();
-  const bool whole = layerRenewed || picture_.size() != layer_.size() || marks || marksInPicture_;
-  if (picture_.size() != layer_.size() || picture_.devicePixelRatio() != ratio) {
-    picture_ = QImage(layer_.size(), layer_.format());
-    picture_.setDevicePixelRatio(ratio);
-  }
-  QRegion region = whole ? QRegion(all) : (ChartTiles::Differing(pictureTiles_, tiles_) | axesMoved) & all;
+  const bool whole = layerRenewed || marks || marksOnScreen_;
+  QRegion region = whole ? QRegion(all) : (ChartTiles::Differing(screenTiles_, tiles_) | axesMoved) & all;
   // A line the painter draws is drawn whole or not at all, so that no clip cuts it.
   for (bool grown = !whole; grown;) {
     grown = false;
@@ -302,41 +295,59 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
         grown = true;
       }
   }
-  if (!region.isEmpty()) Redraw(region, plot, axes_, points);
-  if (marks) {
-    QPainter mp(&picture_);
-    Prepare(mp);
-    DrawMarks(mp, plot, m);
-  }
-  std::swap(pictureTiles_, tiles_);
-  pictureRevision_ = model_.Revision();
-  marksInPicture_ = marks;
+  std::swap(screenTiles_, tiles_);
+  screenRevision_ = model_.Revision();
+  marksOnScreen_ = marks;
   return region;
 }
 
 QRect ChartWidget::LinePixels(const AxisItem& line) { return QRect(line.line.p1(), line.line.p2()).normalized(); }
 
-bool ChartWidget::Direct() const {
-  return picture_.devicePixelRatio() == 1 && picture_.format() == QImage::Format_RGB32 &&
-         layer_.format() == picture_.format();
+ChartWidget::Pixels ChartWidget::PixelsOf(QPainter& p) const {
+  // The painter's own device, and where the widget's origin lies on it: on screen, the
+  // window's backing store, which Qt hands a widget's paint with a shift and a clip.
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || layer_.devicePixelRatio() != 1) return {};
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return {};
+  QImage* image = static_cast<QImage*>(device);
+  const QImage::Format f = image->format();
+  if (image->devicePixelRatio() != 1 ||
+      (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+    return {};
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return {};
+  Pixels px;
+  px.origin = QPoint(int(t.dx()), int(t.dy()));
+  // Only what Qt lets this paint touch: the image, within the clip it set for the paint.
+  px.allowed = QRegion(image->rect());
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) px.allowed &= system;
+  px.allowed.translate(-px.origin);
+  px.bits = image->bits();
+  px.stride = image->bytesPerLine();
+  return px;
 }
 
-bool ChartWidget::FillsGrid() const { return Direct() && LinesAreTheirPixels(); }
+bool ChartWidget::FillsGrid() const { return layer_.devicePixelRatio() == 1 && LinesAreTheirPixels(); }
 
-void ChartWidget::Redraw(const QRegion& region, const QRect& plot, const AxisItems& axes, const PlacedPoints& points) {
+void ChartWidget::Redraw(QPainter& p, QRegion region) {
   // In three passes, so that every pixel is covered in the order of a whole redraw: the
   // layer over the region, each axis item that meets the region drawn once, clipped to
-  // where it meets it, then the sprites. At one pixel per pixel into a picture of
-  // 32-bit pixels the layer's rows are copied, grid lines filled in and the sprites'
-  // pixels set straight; otherwise the painter does these too.
-  const qreal ratio = picture_.devicePixelRatio();
-  const bool direct = Direct();
-  uchar* const bits = picture_.bits();
-  const qsizetype stride = picture_.bytesPerLine();
-  auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
+  // where it meets it, then the sprites. Into 32-bit pixels at one pixel per pixel (the
+  // backing store of a window on screen) the layer's rows are copied, grid lines filled
+  // in and the sprites' pixels set straight; otherwise the painter does these too.
+  const QSize size = layerKey_.size;
+  const QRect plot = PlotArea(size);
+  const qreal ratio = layer_.devicePixelRatio();
+  const Pixels px = PixelsOf(p);
+  const bool direct = px.bits != nullptr;
+  if (direct) region &= px.allowed;
+  if (region.isEmpty()) return;
+  auto row = [&](int y) { return reinterpret_cast<uint32_t*>(px.bits + (y + px.origin.y()) * px.stride) + px.origin.x(); };
   const uchar* const layerBits = layer_.constBits();
   const qsizetype layerStride = layer_.bytesPerLine();
-  QPainter p(&picture_);
+  p.save();
   Prepare(p);
 
   for (const QRect& r : region) {
@@ -361,13 +372,19 @@ void ChartWidget::Redraw(const QRegion& region, const QRect& plot, const AxisIte
     }
   }
 
-  for (const AxisItem& it : axes) {
+  const bool fillGrid = FillsGrid();
+  for (const AxisItem& it : axes_) {
     if (!region.intersects(it.box)) continue;
     const QRegion clip = region & it.box;
-    if (it.kind == AxisItem::Grid && FillsGrid()) {
+    if (it.kind == AxisItem::Grid && fillGrid) {
       const QRect pixels = LinePixels(it);
       for (const QRect& rect : clip) {
         const QRect r = rect & pixels;
+        if (!direct) {
+          p.setClipping(false);
+          p.fillRect(r, QColor::fromRgb(kGridPixel));
+          continue;
+        }
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill(row(y) + r.left(), row(y) + r.right() + 1, kGridPixel);
       }
       continue;
@@ -378,48 +395,76 @@ void ChartWidget::Redraw(const QRegion& region, const QRect& plot, const AxisIte
 
   // The rects come in bands of equal top, left to right; each band's points keep their
   // order, so sprites that overlap cover each other as in a whole paint.
-  if (!model_.Series0().Shown()) return;
-  SpritePainter sprites(*this, p);
-  const std::vector<SpritePixel>* pixels = nullptr;
-  ChartColor pixelsColor = 0;
-  std::vector<const PlacedPoint*> band;
-  for (const QRect *r = region.begin(), *end = region.end(); r != end;) {
-    const QRect* bandEnd = r;
-    int bottom = r->bottom();
-    for (; bandEnd != end && bandEnd->top() == r->top(); ++bandEnd) bottom = std::max(bottom, bandEnd->bottom());
-    band.clear();
-    for (const PlacedPoint& pt : points)
-      if (pt.y + kPointerRadius >= r->top() && pt.y - kPointerRadius <= bottom) band.push_back(&pt);
-    for (; r != bandEnd; ++r) {
-      const QRect clip = *r & plot;
-      if (clip.isEmpty()) continue;
-      for (const PlacedPoint* pt : band) {
-        if (pt->x + kPointerRadius < clip.left() || pt->x - kPointerRadius > clip.right()) continue;
-        if (direct && (!pixels || pt->color != pixelsColor)) {
-          pixels = &OpaquePixels(pt->color);
-          pixelsColor = pt->color;
-        }
-        if (!direct || pixels->empty()) {
-          p.setClipRect(clip);
-          sprites.Draw(*pt);
-          continue;
-        }
-        const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
-        for (const SpritePixel& px : *pixels) {
-          const int x = x0 + px.dx, y = y0 + px.dy;
-          if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()) row(y)[x] = px.value;
+  const ChartSeries& series = model_.Series0();
+  if (series.Shown()) {
+    SpritePainter sprites(*this, p);
+    const std::vector<SpritePixel>* pixels = nullptr;
+    ChartColor pixelsColor = 0;
+    // The points by the row of their centre, over the rows where a sprite can reach
+    // into the plot, so that a band finds its own without looking at every point.
+    const int top = plot.top() - kPointerRadius, rows = plot.height() + 2 * kPointerRadius;
+    auto rowOf = [&](const PlacedPoint& pt) { return pt.y - top; };
+    rowStart_.assign(std::size_t(rows) + 1, 0);
+    for (const PlacedPoint& pt : placed_)
+      if (rowOf(pt) >= 0 && rowOf(pt) < rows) ++rowStart_[std::size_t(rowOf(pt)) + 1];
+    for (int y = 0; y < rows; ++y) rowStart_[std::size_t(y) + 1] += rowStart_[std::size_t(y)];
+    byRow_.resize(std::size_t(rowStart_[std::size_t(rows)]));
+    rowFill_.assign(rowStart_.begin(), rowStart_.end() - 1);
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      const int row = rowOf(placed_[i]);
+      if (row >= 0 && row < rows) byRow_[std::size_t(rowFill_[std::size_t(row)]++)] = int(i);
+    }
+    std::vector<int>& band = band_;
+    for (const QRect *r = region.begin(), *end = region.end(); r != end;) {
+      const QRect* bandEnd = r;
+      int bottom = r->bottom();
+      for (; bandEnd != end && bandEnd->top() == r->top(); ++bandEnd) bottom = std::max(bottom, bandEnd->bottom());
+      // The band's points in the order added: sprites that overlap cover each other as
+      // in a whole paint.
+      band.clear();
+      const int first = std::max(r->top() - kPointerRadius - top, 0);
+      const int last = std::min(bottom + kPointerRadius - top, rows - 1);
+      if (first <= last)
+        band.insert(band.end(), byRow_.begin() + rowStart_[std::size_t(first)],
+                    byRow_.begin() + rowStart_[std::size_t(last) + 1]);
+      std::sort(band.begin(), band.end());
+      for (; r != bandEnd; ++r) {
+        const QRect clip = *r & plot;
+        if (clip.isEmpty()) continue;
+        for (const int index : band) {
+          const PlacedPoint* pt = &placed_[std::size_t(index)];
+          if (pt->x + kPointerRadius < clip.left() || pt->x - kPointerRadius > clip.right()) continue;
+          if (direct && (!pixels || pt->color != pixelsColor)) {
+            pixels = &OpaquePixels(pt->color);
+            pixelsColor = pt->color;
+          }
+          if (!direct || pixels->empty()) {
+            p.setClipRect(clip);
+            sprites.Draw(*pt);
+            continue;
+          }
+          const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
+          for (const SpritePixel& sp : *pixels) {
+            const int x = x0 + sp.dx, y = y0 + sp.dy;
+            if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()) row(y)[x] = sp.value;
+          }
         }
       }
     }
+    if (series.MarksVisible()) {
+      p.setClipRegion(region);
+      DrawMarks(p, plot, MappingFor(size));
+    }
   }
+  p.restore();
 }
 
 void ChartWidget::UpdateChanged() {
   updateQueued_ = false;
   if (!isVisible()) return;  // drawn when it is shown: that paints it all
   bool renewed = false;
-  const QRegion redrawn = Refresh(size(), devicePixelRatioF(), renewed);
-  if (!redrawn.isEmpty()) update(redrawn);
+  const QRegion changed = Refresh(size(), devicePixelRatioF(), renewed);
+  if (!changed.isEmpty()) update(changed);
 }
 
 void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
@@ -600,7 +645,7 @@ void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& 
   const ChartSeries& s = model_.Series0();
   const QFontMetrics metrics(p.font());
   p.save();
-  p.setClipRect(plot);
+  p.setClipRect(plot, Qt::IntersectClip);
   const QColor red = ToQColor(kChartRed);
   for (std::size_t i = 0; i < s.Count(); ++i) {
     const ChartPoint& pt = s.Point(i);
@@ -644,12 +689,12 @@ void ChartWidget::DrawLegend(QPainter& p) const {
 void ChartWidget::paintEvent(QPaintEvent* event) {
   ++paintCount_;
   QPainter p(this);
-  // Brought up to date first: what that redraws beyond this paint is painted next.
+  // Brought up to date first: what changed beyond this paint is painted next.
   bool renewed = false;
-  const QRegion redrawn = Refresh(size(), devicePixelRatioF(), renewed);
-  PaintFrame(p, size(), devicePixelRatioF(), event->region());
+  const QRegion changed = Refresh(size(), devicePixelRatioF(), renewed);
+  Redraw(p, event->region() & rect());
   p.end();
-  const QRegion rest = redrawn - event->region();
+  const QRegion rest = changed - event->region();
   if (!rest.isEmpty()) update(rest);
 }
 

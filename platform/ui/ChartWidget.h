@@ -3,16 +3,14 @@
 // many points arrive in between. Rendering depends only on the model and the size, so
 // tests render into a QImage and look for the points where the mapping puts them.
 //
-// The widget keeps the chart as it shows it in an image of its own, of 32-bit pixels as
-// the window's backing store keeps them, and a paint copies its area from there. A change
-// redraws into that image only what it changed: the tiles whose points changed
-// (ChartTiles), and the boxes of the grid lines and axis labels that an axis range
-// moved. What the fixed layer holds (background, frame, title, legend) is copied from
-// its image, which is renewed only when what it shows changes (the size, the view, the
-// legend); the axes and the points are drawn over it. Points that stay where they
-// stood, in their colour and order, and grid lines and labels that stay on their
-// pixels, cost no drawing and no paint. The picture equals a whole redraw (Render)
-// pixel for pixel.
+// A change repaints only what it changed: the tiles whose points changed (ChartTiles),
+// and the boxes of the grid lines and axis labels that an axis range moved. A paint
+// draws its area straight into the window's backing store: the fixed layer (background,
+// frame, title, legend) copied from its image, which is renewed only when what it shows
+// changes (the size, the view, the legend), then the axes and the points over it. Points
+// that stay where they stood, in their colour and order, and grid lines and labels that
+// stay on their pixels, cost no drawing and no paint. What a paint leaves equals a
+// whole redraw (Render) pixel for pixel.
 #pragma once
 
 #include <QFont>
@@ -51,9 +49,9 @@ class ChartWidget : public QWidget {
   // Draws the whole chart over (0, 0, size), every part anew.
   void Render(QPainter& painter, const QSize& size) const;
   QImage RenderImage(const QSize& size) const;
-  // Draws the chart as a paint does: the kept picture is brought up to date for the size
-  // (the fixed layer renewed first when it no longer fits), then the region (all when
-  // empty) is copied from it. Returns whether the layer was renewed.
+  // Draws the chart as a paint does: brought up to date for the size (the fixed layer
+  // renewed first when it no longer fits), then the region (all when empty) drawn from
+  // the layer, the axes and the points. Returns whether the layer was renewed.
   bool PaintFrame(QPainter& painter, const QSize& size, qreal pixelRatio = 1, const QRegion& region = {});
   // How often the fixed layer was drawn anew.
   int LayerRenewals() const { return layerRenewals_; }
@@ -125,21 +123,31 @@ class ChartWidget : public QWidget {
   class SpritePainter;
   // The marks, clipped to the plot.
   void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const;
-  // Brings the kept picture up to date for size and ratio: redraws the tiles whose
-  // content changed (all of it after the layer was renewed, or while value marks are or
-  // were shown). Returns the area redrawn; sets layerRenewed.
+  // Brings the chart up to date for size and ratio: the layer, the axes and the points'
+  // places, and what each tile shows. Returns the area whose pixels changed since the
+  // last call (all of it after the layer was renewed, or while value marks are or were
+  // shown); sets layerRenewed.
   QRegion Refresh(const QSize& size, qreal ratio, bool& layerRenewed);
-  // Whether the picture takes pixels written straight (one pixel per pixel, 32 bits
-  // each), and whether grid lines are then filled in rather than drawn.
-  bool Direct() const;
+  // The pixels of the painter's device when they can be written straight (32 bits each,
+  // one per pixel, the painter only shifting): where the widget's origin lies on them
+  // and the part of the widget a paint may touch. bits is null otherwise.
+  struct Pixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QPoint origin;
+    QRegion allowed;
+  };
+  Pixels PixelsOf(QPainter& p) const;
+  // Whether grid lines are filled in as rects rather than drawn.
   bool FillsGrid() const;
-  // Redraws region of the kept picture: the layer, the axes and the points over it.
-  void Redraw(const QRegion& region, const QRect& plot, const AxisItems& axes, const PlacedPoints& points);
+  // Draws region (widget coordinates) with p as it stands after Refresh: the layer, the
+  // axes and the points over it.
+  void Redraw(QPainter& p, QRegion region);
   // Asks for the repaint the changes since the last call need.
   void UpdateChanged();
   const QImage& PointerSprite(ChartColor color) const;
   // The sprite's pixels as (dx, dy, value) from its top left corner, when each is either
-  // left alone or set outright (then written straight into the picture); empty otherwise.
+  // left alone or set outright (then written straight into the pixels); empty otherwise.
   struct SpritePixel {
     int dx, dy;
     uint32_t value;
@@ -156,20 +164,23 @@ class ChartWidget : public QWidget {
   LayerKey layerKey_;
   QRect layerWhite_;  // a part of the layer known to be plain white, or none
   int layerRenewals_ = 0;
-  // The chart as shown, what each of its tiles holds, and what it was drawn from.
-  QImage picture_;
-  ChartTiles pictureTiles_;
-  uint64_t pictureRevision_ = 0;
-  bool marksInPicture_ = false;
-  // The axis items on the picture, as their signatures and boxes, and those before.
+  // What each tile on screen shows once the repaints asked for are done, and the model
+  // revision it shows.
+  ChartTiles screenTiles_;
+  uint64_t screenRevision_ = 0;
+  bool marksOnScreen_ = false;
+  // The axis items on screen, as their signatures and boxes, and those before.
   struct DrawnItem {
     uint64_t signature;
     QRect box;
   };
-  std::vector<DrawnItem> axesOnPicture_, axesBefore_;
+  std::vector<DrawnItem> axesOnScreen_, axesBefore_;
   AxisItems axes_;     // scratch, kept for its storage
   ChartTiles tiles_;  // the same
   PlacedPoints placed_;
+  // Scratch of a paint, kept for its storage: the indexes of placed_ by plot row (where
+  // each row's begin), and a band's.
+  std::vector<int> byRow_, rowStart_, rowFill_, band_;
   uint64_t placedRevision_ = 0;
   QSize placedSize_;
   bool updateQueued_ = false;

@@ -496,6 +496,53 @@ TEST(ChartWidget, PartialChangeRepaintsLessThanThePlot) {
 }
 
 
+// In a window the chart sits at a shift in the window's stored image, and a paint
+// writes its pixels there itself: they land at the chart's place, and not on a widget
+// over part of it. After each scan the window holds the chart as a whole redraw where
+// it shows, and the widget over it untouched.
+TEST(ChartWidget, InAWindowPaintsOnlyWhereItShows) {
+  QWidget window;
+  window.resize(1100, 400);
+  QPalette grey;
+  grey.setColor(QPalette::Window, QColor(90, 90, 90));
+  window.setPalette(grey);
+  window.setAutoFillBackground(true);
+  auto* chart = new ChartWidget(&window);
+  chart->setGeometry(37, 41, 980, 300);
+  auto* over = new QWidget(&window);  // opaque, over the plot's middle
+  QPalette blue;
+  blue.setColor(QPalette::Window, QColor(0, 0, 200));
+  over->setPalette(blue);
+  over->setAutoFillBackground(true);
+  over->setGeometry(400, 150, 200, 90);
+  over->raise();
+  window.show();
+  ASSERT_TRUE(test::ProcessUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+  ChartModel& model = chart->Model();
+  ApplyPolarView(model);
+  sensor::MovingRoom room(2);
+  const QRect overOnChart = over->geometry().translated(-chart->pos());
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, 0.3 * i);
+    std::vector<double> x, y;
+    for (int k = 0; k < 541; ++k) {
+      x.push_back(-45 + k * 0.5);
+      y.push_back(d[k]);
+    }
+    model.Series0().AddArray(541, y.data(), x.data());
+    test::ProcessPending();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage redrawn = chart->RenderImage(chart->size());
+    for (int py = 0; py < chart->height(); ++py)
+      for (int px = 0; px < chart->width(); ++px) {
+        const QRgb want = overOnChart.contains(px, py) ? qRgb(0, 0, 200) : redrawn.pixel(px, py);
+        ASSERT_EQ(shown.pixel(chart->x() + px, chart->y() + py), want) << "scan " << i << " at " << px << "," << py;
+      }
+    ASSERT_EQ(shown.pixel(10, 10), qRgb(90, 90, 90)) << "the window around the chart";
+    ASSERT_EQ(shown.pixel(chart->geometry().right() + 5, 200), qRgb(90, 90, 90));
+  }
+}
+
 // The main window's template builds in the dialog framework: every control is there,
 // the four view radios are one group, and the chart takes the place of control 1082.
 TEST(MainTemplateWindow, BuildsWithTheChartInPlace) {
