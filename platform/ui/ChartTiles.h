@@ -18,11 +18,13 @@ namespace vesko {
 
 class ChartTiles {
  public:
-  // Wide and low: a moving grid line or a flat stretch of points then costs a thin
-  // strip. Smaller tiles redraw less area but give a region of more rects, each of
-  // which costs a copy and a request to the window system.
+  // Smaller tiles redraw less area but give a region of more rects, and each rect costs
+  // the widget system, the paint and the window system a round of work of its own: with
+  // a sensor's scans, where most points move a pixel in every scan, 16 x 16 costs less
+  // than 16 x 8, 8 x 8 or 32 x 16 in all. Grid lines that move are not tiles: they are
+  // repainted over their own pixels.
   static constexpr int kTileWidth = 16;
-  static constexpr int kTileHeight = 8;
+  static constexpr int kTileHeight = 16;
 
   // Forgets everything drawn; the grid now covers area, every tile bare.
   void Reset(const QRect& area);

@@ -374,12 +374,13 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
 
   const bool fillGrid = FillsGrid();
   for (const AxisItem& it : axes_) {
-    if (!region.intersects(it.box)) continue;
-    const QRegion clip = region & it.box;
     if (it.kind == AxisItem::Grid && fillGrid) {
+      // A line's pixels where the region has them; the rects are sorted by their tops.
       const QRect pixels = LinePixels(it);
-      for (const QRect& rect : clip) {
+      for (const QRect& rect : region) {
+        if (rect.top() > pixels.bottom()) break;
         const QRect r = rect & pixels;
+        if (r.isEmpty()) continue;
         if (!direct) {
           p.setClipping(false);
           p.fillRect(r, QColor::fromRgb(kGridPixel));
@@ -389,7 +390,12 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
       }
       continue;
     }
-    p.setClipRegion(clip);
+    if (!region.intersects(it.box)) continue;
+    const QRegion clip = region & it.box;
+    if (clip.rectCount() == 1)
+      p.setClipRect(clip.boundingRect());
+    else
+      p.setClipRegion(clip);
     DrawAxisItem(p, it);
   }
 
@@ -503,7 +509,7 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
   auto label = [&](const QRect& box, int flags, double v) {
     AxisItem& it = add(AxisItem::Label, box);
     it.flags = flags;
-    it.text = AxisLabel(v);
+    it.text = CachedAxisLabel(v);
   };
   if (model_.Axis(ChartAxisId::Horizontal).Visible()) {
     ticks(m.horizontal, [&](double v) {
@@ -539,6 +545,14 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
                        .adjusted(-2, -2, 2, 2);
     }
   }
+}
+
+const QString& ChartWidget::CachedAxisLabel(double v) const {
+  // The ticks of a range that moves a little take the same values scan after scan.
+  if (axisLabels_.size() >= 512) axisLabels_.clear();
+  auto it = axisLabels_.find(v);
+  if (it == axisLabels_.end()) it = axisLabels_.emplace(v, AxisLabel(v)).first;
+  return it->second;
 }
 
 const QStaticText& ChartWidget::LabelText(const QString& text) const {

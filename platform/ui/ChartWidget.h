@@ -102,6 +102,8 @@ class ChartWidget : public QWidget {
   void DrawAxisItem(QPainter& p, const AxisItem& item) const;
   // A label's text laid out once, kept while the labels use it.
   const QStaticText& LabelText(const QString& text) const;
+  // The label of a tick value, made once.
+  const QString& CachedAxisLabel(double v) const;
   // A point as drawn: the centre of its sprite in pixels, and its colour.
   struct PlacedPoint {
     int x, y;
@@ -159,6 +161,7 @@ class ChartWidget : public QWidget {
   mutable std::map<ChartColor, QImage> sprites_;
   mutable std::map<ChartColor, std::vector<SpritePixel>> spritePixels_;
   mutable std::map<QString, QStaticText> labelTexts_;
+  mutable std::map<double, QString> axisLabels_;
   mutable QFont labelFont_;
   QImage layer_;
   LayerKey layerKey_;
