@@ -184,10 +184,13 @@ const ChartWidget::PlacedPoints& ChartWidget::Placed(const QSize& size, const Ch
   return placed_;
 }
 
-bool ChartWidget::LayerKey::operator==(const LayerKey& o) const {
-  return size == o.size && pixelRatio == o.pixelRatio && view3D == o.view3D && title == o.title &&
-         seriesTitle == o.seriesTitle && seriesColor == o.seriesColor && seriesShown == o.seriesShown &&
-         font == o.font;
+bool ChartWidget::LayerFits(const QSize& size, qreal ratio) const {
+  // Asked at every change: compared in place, nothing copied.
+  const LayerKey& k = layerKey_;
+  const ChartSeries& s = model_.Series0();
+  return !layer_.isNull() && k.size == size && k.pixelRatio == ratio && k.view3D == model_.View3D() &&
+         k.seriesColor == s.Color() && k.seriesShown == s.Shown() && k.title == model_.Title() &&
+         k.seriesTitle == s.Title() && k.font == font();
 }
 
 ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio) const {
@@ -228,8 +231,7 @@ uint64_t Signature(const Item& it) {
 }  // namespace
 
 QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed) {
-  LayerKey key = KeyFor(size, ratio);
-  layerRenewed = layer_.isNull() || !(key == layerKey_);
+  layerRenewed = !LayerFits(size, ratio);
   if (!layerRenewed && screenRevision_ == model_.Revision()) return {};
   if (layerRenewed) {
     layer_ = QImage(size * ratio, QImage::Format_RGB32);
@@ -245,7 +247,7 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
       if (!std::all_of(row + layerWhite_.left(), row + layerWhite_.right() + 1, [](uint32_t v) { return v == kWhite; }))
         layerWhite_ = QRect();
     }
-    layerKey_ = std::move(key);
+    layerKey_ = KeyFor(size, ratio);
     ++layerRenewals_;
   }
   const QRect plot = PlotArea(size);

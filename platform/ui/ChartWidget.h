@@ -80,9 +80,10 @@ class ChartWidget : public QWidget {
     ChartColor seriesColor = 0;
     bool seriesShown = false;
     QFont font;
-    bool operator==(const LayerKey& o) const;
   };
   LayerKey KeyFor(const QSize& size, qreal pixelRatio) const;
+  // Whether the layer drawn is the one for this size and ratio and the model as it stands.
+  bool LayerFits(const QSize& size, qreal pixelRatio) const;
   // A grid line, an axis line or an axis label as the axes draw it, with the box of the
   // pixels it may touch (a line's with a pixel around it).
   struct AxisItem {
