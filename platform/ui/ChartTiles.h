@@ -18,11 +18,13 @@ namespace vesko {
 
 class ChartTiles {
  public:
-  // Wide and low: a moving grid line or a flat stretch of points then costs a thin
-  // strip. Smaller tiles redraw less area but give a region of more rects, each of
-  // which costs a copy and a request to the window system.
+  // Smaller tiles redraw less area but give a region of more rects, and each rect costs
+  // the widget system, the paint and the window system a round of work of its own: with
+  // a sensor's scans, where most points move a pixel in every scan, 16 x 16 costs less
+  // than 16 x 8, 8 x 8 or 32 x 16 in all. Grid lines that move are not tiles: they are
+  // repainted over their own pixels.
   static constexpr int kTileWidth = 16;
-  static constexpr int kTileHeight = 8;
+  static constexpr int kTileHeight = 16;
 
   // Forgets everything drawn; the grid now covers area, every tile bare.
   void Reset(const QRect& area);
@@ -35,16 +37,25 @@ class ChartTiles {
     const int left = std::max(rect.left(), area_.left()), right = std::min(rect.right(), area_.right());
     const int top = std::max(rect.top(), area_.top()), bottom = std::min(rect.bottom(), area_.bottom());
     if (left > right || top > bottom) return;
-    const int c0 = (left - area_.left()) / kTileWidth, c1 = (right - area_.left()) / kTileWidth;
-    const int r0 = (top - area_.top()) / kTileHeight, r1 = (bottom - area_.top()) / kTileHeight;
+    const int x = left - area_.left(), y = top - area_.top(), x1 = right - area_.left(), y1 = bottom - area_.top();
+    const int c0 = x / kTileWidth, c1 = x1 / kTileWidth;
+    const int r0 = y / kTileHeight, r1 = y1 / kTileHeight;
     for (int row = r0; row <= r1; ++row)
       for (int c = c0; c <= c1; ++c) {
-        uint64_t& s = tiles_[std::size_t(row) * std::size_t(columns_) + std::size_t(c)];
+        const std::size_t i = std::size_t(row) * std::size_t(columns_) + std::size_t(c);
+        uint64_t& s = tiles_[i];
         s = Fold(Fold(s, what), colour);
+        Box& b = boxes_[i];
+        b.left = uint8_t(std::min<int>(b.left, std::max(x - c * kTileWidth, 0)));
+        b.right = uint8_t(std::max<int>(b.right, std::min(x1 - c * kTileWidth, kTileWidth - 1)));
+        b.top = uint8_t(std::min<int>(b.top, std::max(y - row * kTileHeight, 0)));
+        b.bottom = uint8_t(std::max<int>(b.bottom, std::min(y1 - row * kTileHeight, kTileHeight - 1)));
       }
   }
-  // The tiles whose signatures differ between a and b (the whole of both areas when the
-  // areas differ), each row's runs merged into one rect.
+  // Where a and b differ (the whole of both areas when the areas differ): the tiles whose
+  // signatures differ, each cut to the box of what either has drawn over it (outside
+  // that box both show what lies under the marks), each row's runs merged into one rect
+  // around their boxes.
   static QRegion Differing(const ChartTiles& a, const ChartTiles& b);
 
   // A place as one value, for Mark.
@@ -60,9 +71,17 @@ class ChartTiles {
  private:
   static constexpr uint64_t kBare = 0;  // nothing drawn over the tile
 
+  // The pixels of a tile that marks cover, from its top left corner; none while
+  // left > right.
+  struct Box {
+    uint8_t left = 255, top = 255, right = 0, bottom = 0;
+  };
+  static_assert(kTileWidth <= 256 && kTileHeight <= 256, "a tile's box is kept in bytes");
+
   QRect area_;
   int columns_ = 0, rows_ = 0;
   std::vector<uint64_t> tiles_;  // each tile's signature, row by row
+  std::vector<Box> boxes_;       // and its box
 };
 
 }  // namespace vesko

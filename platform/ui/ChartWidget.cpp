@@ -184,10 +184,13 @@ const ChartWidget::PlacedPoints& ChartWidget::Placed(const QSize& size, const Ch
   return placed_;
 }
 
-bool ChartWidget::LayerKey::operator==(const LayerKey& o) const {
-  return size == o.size && pixelRatio == o.pixelRatio && view3D == o.view3D && title == o.title &&
-         seriesTitle == o.seriesTitle && seriesColor == o.seriesColor && seriesShown == o.seriesShown &&
-         font == o.font;
+bool ChartWidget::LayerFits(const QSize& size, qreal ratio) const {
+  // Asked at every change: compared in place, nothing copied.
+  const LayerKey& k = layerKey_;
+  const ChartSeries& s = model_.Series0();
+  return !layer_.isNull() && k.size == size && k.pixelRatio == ratio && k.view3D == model_.View3D() &&
+         k.seriesColor == s.Color() && k.seriesShown == s.Shown() && k.title == model_.Title() &&
+         k.seriesTitle == s.Title() && k.font == font();
 }
 
 ChartWidget::LayerKey ChartWidget::KeyFor(const QSize& size, qreal pixelRatio) const {
@@ -228,8 +231,7 @@ uint64_t Signature(const Item& it) {
 }  // namespace
 
 QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed) {
-  LayerKey key = KeyFor(size, ratio);
-  layerRenewed = layer_.isNull() || !(key == layerKey_);
+  layerRenewed = !LayerFits(size, ratio);
   if (!layerRenewed && screenRevision_ == model_.Revision()) return {};
   if (layerRenewed) {
     layer_ = QImage(size * ratio, QImage::Format_RGB32);
@@ -245,7 +247,7 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
       if (!std::all_of(row + layerWhite_.left(), row + layerWhite_.right() + 1, [](uint32_t v) { return v == kWhite; }))
         layerWhite_ = QRect();
     }
-    layerKey_ = std::move(key);
+    layerKey_ = KeyFor(size, ratio);
     ++layerRenewals_;
   }
   const QRect plot = PlotArea(size);
@@ -374,12 +376,13 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
 
   const bool fillGrid = FillsGrid();
   for (const AxisItem& it : axes_) {
-    if (!region.intersects(it.box)) continue;
-    const QRegion clip = region & it.box;
     if (it.kind == AxisItem::Grid && fillGrid) {
+      // A line's pixels where the region has them; the rects are sorted by their tops.
       const QRect pixels = LinePixels(it);
-      for (const QRect& rect : clip) {
+      for (const QRect& rect : region) {
+        if (rect.top() > pixels.bottom()) break;
         const QRect r = rect & pixels;
+        if (r.isEmpty()) continue;
         if (!direct) {
           p.setClipping(false);
           p.fillRect(r, QColor::fromRgb(kGridPixel));
@@ -389,7 +392,12 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
       }
       continue;
     }
-    p.setClipRegion(clip);
+    if (!region.intersects(it.box)) continue;
+    const QRegion clip = region & it.box;
+    if (clip.rectCount() == 1)
+      p.setClipRect(clip.boundingRect());
+    else
+      p.setClipRegion(clip);
     DrawAxisItem(p, it);
   }
 
@@ -503,7 +511,7 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
   auto label = [&](const QRect& box, int flags, double v) {
     AxisItem& it = add(AxisItem::Label, box);
     it.flags = flags;
-    it.text = AxisLabel(v);
+    it.text = CachedAxisLabel(v);
   };
   if (model_.Axis(ChartAxisId::Horizontal).Visible()) {
     ticks(m.horizontal, [&](double v) {
@@ -539,6 +547,14 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
                        .adjusted(-2, -2, 2, 2);
     }
   }
+}
+
+const QString& ChartWidget::CachedAxisLabel(double v) const {
+  // The ticks of a range that moves a little take the same values scan after scan.
+  if (axisLabels_.size() >= 512) axisLabels_.clear();
+  auto it = axisLabels_.find(v);
+  if (it == axisLabels_.end()) it = axisLabels_.emplace(v, AxisLabel(v)).first;
+  return it->second;
 }
 
 const QStaticText& ChartWidget::LabelText(const QString& text) const {

@@ -80,9 +80,10 @@ class ChartWidget : public QWidget {
     ChartColor seriesColor = 0;
     bool seriesShown = false;
     QFont font;
-    bool operator==(const LayerKey& o) const;
   };
   LayerKey KeyFor(const QSize& size, qreal pixelRatio) const;
+  // Whether the layer drawn is the one for this size and ratio and the model as it stands.
+  bool LayerFits(const QSize& size, qreal pixelRatio) const;
   // A grid line, an axis line or an axis label as the axes draw it, with the box of the
   // pixels it may touch (a line's with a pixel around it).
   struct AxisItem {
@@ -102,6 +103,8 @@ class ChartWidget : public QWidget {
   void DrawAxisItem(QPainter& p, const AxisItem& item) const;
   // A label's text laid out once, kept while the labels use it.
   const QStaticText& LabelText(const QString& text) const;
+  // The label of a tick value, made once.
+  const QString& CachedAxisLabel(double v) const;
   // A point as drawn: the centre of its sprite in pixels, and its colour.
   struct PlacedPoint {
     int x, y;
@@ -159,6 +162,7 @@ class ChartWidget : public QWidget {
   mutable std::map<ChartColor, QImage> sprites_;
   mutable std::map<ChartColor, std::vector<SpritePixel>> spritePixels_;
   mutable std::map<QString, QStaticText> labelTexts_;
+  mutable std::map<double, QString> axisLabels_;
   mutable QFont labelFont_;
   QImage layer_;
   LayerKey layerKey_;
