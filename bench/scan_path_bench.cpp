@@ -42,6 +42,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <map>
 #include <vector>
@@ -76,11 +77,14 @@ double CpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of this thread (the GUI thread, where it is called).
+// CPU seconds of this thread (the GUI thread, where it is called). Read from the thread's
+// CPU clock, which is brought up to date when read: getrusage's figure for a thread only
+// moves at a tick or a switch, so it would book the time since then on whichever event
+// happens to see it move (under X, the paint whose write to the server switches threads).
 double ThreadCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // ---- children: the test sensors and the X server ----

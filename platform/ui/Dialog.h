@@ -261,6 +261,7 @@ class Dialog : public QDialog {
   bool built_ = false;
   bool open_ = false;
   bool quiet_ = false;  // while building or resetting: no events
+  uint64_t captures_ = 0;  // Capture calls so far
 };
 
 // Posts a message to the open dialog with the template id; any thread. Dropped when the
