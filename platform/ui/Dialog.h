@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -251,7 +252,7 @@ class Dialog : public QDialog {
 
   DialogTemplate tpl_;
   std::vector<ControlEntry> controls_;
-  std::map<int, std::size_t> byId_;      // control id -> index in controls_ (first one)
+  std::unordered_map<int, std::size_t> byId_;  // control id -> index in controls_ (first one)
   std::map<QObject*, int> idOfWidget_;   // widgets and viewports -> control id
   std::map<std::pair<Event, int>, Handler> map_;
   std::map<unsigned, MessageHandler> messages_;
