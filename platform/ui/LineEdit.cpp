@@ -242,22 +242,19 @@ void LineEdit::paintEvent(QPaintEvent* e) {
   // QLineEdit lifts its line by as much as the line's ascent exceeds the font's, so the
   // baseline stays where the font has it.
   const qreal top = plan.line.y() - (qRound(g->lineAscent) - plan.ascent);
-  QList<quint32> indexes;
-  QList<QPointF> positions;
-  indexes.reserve(shown.size());
-  positions.reserve(shown.size());
+  // The run reads the glyphs from buffers kept for the next paint, not from lists of its own.
+  glyphIndexes_.clear();
+  glyphPositions_.clear();
   qreal x = plan.line.x() + g->left;
   for (QChar c : shown) {
-    indexes.append(g->index[c.unicode()]);
-    positions.append(QPointF(x, top + g->baseline));
+    glyphIndexes_.push_back(g->index[c.unicode()]);
+    glyphPositions_.emplace_back(x, top + g->baseline);
     x += g->advance[c.unicode()];
   }
-  QGlyphRun run;
-  run.setRawFont(g->font);
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
+  run_.setRawFont(g->font);
+  run_.setRawData(glyphIndexes_.data(), glyphPositions_.data(), int(glyphIndexes_.size()));
   p.setPen(plan.pen);
-  p.drawGlyphRun(QPointF(), run);
+  p.drawGlyphRun(QPointF(), run_);
 }
 
 const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel, bool filled, const QColor& ground) {

@@ -20,11 +20,13 @@
 // GUI thread only.
 #pragma once
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyle>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QStyleOptionFrame;
 
@@ -85,6 +87,9 @@ class LineEdit : public QLineEdit {
 
   std::optional<QString> kept_;
   Plan plan_;
+  QGlyphRun run_;
+  std::vector<quint32> glyphIndexes_;
+  std::vector<QPointF> glyphPositions_;
   std::shared_ptr<const Glyphs> glyphs_;
   QFont glyphFont_;
 
