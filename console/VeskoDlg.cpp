@@ -313,7 +313,10 @@ bool CVeskoDlg::OnInitDialog() {
     // The scan counters change with every scan: they paint their own background, so the
     // group box behind them is not painted again each time.
     for (int id : {kScanCountReadEdit, kScanCountWriteEdit})
-      if (QWidget* edit = Control(id)) edit->setAutoFillBackground(true);
+      if (QWidget* edit = Control(id)) {
+        edit->setAutoFillBackground(true);
+        edit->raise();
+      }
   }
   // Whatever waited for the last showing is not drawn into this one.
   mailbox_.Take(*taken_);

@@ -367,6 +367,7 @@ LogView* Dialog::LogPane(int id) const {
 }
 
 void Dialog::Capture(int id) {
+  ++captures_;
   if (!open_) return;
   ControlEntry* e = Entry(id);
   if (!e || !e->widget) return;
@@ -375,13 +376,19 @@ void Dialog::Capture(int id) {
   v.kind = e->tpl.kind;
   v.enabled = w->isEnabled();
   v.visible = !w->isHidden();
+  // Edits first: the scan counters are captured with every scan, and an edit is none of
+  // the kinds below.
+  if (auto* edit = qobject_cast<LineEdit*>(w)) {
+    v.text = S(edit->Text());
+    ControlStore::Instance().Put(tpl_.id, id, std::move(v));
+    return;
+  }
   if (auto* label = qobject_cast<QLabel*>(w)) v.text = S(label->text());
   if (auto* box = qobject_cast<QGroupBox*>(w)) v.text = S(box->title());
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     v.text = S(button->text());
     v.checked = button->isChecked();
   }
-  if (auto* edit = qobject_cast<LineEdit*>(w)) v.text = S(edit->Text());
   if (auto* text = qobject_cast<QPlainTextEdit*>(w)) v.text = S(text->toPlainText());
   if (auto* log = qobject_cast<LogView*>(w)) v.text = S(log->toPlainText());
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -441,6 +448,19 @@ void Dialog::Dispatch(Event event, int id) {
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* e) {
+  // Most events (paints above all) mean nothing here: they are let through unlooked at.
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusOut:
+    case QEvent::EnabledChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      break;
+    default:
+      return QDialog::eventFilter(watched, e);
+  }
   auto it = idOfWidget_.find(watched);
   if (it != idOfWidget_.end() && !quiet_) {
     const int id = it->second;
@@ -635,6 +655,13 @@ void Dialog::SetText(int id, std::string_view text) {
   QWidget* w = e->widget;
   const QString t = Q(text);
   // A write that changes nothing shown costs nothing: no layout, no repaint, no event.
+  if (auto* edit = qobject_cast<LineEdit*>(w)) {
+    // A change is told by textChanged, whose handler captures it already (a widget put
+    // in by SetCustomWidget has none).
+    const uint64_t captures = captures_;
+    if (edit->Write(t) && captures_ == captures) Capture(id);
+    return;
+  }
   bool changed = true;
   if (auto* label = qobject_cast<QLabel*>(w)) {
     if ((changed = label->text() != t)) label->setText(t);
@@ -642,8 +669,6 @@ void Dialog::SetText(int id, std::string_view text) {
     if ((changed = box->title() != t)) box->setTitle(t);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     if ((changed = button->text() != t)) button->setText(t);
-  } else if (auto* edit = qobject_cast<LineEdit*>(w)) {
-    changed = edit->Write(t);
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
     text->setPlainText(t);
   } else if (auto* pane = qobject_cast<LogView*>(w)) {

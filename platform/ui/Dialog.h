@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -251,7 +252,7 @@ class Dialog : public QDialog {
 
   DialogTemplate tpl_;
   std::vector<ControlEntry> controls_;
-  std::map<int, std::size_t> byId_;      // control id -> index in controls_ (first one)
+  std::unordered_map<int, std::size_t> byId_;  // control id -> index in controls_ (first one)
   std::map<QObject*, int> idOfWidget_;   // widgets and viewports -> control id
   std::map<std::pair<Event, int>, Handler> map_;
   std::map<unsigned, MessageHandler> messages_;
@@ -261,6 +262,7 @@ class Dialog : public QDialog {
   bool built_ = false;
   bool open_ = false;
   bool quiet_ = false;  // while building or resetting: no events
+  uint64_t captures_ = 0;  // Capture calls so far
 };
 
 // Posts a message to the open dialog with the template id; any thread. Dropped when the

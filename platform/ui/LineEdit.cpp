@@ -107,20 +107,64 @@ LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {}
 
 LineEdit::~LineEdit() = default;
 
-const LineEdit::Glyphs* LineEdit::OwnPaintFor(const QString& text) {
+bool LineEdit::event(QEvent* e) {
+  // Whatever the plan depends on comes with an event; a paint changes nothing of it.
+  if (e->type() != QEvent::Paint) plan_.valid = false;
+  return QLineEdit::event(e);
+}
+
+const LineEdit::Plan& LineEdit::CurrentPlan() {
+  const Plan& p = plan_;
+  if (!p.valid || p.hasFrame != hasFrame() || p.alignment != alignment() || p.echo != echoMode() ||
+      p.textMargins != textMargins() || p.autoFill != autoFillBackground() ||
+      p.keyboardFocusChange != window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    MakePlan();
+  return plan_;
+}
+
+void LineEdit::MakePlan() {
+  Plan p;
+  p.valid = true;
+  p.hasFrame = hasFrame();
+  p.alignment = alignment();
+  p.echo = echoMode();
+  p.textMargins = textMargins();
+  p.autoFill = autoFillBackground();
+  p.keyboardFocusChange = window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  const QFontMetrics fm = fontMetrics();
+  p.area = TextArea(panel);
+  p.line = LineRect(p.area, fm.height());
+  p.ascent = fm.ascent();
+  p.ground = SolidGround(*this);
+  p.pen = palette().text().color();
   // Only a disabled edit showing plain left-aligned text in the style's own way.
-  if (isEnabled() || echoMode() != Normal || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) ||
-      layoutDirection() != Qt::LeftToRight || !placeholderText().isEmpty() || !inputMask().isEmpty() ||
-      !actions().isEmpty() || QAccessible::isActive() || style()->inherits("QStyleSheetStyle"))
-    return nullptr;
+  if (isEnabled() || p.echo != Normal || p.alignment != (Qt::AlignLeft | Qt::AlignVCenter) ||
+      layoutDirection() != Qt::LeftToRight || !actions().isEmpty() || style()->inherits("QStyleSheetStyle")) {
+    plan_ = p;
+    return;
+  }
   if (!glyphs_ || glyphFont_ != font()) {
     glyphFont_ = font();
     glyphs_ = GlyphsOf(glyphFont_);
   }
-  if (!glyphs_->usable) return nullptr;
+  if (glyphs_->usable) {
+    p.glyphs = glyphs_.get();
+    Frame(panel, p.ground.has_value(), p.ground.value_or(QColor(Qt::transparent)));
+  }
+  plan_ = p;
+}
+
+const LineEdit::Glyphs* LineEdit::OwnPaintFor(const QString& text) {
+  const Plan& p = CurrentPlan();
+  const Glyphs* g = p.glyphs;
+  if (!g || !placeholderText().isEmpty() || !inputMask().isEmpty() || QAccessible::isActive()) return nullptr;
   for (QChar c : text)
-    if (c.unicode() >= glyphs_->have.size() || !glyphs_->have[c.unicode()]) return nullptr;
-  return glyphs_.get();
+    if (c.unicode() >= g->have.size() || !g->have[c.unicode()]) return nullptr;
+  // A text wider than the edit scrolls in QLineEdit: that is left to it.
+  if (qRound(WidthOf(*g, text)) + 1 > p.line.width()) return nullptr;
+  return g;
 }
 
 QRect LineEdit::TextArea(const QStyleOptionFrame& panel) const {
@@ -135,19 +179,15 @@ QRect LineEdit::LineRect(const QRect& r, int textHeight) {
 
 bool LineEdit::Write(const QString& t) {
   if (t == Text()) return false;
-  if (const Glyphs* g = OwnPaintFor(t)) {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    // A text wider than the edit scrolls in QLineEdit: that is left to it.
-    if (qRound(WidthOf(*g, t)) + 1 <= LineRect(TextArea(panel), fontMetrics().height()).width()) {
-      if (t == text())
-        kept_.reset();
-      else
-        kept_ = t;
-      update();
-      emit textChanged(t);
-      return true;
-    }
+  if (OwnPaintFor(t)) {
+    if (t == text())
+      kept_.reset();
+    else
+      kept_ = t;
+    // Only the text changes: its area is all that is painted again, as QLineEdit does.
+    update(plan_.area);
+    emit textChanged(t);
+    return true;
   }
   if (kept_) {
     kept_.reset();
@@ -178,64 +218,55 @@ void LineEdit::changeEvent(QEvent* e) {
 void LineEdit::paintEvent(QPaintEvent* e) {
   const QString shown = Text();
   const Glyphs* g = OwnPaintFor(shown);
-  QStyleOptionFrame panel;
-  initStyleOption(&panel);
-  const QFontMetrics fm = fontMetrics();
-  const QRect area = TextArea(panel);
-  const QRect line = LineRect(area, fm.height());
+  const Plan& plan = plan_;
   // With a filled background the edit covers all of itself: the frame's picture holds the
   // background, and QLineEdit's way gets it filled here. Qt then need not fill it first
   // (an opaque edit is painted alone either way; only that fill is saved).
-  const std::optional<QColor> ground = SolidGround(*this);
-  const bool filled = ground.has_value();
+  const bool filled = plan.ground.has_value();
   if (testAttribute(Qt::WA_OpaquePaintEvent) != filled) {
     setAttribute(Qt::WA_OpaquePaintEvent, filled);
     // No longer filled: what lies behind the edit shows through next time.
     if (!filled) update();
   }
-  if (!g || qRound(WidthOf(*g, shown)) + 1 > line.width()) {
+  if (!g) {
     Commit();
-    if (filled) QPainter(this).fillRect(e->rect(), *ground);
+    if (filled) QPainter(this).fillRect(e->rect(), *plan.ground);
     QLineEdit::paintEvent(e);
     return;
   }
   QPainter p(this);
-  p.drawPixmap(0, 0, Frame(panel));
+  p.drawPixmap(0, 0, frame_);
   if (shown.isEmpty()) return;
-  p.setClipRect(area);
+  // A repaint of the text alone is clipped to its area already.
+  if (!plan.area.contains(e->rect())) p.setClipRect(plan.area);
   // QLineEdit lifts its line by as much as the line's ascent exceeds the font's, so the
   // baseline stays where the font has it.
-  const qreal top = line.y() - (qRound(g->lineAscent) - fm.ascent());
-  QList<quint32> indexes;
-  QList<QPointF> positions;
-  indexes.reserve(shown.size());
-  positions.reserve(shown.size());
-  qreal x = line.x() + g->left;
+  const qreal top = plan.line.y() - (qRound(g->lineAscent) - plan.ascent);
+  // The run reads the glyphs from buffers kept for the next paint, not from lists of its own.
+  glyphIndexes_.clear();
+  glyphPositions_.clear();
+  qreal x = plan.line.x() + g->left;
   for (QChar c : shown) {
-    indexes.append(g->index[c.unicode()]);
-    positions.append(QPointF(x, top + g->baseline));
+    glyphIndexes_.push_back(g->index[c.unicode()]);
+    glyphPositions_.emplace_back(x, top + g->baseline);
     x += g->advance[c.unicode()];
   }
-  QGlyphRun run;
-  run.setRawFont(g->font);
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
-  p.setPen(palette().text().color());
-  p.drawGlyphRun(QPointF(), run);
+  run_.setRawFont(g->font);
+  run_.setRawData(glyphIndexes_.data(), glyphPositions_.data(), int(glyphIndexes_.size()));
+  p.setPen(plan.pen);
+  p.drawGlyphRun(QPointF(), run_);
 }
 
-const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel) {
+const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel, bool filled, const QColor& ground) {
   // A filled background is put into the picture: the frame's soft edges are then blended
   // onto it just as when the style draws on the widget, to the last bit.
-  const std::optional<QColor> ground = SolidGround(*this);
-  const bool filled = ground.has_value();
   const FrameKey key{panel.rect.size(), panel.state, panel.palette.cacheKey(), style(), font(), panel.lineWidth,
                      devicePixelRatio(),  filled};
   if (!(key == frameKey_) || frame_.isNull()) {
     frameKey_ = key;
     frame_ = QPixmap(key.size * key.ratio);
     frame_.setDevicePixelRatio(key.ratio);
-    frame_.fill(filled ? *ground : QColor(Qt::transparent));
+    frame_.fill(filled ? ground : QColor(Qt::transparent));
     QPainter p(&frame_);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
   }

@@ -11,14 +11,22 @@
 //
 // A kept text goes into QLineEdit before anything may read it there: when the edit is
 // enabled, and when Dialog::Control hands the widget out. Text() is always the newest.
+//
+// Such a write then costs little: where the text goes, the frame's picture and the
+// glyphs are worked out once and kept until the edit gets any event but a paint (every
+// change of size, font, style, palette or state comes with one) or one of the settings
+// QLineEdit changes silently differs; and only the text's area is repainted, as
+// QLineEdit does for a new text.
 // GUI thread only.
 #pragma once
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyle>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QStyleOptionFrame;
 
@@ -45,18 +53,43 @@ class LineEdit : public QLineEdit {
   struct Glyphs;
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
+  // What showing a text takes, worked out once (see above).
+  struct Plan {
+    bool valid = false;
+    // QLineEdit's settings that change without an event, as they were.
+    bool hasFrame = false;
+    Qt::Alignment alignment;
+    EchoMode echo = Normal;
+    QMargins textMargins;
+    bool autoFill = false;
+    bool keyboardFocusChange = false;
+    // The glyphs, when the edit may show figures itself; else null.
+    const Glyphs* glyphs = nullptr;
+    QRect area;  // where QLineEdit shows text (the clip)
+    QRect line;  // the line in it
+    int ascent = 0;
+    std::optional<QColor> ground;  // the filled background's colour
+    QColor pen;
+  };
+  const Plan& CurrentPlan();
+  void MakePlan();
   // The cached glyphs when the edit may show the text itself, else null.
   const Glyphs* OwnPaintFor(const QString& text);
   // Where QLineEdit shows text: its area (the clip), and the line in it.
   QRect TextArea(const QStyleOptionFrame& panel) const;
   static QRect LineRect(const QRect& area, int textHeight);
-  const QPixmap& Frame(const QStyleOptionFrame& panel);
+  const QPixmap& Frame(const QStyleOptionFrame& panel, bool filled, const QColor& ground);
 
   std::optional<QString> kept_;
+  Plan plan_;
+  QGlyphRun run_;
+  std::vector<quint32> glyphIndexes_;
+  std::vector<QPointF> glyphPositions_;
   std::shared_ptr<const Glyphs> glyphs_;
   QFont glyphFont_;
 

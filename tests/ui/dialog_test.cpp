@@ -25,6 +25,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/LineEdit.h"
 #include "platform/ui/LogView.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -413,6 +414,13 @@ TEST(Dialog, CustomWidgetTakesTheTemplateRectangle) {
   EXPECT_EQ(chart->parentWidget(), &d);
   EXPECT_EQ(chart->geometry(), QRect(180, 330, 150, 60));
   EXPECT_FALSE(d.SetCustomWidget(4242, new QWidget(&d)));
+
+  // A line edit put in its place is written and read as the template's edits are.
+  auto* edit = new LineEdit;
+  ASSERT_TRUE(d.SetCustomWidget(95, edit));
+  d.SetText(95, "42");
+  EXPECT_EQ(edit->Text(), QString("42"));
+  EXPECT_EQ(d.Text(95), "42");
 }
 
 class TimerDialog : public Dialog {

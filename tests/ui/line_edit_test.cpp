@@ -6,6 +6,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+#include <utility>
 #include <thread>
 
 #include "platform/ui/Dialog.h"
@@ -70,6 +75,56 @@ TEST(LineEdit, ADisabledEditDrawsItsTextAsQLineEditDoes) {
         ours.setPalette(palette);
         EXPECT_EQ(Differing(Picture(ours), Picture(stock)), 0);
       }
+    }
+  }
+}
+
+// What the window shows now: the edits as painted into it, new texts and changes of
+// settings repainting only what they change.
+TEST(LineEdit, AShownEditKeepsDrawingAsQLineEditDoesAsTextsAndSettingsChange) {
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "filled " << filled);
+    QWidget window;
+    window.resize(150, 40);
+    QLineEdit stock(&window);
+    LineEdit ours(&window);
+    stock.setGeometry(5, 10, 60, 20);
+    ours.setGeometry(80, 10, 60, 20);
+    for (QLineEdit* e : {&stock, static_cast<QLineEdit*>(&ours)}) {
+      e->setReadOnly(true);
+      e->setAutoFillBackground(filled);
+      e->setEnabled(false);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&] {
+      test::ProcessPending();
+      const QImage all = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+      return std::pair(all.copy(stock.geometry()), all.copy(ours.geometry()));
+    };
+    // Each step is done to both edits; ours draws the figures itself while it may.
+    const std::function<void(QLineEdit&)> steps[] = {
+        [](QLineEdit&) {},
+        [](QLineEdit& e) { e.setTextMargins(6, 0, 0, 0); },
+        [](QLineEdit& e) { e.setAlignment(Qt::AlignRight | Qt::AlignVCenter); },
+        [](QLineEdit& e) { e.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); },
+        [](QLineEdit& e) { e.setFrame(false); },
+        [](QLineEdit& e) { e.setFrame(true); },
+        [](QLineEdit& e) { e.setFont(QFont(e.font().family(), e.font().pointSize() + 3)); },
+        [](QLineEdit& e) { e.resize(50, 24); },
+    };
+    int step = 0, text = 1;
+    for (const auto& change : steps) {
+      change(stock);
+      change(ours);
+      for (int i = 0; i < 3; ++i, ++text) {
+        SCOPED_TRACE(testing::Message() << "step " << step << " text " << text);
+        stock.setText(QString::number(text * 7));
+        ours.Write(QString::number(text * 7));
+        const auto [expected, actual] = shown();
+        EXPECT_EQ(Differing(actual, expected), 0);
+      }
+      ++step;
     }
   }
 }
