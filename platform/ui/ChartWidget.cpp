@@ -393,6 +393,18 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
       continue;
     }
     if (!region.intersects(it.box)) continue;
+    if (const QImage* drawn = direct && it.kind == AxisItem::Label ? LabelImage(it) : nullptr) {
+      // Its pixels as drawn over the layer, copied where the region has them.
+      for (const QRect& rect : region) {
+        if (rect.top() > it.box.bottom()) break;
+        const QRect r = rect & it.box;
+        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+          std::memcpy(row(y) + r.left(),
+                      reinterpret_cast<const uint32_t*>(drawn->constScanLine(y - it.box.top())) + (r.left() - it.box.left()),
+                      std::size_t(r.width()) * 4);
+      }
+      continue;
+    }
     const QRegion clip = region & it.box;
     if (clip.rectCount() == 1)
       p.setClipRect(clip.boundingRect());
@@ -547,6 +559,38 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
                        .adjusted(-2, -2, 2, 2);
     }
   }
+}
+
+const QImage* ChartWidget::LabelImage(const AxisItem& label) const {
+  // Only a label alone over plain layer pixels: then its box drawn once, over that
+  // colour, is what drawing it over the layer gives, wherever the box stands.
+  const QRect box = label.box;
+  if (box.isEmpty() || layer_.devicePixelRatio() != 1 || !layer_.rect().contains(box)) return nullptr;
+  for (const AxisItem& other : axes_)
+    if (&other != &label && other.box.intersects(box)) return nullptr;
+  const uint32_t ground = reinterpret_cast<const uint32_t*>(layer_.constScanLine(box.top()))[box.left()];
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(layer_.constScanLine(y));
+    if (!std::all_of(line + box.left(), line + box.right() + 1, [ground](uint32_t v) { return v == ground; }))
+      return nullptr;
+  }
+  if (labelImagesFont_ != font() || labelImages_.size() >= 256) {
+    labelImages_.clear();
+    labelImagesFont_ = font();
+  }
+  const auto key = std::make_tuple(label.text, label.flags, box.width(), box.height(), ground);
+  auto it = labelImages_.find(key);
+  if (it == labelImages_.end()) {
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter ip(&image);
+    Prepare(ip);
+    ip.translate(-box.topLeft());
+    DrawAxisItem(ip, label);
+    ip.end();
+    it = labelImages_.emplace(key, std::move(image)).first;
+  }
+  return &it->second;
 }
 
 const QString& ChartWidget::CachedAxisLabel(double v) const {
