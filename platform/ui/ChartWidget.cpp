@@ -352,7 +352,18 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
   p.save();
   Prepare(p);
 
+  // The layer's pass writes rows of a few dozen pixels each, far apart in a large image
+  // that the last paint left out of the cache: each rect's rows are asked for while the
+  // rect before is written, so that their fetches overlap rather than wait in turn.
+  auto prefetch = [&](const QRect* r) {
+    if (!direct || r == region.end()) return;
+    for (int y = r->top(); y <= r->bottom(); ++y)
+      for (const uint32_t *at = row(y) + r->left(), *end = row(y) + r->right(); at <= end + 15; at += 16)
+        __builtin_prefetch(at, 1);
+  };
+  prefetch(region.begin());
   for (const QRect& r : region) {
+    prefetch(&r + 1);
     if (!direct) {
       p.setClipRect(r);
       p.drawImage(QPointF(r.topLeft()), layer_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
