@@ -475,6 +475,13 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
             continue;
           }
           const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
+          if (x0 >= clip.left() && x0 + 2 * kPointerRadius <= clip.right() && y0 >= clip.top() &&
+              y0 + 2 * kPointerRadius <= clip.bottom()) {
+            uint32_t* const at = row(y0) + x0;  // all of it inside
+            for (const SpritePixel& sp : *pixels)
+              at[std::ptrdiff_t(sp.dy) * (px.stride / 4) + sp.dx] = sp.value;
+            continue;
+          }
           for (const SpritePixel& sp : *pixels) {
             const int x = x0 + sp.dx, y = y0 + sp.dy;
             if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()) row(y)[x] = sp.value;
