@@ -352,7 +352,18 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
   p.save();
   Prepare(p);
 
+  // The layer's pass writes rows of a few dozen pixels each, far apart in a large image
+  // that the last paint left out of the cache: each rect's rows are asked for while the
+  // rect before is written, so that their fetches overlap rather than wait in turn.
+  auto prefetch = [&](const QRect* r) {
+    if (!direct || r == region.end()) return;
+    for (int y = r->top(); y <= r->bottom(); ++y)
+      for (const uint32_t *at = row(y) + r->left(), *end = row(y) + r->right(); at <= end + 15; at += 16)
+        __builtin_prefetch(at, 1);
+  };
+  prefetch(region.begin());
   for (const QRect& r : region) {
+    prefetch(&r + 1);
     if (!direct) {
       p.setClipRect(r);
       p.drawImage(QPointF(r.topLeft()), layer_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
@@ -393,6 +404,18 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
       continue;
     }
     if (!region.intersects(it.box)) continue;
+    if (const QImage* drawn = direct && it.kind == AxisItem::Label ? LabelImage(it) : nullptr) {
+      // Its pixels as drawn over the layer, copied where the region has them.
+      for (const QRect& rect : region) {
+        if (rect.top() > it.box.bottom()) break;
+        const QRect r = rect & it.box;
+        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+          std::memcpy(row(y) + r.left(),
+                      reinterpret_cast<const uint32_t*>(drawn->constScanLine(y - it.box.top())) + (r.left() - it.box.left()),
+                      std::size_t(r.width()) * 4);
+      }
+      continue;
+    }
     const QRegion clip = region & it.box;
     if (clip.rectCount() == 1)
       p.setClipRect(clip.boundingRect());
@@ -452,6 +475,13 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
             continue;
           }
           const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
+          if (x0 >= clip.left() && x0 + 2 * kPointerRadius <= clip.right() && y0 >= clip.top() &&
+              y0 + 2 * kPointerRadius <= clip.bottom()) {
+            uint32_t* const at = row(y0) + x0;  // all of it inside
+            for (const SpritePixel& sp : *pixels)
+              at[std::ptrdiff_t(sp.dy) * (px.stride / 4) + sp.dx] = sp.value;
+            continue;
+          }
           for (const SpritePixel& sp : *pixels) {
             const int x = x0 + sp.dx, y = y0 + sp.dy;
             if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()) row(y)[x] = sp.value;
@@ -547,6 +577,38 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
                        .adjusted(-2, -2, 2, 2);
     }
   }
+}
+
+const QImage* ChartWidget::LabelImage(const AxisItem& label) const {
+  // Only a label alone over plain layer pixels: then its box drawn once, over that
+  // colour, is what drawing it over the layer gives, wherever the box stands.
+  const QRect box = label.box;
+  if (box.isEmpty() || layer_.devicePixelRatio() != 1 || !layer_.rect().contains(box)) return nullptr;
+  for (const AxisItem& other : axes_)
+    if (&other != &label && other.box.intersects(box)) return nullptr;
+  const uint32_t ground = reinterpret_cast<const uint32_t*>(layer_.constScanLine(box.top()))[box.left()];
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(layer_.constScanLine(y));
+    if (!std::all_of(line + box.left(), line + box.right() + 1, [ground](uint32_t v) { return v == ground; }))
+      return nullptr;
+  }
+  if (labelImagesFont_ != font() || labelImages_.size() >= 256) {
+    labelImages_.clear();
+    labelImagesFont_ = font();
+  }
+  const auto key = std::make_tuple(label.text, label.flags, box.width(), box.height(), ground);
+  auto it = labelImages_.find(key);
+  if (it == labelImages_.end()) {
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter ip(&image);
+    Prepare(ip);
+    ip.translate(-box.topLeft());
+    DrawAxisItem(ip, label);
+    ip.end();
+    it = labelImages_.emplace(key, std::move(image)).first;
+  }
+  return &it->second;
 }
 
 const QString& ChartWidget::CachedAxisLabel(double v) const {

@@ -25,6 +25,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ChartModel.h"
@@ -105,6 +106,9 @@ class ChartWidget : public QWidget {
   const QStaticText& LabelText(const QString& text) const;
   // The label of a tick value, made once.
   const QString& CachedAxisLabel(double v) const;
+  // A label's box as drawing it over the layer leaves it, drawn once, when the layer is
+  // of one colour under the box and no other axis item reaches into it; else null.
+  const QImage* LabelImage(const AxisItem& label) const;
   // A point as drawn: the centre of its sprite in pixels, and its colour.
   struct PlacedPoint {
     int x, y;
@@ -163,6 +167,8 @@ class ChartWidget : public QWidget {
   mutable std::map<ChartColor, std::vector<SpritePixel>> spritePixels_;
   mutable std::map<QString, QStaticText> labelTexts_;
   mutable std::map<double, QString> axisLabels_;
+  mutable std::map<std::tuple<QString, int, int, int, uint32_t>, QImage> labelImages_;
+  mutable QFont labelImagesFont_;
   mutable QFont labelFont_;
   QImage layer_;
   LayerKey layerKey_;
