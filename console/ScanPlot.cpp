@@ -71,15 +71,12 @@ void ScanPlotter::PlotScanArray(const double* angles, const double* distances, c
                                 const double* y, int count) {
   const int n = ClampCount(count);
   const uint8_t mode = ChooseMode();
-  const double* along = mode == kModeXy ? x : angles;
-  const double* up = mode == kModeXy ? y : distances;
-  std::copy(along, along + n, xs_);
-  std::copy(up, up + n, ys_);
   if (options_.IsChecked(kCheckFast)) return;
   MatchSeriesMode(mode);
   ChartSeries& series = chart_.Series0();
   series.SetMarksVisible(options_.IsChecked(kCheckShowY));
-  series.AddArray(n, ys_, xs_);
+  // The series keeps a copy of its own.
+  series.AddArray(n, mode == kModeXy ? y : distances, mode == kModeXy ? x : angles);
 }
 
 ScanMailbox::ScanMailbox() : slot_(std::make_unique<ScanRecord>()) {}

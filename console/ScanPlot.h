@@ -47,8 +47,6 @@ class ScanPlotter {
   const ControlReader& options_;
   std::atomic<uint8_t> displayMode_{kModeXy};
   uint8_t seriesMode_ = kModeXy;  // the mode of the points in the series
-  double xs_[kScanMaxPoints];
-  double ys_[kScanMaxPoints];
   double distances_[kScanMaxPoints];
 };
 
