@@ -86,8 +86,12 @@ void ScanThread::Run(std::stop_token stop) {
       if (!d_.chunks->HasNew() && d_.frames->Size() == 0 && !arrived_->Wait(stop)) break;
       continue;
     }
-    if (!hadChunk && !pacer.Sleep(options_.idleWait)) break;
-    if (r != PassResult::Reset && !pacer.Sleep(options_.passWait)) break;
+    // The pause for a pass without a chunk and the pause after every pass, slept as one:
+    // one wake-up per pass for scans that come without chunks (serial line, playback).
+    std::chrono::microseconds pause{0};
+    if (!hadChunk) pause += options_.idleWait;
+    if (r != PassResult::Reset) pause += options_.passWait;
+    if (pause.count() > 0 && !pacer.Sleep(pause)) break;
   }
 }
 
