@@ -160,14 +160,23 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   ControlSink& controls = d_.controls ? *d_.controls : AppControls();
   // Handed over together, so the window takes all three in one turn: one that woke for
   // the counters alone would paint them, and then paint again for the scan.
-  controls.Together([&] {
-    controls.SetText(kMainDlg, kScanCountReadEdit, Decimal(readIndex));
-    controls.SetText(kMainDlg, kScanCountWriteEdit, Decimal(writeIndex));
-    if (record) {
-      if (sink) {
-        sink->PostScan(record);
+  // What it needs is captured as one reference, so the function is held in place and
+  // nothing is allocated for it.
+  struct Handover {
+    ControlSink& controls;
+    int readIndex, writeIndex;
+    ScanRecord* record;
+    ScanSink* sink;
+    ScanRecordPool& pool;
+  } h{controls, readIndex, writeIndex, record, sink, *d_.pool};
+  controls.Together([&h] {
+    h.controls.SetText(kMainDlg, kScanCountReadEdit, Decimal(h.readIndex));
+    h.controls.SetText(kMainDlg, kScanCountWriteEdit, Decimal(h.writeIndex));
+    if (h.record) {
+      if (h.sink) {
+        h.sink->PostScan(h.record);
       } else {
-        d_.pool->Release(record);
+        h.pool.Release(h.record);
       }
     }
   });
