@@ -132,12 +132,6 @@ void NetLink::StopThreads() {
   // so no connection appears behind the receivers' backs.
   for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->RequestStop();
   wake_.Signal();
-  {
-    // The data receiver waits in its receive: shutting the receiving side ends that
-    // wait (the receiver then closes the socket itself).
-    std::lock_guard lock(data_.m);
-    if (data_.connected >= 0) ::shutdown(data_.connected, SHUT_RD);
-  }
   for (Worker* w : {&connectThread_, &debugThread_, &dataThread_}) w->Join();
 }
 
@@ -196,9 +190,6 @@ bool NetLink::Attempt(Port& port, std::stop_token stop) {
   if (ok) {
     Log(port.isData ? kNetDataConnectedText : kNetDebugConnectedText);
     reconnectCount_ = 0;
-    // Blocking again once connected: the data receiver waits in its receive. (Every
-    // other receive and send on the socket asks not to wait.)
-    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) & ~O_NONBLOCK);
     {
       std::lock_guard lock(port.m);
       port.connected = s;
@@ -363,34 +354,21 @@ void NetLink::DataLoop(std::stop_token stop) {
       seen = connection;
       pauseEnd = std::chrono::steady_clock::time_point::min();
     }
-    // Waits in the receive itself until the sensor sends or the link stops (a stop shuts
-    // the socket's receiving side, which ends the wait): one system call per chunk.
-    // At most one byte less than a slot: a full slot's receive is never thrown away.
-    const std::size_t room = kFrameBufSize - 1;
-    ssize_t n = ::recv(s, buf.get(), room, 0);
-    if (n <= 0) {
-      if (stop.stop_requested()) continue;  // the next cycle ends the loop
-      if (n == 0 || ConnectionLost(errno)) Closed(data_);
-      continue;
-    }
-    bool lost = false;
+    // Blocks until the sensor sends or the link stops.
+    if (PollFd(s, POLLIN, -1, &wake_) == 0) continue;
     const auto now = std::chrono::steady_clock::now();
-    if (now < pauseEnd) {
-      // Came within the pause: what arrives until its end joins these bytes in one chunk,
-      // as if the whole had been taken at the end.
-      if (!SleepFor(stop, std::chrono::ceil<std::chrono::microseconds>(pauseEnd - now)))
-        continue;  // stopping: the next cycle ends the loop
-      const ssize_t more = ::recv(s, buf.get() + n, room - std::size_t(n), MSG_DONTWAIT);
-      if (more > 0)
-        n += more;
-      else
-        lost = more == 0 || ConnectionLost(errno);
+    if (now < pauseEnd && !SleepFor(stop, std::chrono::ceil<std::chrono::microseconds>(pauseEnd - now)))
+      continue;  // stopping: the next cycle ends the loop
+    // At most one byte less than a slot: a full slot's receive is never thrown away.
+    const ssize_t n = ::recv(s, buf.get(), kFrameBufSize - 1, MSG_DONTWAIT);
+    if (n > 0) {
+      d_.chunks->Put(buf.get(), std::size_t(n));
+      pauseEnd = std::chrono::steady_clock::now() + options_.recvPause;
+      // The display takes only the newest chunk; the recording takes them all.
+      capture_.Chunk(buf.get(), std::size_t(n));
+    } else if (n == 0 || ConnectionLost(errno)) {
+      Closed(data_);
     }
-    d_.chunks->Put(buf.get(), std::size_t(n));
-    pauseEnd = std::chrono::steady_clock::now() + options_.recvPause;
-    // The display takes only the newest chunk; the recording takes them all.
-    capture_.Chunk(buf.get(), std::size_t(n));
-    if (lost) Closed(data_);
   }
 }
 
