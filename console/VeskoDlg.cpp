@@ -421,10 +421,13 @@ bool CVeskoDlg::StartScanThread() {
   ScanThread& scans = Scans();
   if (!sink_) sink_ = std::make_unique<Sink>(mailbox_, AppScanRecords());
   scans.SetSink(sink_.get());
-  scans.SetOptionsReader([] {
+  // Read on every scan: the ticks' cells, without the control store's lock.
+  const std::atomic<bool>* dump = &ui::CheckedCell(kMainDlg, kCheckScanDump);
+  const std::atomic<bool>* fast = &ui::CheckedCell(kMainDlg, kCheckFast);
+  scans.SetOptionsReader([dump, fast] {
     ScanTextOptions o;
-    o.dumpScans = ui::Checked(kMainDlg, kCheckScanDump);
-    o.fast = ui::Checked(kMainDlg, kCheckFast);
+    o.dumpScans = dump->load(std::memory_order_acquire);
+    o.fast = fast->load(std::memory_order_acquire);
     return o;
   });
   try {

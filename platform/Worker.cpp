@@ -1,8 +1,14 @@
 #include "platform/Worker.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 namespace vesko {
@@ -16,6 +22,43 @@ bool SleepFor(std::stop_token stop, std::chrono::microseconds duration) {
   // stop ended it: only the token tells the two apart.
   cv.wait_for(lock, stop, duration, [] { return false; });
   return !stop.stop_requested();
+}
+
+namespace {
+
+long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* deadline) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+  return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+}  // namespace
+
+Pacer::Pacer(std::stop_token stop) : onStop_(std::move(stop), Wake{this}) {}
+
+void Pacer::Wake::operator()() const {
+  pacer->stopped_.store(1, std::memory_order_release);
+  Futex(&pacer->stopped_, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+}
+
+bool Pacer::Sleep(std::chrono::microseconds duration) {
+  if (stopped_.load(std::memory_order_acquire) != 0) return false;
+  // An absolute end on the monotonic clock: a wait interrupted early resumes towards it.
+  timespec end{};
+  ::clock_gettime(CLOCK_MONOTONIC, &end);
+  const long long us = duration.count() > 0 ? duration.count() : 0;
+  end.tv_sec += time_t(us / 1'000'000);
+  end.tv_nsec += long(us % 1'000'000) * 1000;
+  if (end.tv_nsec >= 1'000'000'000) {
+    end.tv_nsec -= 1'000'000'000;
+    ++end.tv_sec;
+  }
+  for (;;) {
+    // Returns at the end (ETIMEDOUT), on a stop's wake-up, or at once when the stop came
+    // before the wait began (the word is no longer 0).
+    if (Futex(&stopped_, FUTEX_WAIT_BITSET_PRIVATE, 0, &end) != 0 && errno == ETIMEDOUT) break;
+    if (stopped_.load(std::memory_order_acquire) != 0) return false;
+  }
+  return stopped_.load(std::memory_order_acquire) == 0;
 }
 
 namespace {

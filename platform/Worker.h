@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -13,6 +14,26 @@ namespace vesko {
 
 // Sleeps for the duration unless a stop is requested first; false when stopped.
 bool SleepFor(std::stop_token stop, std::chrono::microseconds duration);
+
+// The same sleep for a thread that sleeps on every pass of its loop: made once per run
+// of the thread, each sleep is then one wait in the kernel, with nothing built or
+// registered for it. Used by the thread it was made on.
+class Pacer {
+ public:
+  explicit Pacer(std::stop_token stop);
+  Pacer(const Pacer&) = delete;
+  Pacer& operator=(const Pacer&) = delete;
+  // Sleeps for the duration unless a stop is requested first (or was); false when stopped.
+  bool Sleep(std::chrono::microseconds duration);
+
+ private:
+  struct Wake {
+    Pacer* pacer;
+    void operator()() const;
+  };
+  std::atomic<uint32_t> stopped_{0};  // the word the sleep waits on
+  std::stop_callback<Wake> onStop_;
+};
 
 // Tests: the start made on the calling thread after `after` more successful starts
 // fails as a refused thread creation does (std::system_error), so the program's answer

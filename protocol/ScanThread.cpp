@@ -1,5 +1,7 @@
 #include "protocol/ScanThread.h"
 
+#include <charconv>
+
 #include "protocol/ReplyContext.h"
 #include "protocol/FrameDispatcher.h"
 #include "protocol/Shared.h"
@@ -10,6 +12,14 @@ std::atomic<int> g_bResetDisplay{0};
 std::atomic<int> g_bDataRequested{0};
 
 namespace {
+
+// A counter as "%d" writes it, without a trip through printf: it is written on every scan.
+std::string Decimal(int value) {
+  char buf[16];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  return std::string(buf, end);
+}
+
 ScanThread::Deps Defaults(ScanThread::Deps d) {
   if (!d.chunks) d.chunks = &g_RawChunkRing;
   if (!d.frames) d.frames = &g_FrameRing;
@@ -65,6 +75,7 @@ void ScanThread::Start() {
 void ScanThread::Run(std::stop_token stop) {
   NameThisThread("scans");
   dumpCount_ = 0;
+  Pacer pacer(stop);
   while (d_.runFlag->load() != 0 && !stop.stop_requested()) {
     bool hadChunk = false;
     const PassResult r = RunPass(&hadChunk);
@@ -75,8 +86,12 @@ void ScanThread::Run(std::stop_token stop) {
       if (!d_.chunks->HasNew() && d_.frames->Size() == 0 && !arrived_->Wait(stop)) break;
       continue;
     }
-    if (!hadChunk && !SleepFor(stop, options_.idleWait)) break;
-    if (r != PassResult::Reset && !SleepFor(stop, options_.passWait)) break;
+    // The pause for a pass without a chunk and the pause after every pass, slept as one:
+    // one wake-up per pass for scans that come without chunks (serial line, playback).
+    std::chrono::microseconds pause{0};
+    if (!hadChunk) pause += options_.idleWait;
+    if (r != PassResult::Reset) pause += options_.passWait;
+    if (pause.count() > 0 && !pacer.Sleep(pause)) break;
   }
 }
 
@@ -145,14 +160,23 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   ControlSink& controls = d_.controls ? *d_.controls : AppControls();
   // Handed over together, so the window takes all three in one turn: one that woke for
   // the counters alone would paint them, and then paint again for the scan.
-  controls.Together([&] {
-    controls.SetText(kMainDlg, kScanCountReadEdit, Format("%d", readIndex));
-    controls.SetText(kMainDlg, kScanCountWriteEdit, Format("%d", writeIndex));
-    if (record) {
-      if (sink) {
-        sink->PostScan(record);
+  // What it needs is captured as one reference, so the function is held in place and
+  // nothing is allocated for it.
+  struct Handover {
+    ControlSink& controls;
+    int readIndex, writeIndex;
+    ScanRecord* record;
+    ScanSink* sink;
+    ScanRecordPool& pool;
+  } h{controls, readIndex, writeIndex, record, sink, *d_.pool};
+  controls.Together([&h] {
+    h.controls.SetText(kMainDlg, kScanCountReadEdit, Decimal(h.readIndex));
+    h.controls.SetText(kMainDlg, kScanCountWriteEdit, Decimal(h.writeIndex));
+    if (h.record) {
+      if (h.sink) {
+        h.sink->PostScan(h.record);
       } else {
-        d_.pool->Release(record);
+        h.pool.Release(h.record);
       }
     }
   });

@@ -16,6 +16,9 @@ struct ControlStore::Impl {
   mutable std::mutex mutex;
   std::set<int> open;
   std::map<std::pair<int, int>, ControlValue> values;
+  // Ticks of the check boxes read on every pass of a worker; never removed, so a
+  // reader may keep the address.
+  std::map<std::pair<int, int>, std::unique_ptr<std::atomic<bool>>> checkedCells;
 };
 
 ControlStore& ControlStore::Instance() {
@@ -38,6 +41,9 @@ void ControlStore::CloseDialog(int dialog) {
   std::lock_guard lock(s.mutex);
   s.open.erase(dialog);
   s.values.erase(s.values.lower_bound({dialog, INT32_MIN}), s.values.upper_bound({dialog, INT32_MAX}));
+  for (auto it = s.checkedCells.lower_bound({dialog, INT32_MIN}); it != s.checkedCells.end() && it->first.first == dialog;
+       ++it)
+    it->second->store(false, std::memory_order_release);
 }
 
 bool ControlStore::IsOpen(int dialog) const {
@@ -48,7 +54,21 @@ bool ControlStore::IsOpen(int dialog) const {
 void ControlStore::Put(int dialog, int id, ControlValue value) {
   Impl& s = impl();
   std::lock_guard lock(s.mutex);
-  if (s.open.count(dialog)) s.values[{dialog, id}] = std::move(value);
+  if (!s.open.count(dialog)) return;
+  auto cell = s.checkedCells.find({dialog, id});
+  if (cell != s.checkedCells.end()) cell->second->store(value.checked, std::memory_order_release);
+  s.values[{dialog, id}] = std::move(value);
+}
+
+const std::atomic<bool>& ControlStore::CheckedCell(int dialog, int id) {
+  Impl& s = impl();
+  std::lock_guard lock(s.mutex);
+  std::unique_ptr<std::atomic<bool>>& cell = s.checkedCells[{dialog, id}];
+  if (!cell) {
+    auto it = s.values.find({dialog, id});
+    cell = std::make_unique<std::atomic<bool>>(it != s.values.end() && it->second.checked);
+  }
+  return *cell;
 }
 
 void ControlStore::AppendText(int dialog, int id, const std::string& text) {
@@ -179,6 +199,7 @@ std::vector<std::vector<std::string>> Rows(int dialog, int id) {
   return Field(dialog, id, &ControlValue::rows, std::vector<std::vector<std::string>>());
 }
 bool IsDialogOpen(int dialog) { return ControlStore::Instance().IsOpen(dialog); }
+const std::atomic<bool>& CheckedCell(int dialog, int id) { return ControlStore::Instance().CheckedCell(dialog, id); }
 
 void SetText(int dialog, int id, std::string text) {
   OnGui(dialog, id, WriteKind::Text, [id, text = std::move(text)](Dialog& d) { d.SetText(id, text); });

@@ -16,6 +16,7 @@
 // UiControls() is the sink that forwards here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +65,9 @@ int Position(int dialog, int id);
 std::vector<std::string> Entries(int dialog, int id);
 std::vector<std::vector<std::string>> Rows(int dialog, int id);
 bool IsDialogOpen(int dialog);
+// Whether the check box is ticked, as Checked() reads it, kept in a cell that a worker
+// reads on every pass without the store's lock. The cell lives as long as the process.
+const std::atomic<bool>& CheckedCell(int dialog, int id);
 
 // Writes, any thread (see the rules above).
 void SetText(int dialog, int id, std::string text);
@@ -111,6 +115,8 @@ class ControlStore {
   // Runs fn on the stored value under the store's lock, without copying it; false (fn
   // not run) when the control is not there. fn must not call into the store.
   bool Read(int dialog, int id, const std::function<void(const ControlValue&)>& fn) const;
+  // The control's tick as a cell that every Put and the dialog's close keep current.
+  const std::atomic<bool>& CheckedCell(int dialog, int id);
 
  private:
   ControlStore() = default;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -46,30 +47,55 @@ TEST(Worker, ARefusedStartLeavesNothingRunningAndCanBeTriedAgain) {
 
 // A sleep says whether it ran its time: true when it did, false when a stop came before
 // or during it, so a loop that sleeps between passes ends at once rather than after one
-// pass more.
-TEST(Worker, SleepForIsFalseWhenAStopCutsItShort) {
+// pass more. The same for SleepFor and for a Pacer made for the sleep.
+TEST(Worker, SleepsAreFalseWhenAStopCutsThemShort) {
   using namespace std::chrono_literals;
-  std::stop_source slept;
-  EXPECT_TRUE(SleepFor(slept.get_token(), 1ms)) << "its time ran out";
+  using Sleep = std::function<bool(std::stop_token, std::chrono::microseconds)>;
+  const std::pair<const char*, Sleep> kinds[] = {
+      {"SleepFor", [](std::stop_token stop, std::chrono::microseconds d) { return SleepFor(stop, d); }},
+      {"Pacer", [](std::stop_token stop, std::chrono::microseconds d) { return Pacer(stop).Sleep(d); }},
+  };
+  for (const auto& [name, sleep] : kinds) {
+    SCOPED_TRACE(name);
+    std::stop_source slept;
+    EXPECT_TRUE(sleep(slept.get_token(), 1ms)) << "its time ran out";
 
-  std::stop_source before;
-  before.request_stop();
-  EXPECT_FALSE(SleepFor(before.get_token(), 1h)) << "stopped before it began";
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_FALSE(sleep(before.get_token(), 1h)) << "stopped before it began";
 
-  // Stopped while it sleeps: the request waits until the sleeping thread is blocked in
-  // the kernel, that is inside the wait, past the look at the token before it.
-  std::stop_source during;
-  std::atomic<pid_t> sleeper{0};
-  std::atomic<int> result{-1};
+    // Stopped while it sleeps: the request waits until the sleeping thread is blocked in
+    // the kernel, that is inside the wait, past the look at the token before it.
+    std::stop_source during;
+    std::atomic<pid_t> sleeper{0};
+    std::atomic<int> result{-1};
+    std::thread sleeping([&, &sleep = sleep] {
+      sleeper = pid_t(::syscall(SYS_gettid));
+      result = sleep(during.get_token(), 1h);
+    });
+    EXPECT_TRUE(sensor::Eventually([&] { return sleeper.load() != 0 && Asleep(sleeper.load()); }));
+    EXPECT_EQ(result.load(), -1) << "an hour's sleep ended by itself";
+    during.request_stop();
+    sleeping.join();
+    EXPECT_EQ(result.load(), 0) << "stopped while it slept";
+  }
+}
+
+// A pacer sleeps pass after pass; a stop cuts the sleep it comes in, and every later one.
+TEST(Worker, APacerSleepsAgainUntilAStop) {
+  using namespace std::chrono_literals;
+  std::stop_source source;
+  std::atomic<int> passes{0}, result{-1};
   std::thread sleeping([&] {
-    sleeper = pid_t(::syscall(SYS_gettid));
-    result = SleepFor(during.get_token(), 1h);
+    Pacer pacer(source.get_token());
+    while (pacer.Sleep(passes.load() < 3 ? 1ms : 1h)) ++passes;
+    result = pacer.Sleep(0us);
   });
-  EXPECT_TRUE(sensor::Eventually([&] { return sleeper.load() != 0 && Asleep(sleeper.load()); }));
-  EXPECT_EQ(result.load(), -1) << "an hour's sleep ended by itself";
-  during.request_stop();
+  EXPECT_TRUE(sensor::Eventually([&] { return passes.load() == 3; }));
+  source.request_stop();
   sleeping.join();
-  EXPECT_EQ(result.load(), 0) << "stopped while it slept";
+  EXPECT_EQ(passes.load(), 3);
+  EXPECT_EQ(result.load(), 0) << "a sleep after the stop";
 }
 
 // The threads whose run flag the console reads clear it when they cannot be made.

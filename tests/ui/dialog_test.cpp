@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <functional>
 #include <future>
 #include <thread>
@@ -385,6 +386,31 @@ TEST(Dialog, WorkerReadsSeeWhatTheGuiShows) {
   EXPECT_FALSE(blank);
   EXPECT_EQ(ip, "10...");
   EXPECT_FALSE(enabled);
+}
+
+// A worker that reads a tick on every pass reads its cell: the cell says what
+// ui::Checked says, from before the dialog opens to after it closes.
+TEST(Dialog, ACheckBoxCellFollowsItsTickAndItsDialog) {
+  const std::atomic<bool>& cell = ui::CheckedCell(kDlg, 30);
+  EXPECT_FALSE(cell.load()) << "no dialog yet";
+  Dialog d(SmallTemplate());
+  d.Create();
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.windowHandle()));
+  QWidget* box = d.Control(30);
+  QTest::mouseClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier, box->mapTo(&d, box->rect().center()));
+  ASSERT_TRUE(d.ControlAs<QCheckBox>(30)->isChecked());
+  EXPECT_TRUE(cell.load()) << "ticked by the operator";
+  EXPECT_FALSE(ui::CheckedCell(kDlg, 31).load()) << "another control's cell";
+  std::thread([] { ui::SetCheck(kDlg, 30, false); }).join();
+  test::ProcessPending();
+  EXPECT_FALSE(cell.load()) << "cleared by a worker's write";
+  d.SetCheck(30, true);
+  EXPECT_TRUE(cell.load()) << "ticked by the program";
+  EXPECT_EQ(&ui::CheckedCell(kDlg, 30), &cell) << "one cell per control";
+  d.EndDialog(kIdCancel);
+  EXPECT_FALSE(cell.load()) << "the dialog closed";
+  EXPECT_EQ(cell.load(), ui::Checked(kDlg, 30));
 }
 
 TEST(Dialog, ListControlRowsColumnsAndSelection) {
