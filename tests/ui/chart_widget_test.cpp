@@ -204,6 +204,37 @@ TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
   EXPECT_EQ(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), widget.RenderImage(size));
 }
 
+// On a screen of two device pixels per pixel the chart is drawn through the painter:
+// a frame, and the frames after scans that move the range, equal a whole redraw.
+TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
+  ChartWidget widget;
+  ChartModel& model = widget.Model();
+  ApplyPolarView(model);
+  const QSize size(700, 300);
+  sensor::MovingRoom room(2);
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, 0.5 * i);
+    std::vector<double> x, y;
+    for (int k = 0; k < 541; ++k) {
+      x.push_back(-45 + k * 0.5);
+      y.push_back(d[k]);
+    }
+    model.Series0().AddArray(541, y.data(), x.data());
+    QImage frame(size * 2, QImage::Format_RGB32), whole(size * 2, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(2);
+    whole.setDevicePixelRatio(2);
+    {
+      QPainter p(&frame);
+      widget.PaintFrame(p, size, 2);
+    }
+    {
+      QPainter p(&whole);
+      widget.Render(p, size);
+    }
+    ASSERT_EQ(frame, whole) << "scan " << i;
+  }
+}
+
 // However many changes arrive within one turn of the event loop, the widget paints once.
 TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
   ChartWidget widget;
