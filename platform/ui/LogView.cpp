@@ -50,8 +50,20 @@ class LogScrollBar : public QScrollBar {
  protected:
   void sliderChange(SliderChange change) override {
     // A style that fades its bars in on a change wants to hear of every one.
-    if (painted_ && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this) && *painted_ == Look()) return;
-    QScrollBar::sliderChange(change);
+    if (!painted_ || style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+      return QScrollBar::sliderChange(change);
+    // An append sets the range and then the value, and between the two the slider
+    // stands elsewhere: the look is compared once both are in, before the window's
+    // next paint (which comes later, at low priority).
+    if (checkPosted_) return;
+    checkPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          checkPosted_ = false;
+          if (!painted_ || *painted_ != Look()) update();
+        },
+        Qt::QueuedConnection);
   }
 
   void paintEvent(QPaintEvent* e) override {
@@ -85,6 +97,7 @@ class LogScrollBar : public QScrollBar {
   }
 
   std::optional<Key> painted_;  // the look the last whole paint drew
+  bool checkPosted_ = false;
 };
 
 }  // namespace
