@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "protocol/ReplyContext.h"
 
@@ -11,24 +12,48 @@ namespace vesko {
 
 namespace {
 
-// Appends the characters right-aligned in a field of the width, as printf pads.
-void AppendPadded(std::string& text, const char* first, const char* last, std::size_t width) {
+// Writes the characters right-aligned in a field of the width, as printf pads; returns
+// the end.
+char* PutPadded(char* out, const char* first, const char* last, std::size_t width) {
   const std::size_t n = std::size_t(last - first);
-  if (n < width) text.append(width - n, ' ');
-  text.append(first, n);
+  if (n < width) out = std::fill_n(out, width - n, ' ');
+  return std::copy(first, last, out);
+}
+
+// "%.2f" of an angle that is a float (all the decoder has): a float times 100 is exact
+// in a double (24 bits and 7), so rounding that to a whole number, an exact tie to the
+// even one, gives printf's digits without working out any others. Else nullptr.
+char* PutFloatHundredths(char* out, double angle) {
+  if (!(std::fabs(angle) < 1e7) || double(float(angle)) != angle) return nullptr;
+  auto units = static_cast<unsigned long long>(std::fabs(std::nearbyint(angle * 100.0)));
+  char digits[24];
+  char* p = std::end(digits);
+  *--p = char('0' + units % 10);
+  units /= 10;
+  *--p = char('0' + units % 10);
+  units /= 10;
+  *--p = '.';
+  do {
+    *--p = char('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (std::signbit(angle)) *--p = '-';  // "-0.00" too, as printf writes it
+  return std::copy(p, std::end(digits), out);
 }
 
 }  // namespace
 
 void AppendDumpPoint(std::string& text, double angle, int distance) {
-  // Correctly rounded, as printf's "%.2f" is.
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, angle, std::chars_format::fixed, 2);
-  AppendPadded(text, buf, r.ptr, 6);
-  text += '\t';
-  r = std::to_chars(buf, buf + sizeof buf, distance);
-  AppendPadded(text, buf, r.ptr, 5);
-  text += '\t';
+  char field[400];
+  char* end = PutFloatHundredths(field, angle);
+  if (!end) end = std::to_chars(field, std::end(field), angle, std::chars_format::fixed, 2).ptr;  // correctly rounded
+  char point[440];
+  char* out = PutPadded(point, field, end, 6);
+  *out++ = '\t';
+  end = std::to_chars(field, std::end(field), distance).ptr;
+  out = PutPadded(out, field, end, 5);
+  *out++ = '\t';
+  text.append(point, std::size_t(out - point));
 }
 
 namespace {
@@ -123,6 +148,8 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
 
   rec.count = n;
   const Directions& dir = DirectionsFor(h.start, h.step, n);
+  // A point takes 13 characters or a few more, a line break every three.
+  if (dumpPoints) text.reserve(text.size() + std::size_t(n) * 15 + 64);
   for (int i = 0; i < n; ++i) {
     int32_t d = r.U16(L.firstDistance + 2 * std::size_t(i));
     d /= L.distanceDivisor;  // SICK distances are millimetres

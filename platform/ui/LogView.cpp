@@ -9,14 +9,19 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace vesko {
@@ -33,10 +38,73 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
          QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
+// The pane's scroll bar. Every append changes its range and value, yet a pane holding
+// thousands of lines and following its end shows the same bar after it as before: the
+// slider at its least length, at the bottom. A change of range, value or step repaints
+// the bar only when what the style draws from them moved: the sub-controls' rectangles,
+// the state, and whether the value stands at either end.
+class LogScrollBar : public QScrollBar {
+ public:
+  explicit LogScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    // A style that fades its bars in on a change wants to hear of every one.
+    if (!painted_ || style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+      return QScrollBar::sliderChange(change);
+    // An append sets the range and then the value, and between the two the slider
+    // stands elsewhere: the look is compared once both are in, before the window's
+    // next paint (which comes later, at low priority).
+    if (checkPosted_) return;
+    checkPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          checkPosted_ = false;
+          if (!painted_ || *painted_ != Look()) update();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void paintEvent(QPaintEvent* e) override {
+    // Only a paint of the whole bar puts one look on screen.
+    if (e->rect().contains(rect()))
+      painted_ = Look();
+    else
+      painted_.reset();
+    QScrollBar::paintEvent(e);
+  }
+
+ private:
+  struct Key {
+    std::array<QRect, 6> parts;
+    QStyle::State state;
+    QStyle::SubControls active;
+    bool atMinimum, atMaximum;
+    bool operator==(const Key&) const = default;
+  };
+
+  Key Look() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    Key key{{}, opt.state, opt.activeSubControls, opt.sliderPosition <= opt.minimum, opt.sliderPosition >= opt.maximum};
+    constexpr QStyle::SubControl kParts[] = {QStyle::SC_ScrollBarSlider,  QStyle::SC_ScrollBarGroove,
+                                             QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine,
+                                             QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage};
+    for (std::size_t i = 0; i < key.parts.size(); ++i)
+      key.parts[i] = style()->subControlRect(QStyle::CC_ScrollBar, &opt, kParts[i], this);
+    return key;
+  }
+
+  std::optional<Key> painted_;  // the look the last whole paint drew
+  bool checkPosted_ = false;
+};
+
 }  // namespace
 
 LogView::LogView(Options options, QWidget* parent) : QAbstractScrollArea(parent), options_(options) {
   starts_.push_back(0);
+  setVerticalScrollBar(new LogScrollBar(this));
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Lines wrap at the widget width: nothing is ever wider than the view.

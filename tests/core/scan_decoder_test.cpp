@@ -177,7 +177,11 @@ TEST(ScanDecoder, TimeStampIsReadFromTheDataOnly) {
 // The dump's point text is what "%6.2f\t%5d\t" gives, rounding, padding and signs included.
 TEST(ScanDecoder, DumpPointTextIsThePrintfText) {
   const double angles[] = {-45, 225, 0, -0.0, 0.005, 0.015, 2.675, -0.004, -0.006, 99.995, 123.456, -123.456,
-                           1e6, -1e6, 1e300, double(0.33f) * 7, std::nan(""), INFINITY, -INFINITY};
+                           1e6, -1e6, 1e300, double(0.33f) * 7, std::nan(""), INFINITY, -INFINITY,
+                           // Floats, as the decoder's angles are: exact ties, signs, the largest.
+                           double(0.125f), double(0.375f), double(-0.125f), double(-0.001f), double(2.675f),
+                           double(-45.005f), double(0.33f * 541), double(224.995f), double(9999999.0f),
+                           double(16777216.0f), double(3.4e38f)};
   const int distances[] = {0, 7, -1, 65535, 123456, -99999, 2147483647, -2147483647 - 1};
   for (double a : angles)
     for (int d : distances) {

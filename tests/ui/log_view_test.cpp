@@ -15,11 +15,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +285,48 @@ TEST(LogView, TrimmedPaneShowsWhatAPaneOfTheKeptLinesShows) {
     EXPECT_EQ(view.FirstVisibleLine(), fresh.FirstVisibleLine());
     const QImage got = view.grab().toImage(), want = fresh.grab().toImage();
     EXPECT_EQ(DifferingPixels(want, got, got.rect()), 0);
+  }
+}
+
+// What the window shows (its backing store) after each append equals a full redraw of
+// the pane, scroll bar included: appends that leave the bar's look as it was, and ones
+// that move its slider, shrink it, or bring it back after a clear.
+TEST(LogView, WindowShowsAFullRedrawAfterEachAppend) {
+  LogView view;
+  view.resize(260, 180);
+  view.show();
+  ASSERT_TRUE(test::ProcessUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
+  QScrollBar* bar = view.verticalScrollBar();
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += " 12.50\t  345\t 13.00\t  346\t 13.50\t" + std::to_string(i) + "\n";
+  struct Step {
+    const char* name;
+    std::string text;
+    bool clearFirst = false;
+    int scrollTo = -1;  // the bar's value before the append; -1: at the end, as the dialog keeps it
+  } steps[] = {
+      {"a few lines", "line a\nline b\n"},
+      {"enough to scroll", many},
+      {"more: the slider shrinks", many + many},
+      {"far more: the slider at its least, at the bottom", many + many + many + many + many},
+      {"the same again", many + many + many + many + many},
+      {"scrolled to the top, then more", many, false, 0},
+      {"scrolled into the middle, then more", many, false, 30},
+      {"cleared, then a few", "line c\n", true},
+      {"cleared, then many", many + many + many, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.clearFirst) view.SetPlainText(QString());
+    if (step.scrollTo >= 0) bar->setValue(step.scrollTo);
+    test::ProcessPending();
+    view.AppendText(step.text);
+    if (step.scrollTo < 0) bar->setValue(bar->maximum());
+    test::ProcessPending();
+    const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), full.size());
+    EXPECT_EQ(DifferingPixels(full, shown, full.rect()), 0);
   }
 }
 
