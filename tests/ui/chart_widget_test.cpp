@@ -31,6 +31,17 @@ namespace {
 
 bool IsRed(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(255, 0, 0); }
 
+// The room's 541-point scan at `seconds`, as distance against angle.
+void AddRoomScan(ChartModel& model, sensor::MovingRoom& room, double seconds) {
+  const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, seconds);
+  std::vector<double> x, y;
+  for (int k = 0; k < 541; ++k) {
+    x.push_back(-45 + k * 0.5);
+    y.push_back(d[k]);
+  }
+  model.Series0().AddArray(541, y.data(), x.data());
+}
+
 int CountRed(const QImage& image) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -213,13 +224,7 @@ TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
   const QSize size(700, 300);
   sensor::MovingRoom room(2);
   for (int i = 0; i < 3; ++i) {
-    const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, 0.5 * i);
-    std::vector<double> x, y;
-    for (int k = 0; k < 541; ++k) {
-      x.push_back(-45 + k * 0.5);
-      y.push_back(d[k]);
-    }
-    model.Series0().AddArray(541, y.data(), x.data());
+    AddRoomScan(model, room, 0.5 * i);
     QImage frame(size * 2, QImage::Format_RGB32), whole(size * 2, QImage::Format_RGB32);
     frame.setDevicePixelRatio(2);
     whole.setDevicePixelRatio(2);
@@ -554,13 +559,7 @@ TEST(ChartWidget, InAWindowPaintsOnlyWhereItShows) {
   sensor::MovingRoom room(2);
   const QRect overOnChart = over->geometry().translated(-chart->pos());
   for (int i = 0; i < 6; ++i) {
-    const std::vector<uint16_t> d = room.Scan(541, -45, 0.5, 0.3 * i);
-    std::vector<double> x, y;
-    for (int k = 0; k < 541; ++k) {
-      x.push_back(-45 + k * 0.5);
-      y.push_back(d[k]);
-    }
-    model.Series0().AddArray(541, y.data(), x.data());
+    AddRoomScan(model, room, 0.3 * i);
     test::ProcessPending();
     const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage redrawn = chart->RenderImage(chart->size());
