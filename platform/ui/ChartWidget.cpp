@@ -76,18 +76,17 @@ bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
 // Draws points' sprites, looking the sprite up only when the colour changes.
 class ChartWidget::SpritePainter {
  public:
-  SpritePainter(const ChartWidget& chart, QPainter& p) : chart_(chart), p_(p) {}
-  void Draw(const PlacedPoint& pt) {
+  explicit SpritePainter(const ChartWidget& chart) : chart_(chart) {}
+  void Draw(QPainter& p, const PlacedPoint& pt) {
     if (!sprite_ || pt.color != color_) {
       sprite_ = &chart_.PointerSprite(pt.color);
       color_ = pt.color;
     }
-    p_.drawImage(pt.x - kPointerRadius, pt.y - kPointerRadius, *sprite_);
+    p.drawImage(pt.x - kPointerRadius, pt.y - kPointerRadius, *sprite_);
   }
 
  private:
   const ChartWidget& chart_;
-  QPainter& p_;
   const QImage* sprite_ = nullptr;
   ChartColor color_ = 0;
 };
@@ -98,7 +97,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   model_.SetChangedCallback([this] {
     if (updateQueued_) return;
     updateQueued_ = true;
-    QMetaObject::invokeMethod(this, &ChartWidget::UpdateChanged, Qt::QueuedConnection);
+    RequestDirectPaint(this, this);
   });
 }
 
@@ -210,7 +209,7 @@ bool ChartWidget::PaintFrame(QPainter& p, const QSize& size, qreal pixelRatio, c
   bool renewed = false;
   Refresh(size, pixelRatio, renewed);
   const QRect all(QPoint(0, 0), size);
-  Redraw(p, region.isEmpty() ? QRegion(all) : region & all);
+  Redraw(region.isEmpty() ? QRegion(all) : region & all, PixelsOf(p), [&p]() -> QPainter& { return p; });
   return renewed;
 }
 
@@ -333,7 +332,7 @@ ChartWidget::Pixels ChartWidget::PixelsOf(QPainter& p) const {
 
 bool ChartWidget::FillsGrid() const { return layer_.devicePixelRatio() == 1 && LinesAreTheirPixels(); }
 
-void ChartWidget::Redraw(QPainter& p, QRegion region) {
+void ChartWidget::Redraw(QRegion region, const Pixels& px, const std::function<QPainter&()>& painter) {
   // In three passes, so that every pixel is covered in the order of a whole redraw: the
   // layer over the region, each axis item that meets the region drawn once, clipped to
   // where it meets it, then the sprites. Into 32-bit pixels at one pixel per pixel (the
@@ -342,15 +341,22 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
   const QSize size = layerKey_.size;
   const QRect plot = PlotArea(size);
   const qreal ratio = layer_.devicePixelRatio();
-  const Pixels px = PixelsOf(p);
   const bool direct = px.bits != nullptr;
   if (direct) region &= px.allowed;
   if (region.isEmpty()) return;
   auto row = [&](int y) { return reinterpret_cast<uint32_t*>(px.bits + (y + px.origin.y()) * px.stride) + px.origin.x(); };
   const uchar* const layerBits = layer_.constBits();
   const qsizetype layerStride = layer_.bytesPerLine();
-  p.save();
-  Prepare(p);
+  // The painter is opened only when a part cannot be written straight.
+  QPainter* opened = nullptr;
+  auto P = [&]() -> QPainter& {
+    if (!opened) {
+      opened = &painter();
+      opened->save();
+      Prepare(*opened);
+    }
+    return *opened;
+  };
 
   // The layer's pass writes rows of a few dozen pixels each, far apart in a large image
   // that the last paint left out of the cache: each rect's rows are asked for while the
@@ -365,8 +371,8 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
   for (const QRect& r : region) {
     prefetch(&r + 1);
     if (!direct) {
-      p.setClipRect(r);
-      p.drawImage(QPointF(r.topLeft()), layer_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+      P().setClipRect(r);
+      P().drawImage(QPointF(r.topLeft()), layer_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
       continue;
     }
     // Where the layer is plain white, white is written rather than copied: the layer's
@@ -395,8 +401,8 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
         const QRect r = rect & pixels;
         if (r.isEmpty()) continue;
         if (!direct) {
-          p.setClipping(false);
-          p.fillRect(r, QColor::fromRgb(kGridPixel));
+          P().setClipping(false);
+          P().fillRect(r, QColor::fromRgb(kGridPixel));
           continue;
         }
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill(row(y) + r.left(), row(y) + r.right() + 1, kGridPixel);
@@ -418,17 +424,17 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
     }
     const QRegion clip = region & it.box;
     if (clip.rectCount() == 1)
-      p.setClipRect(clip.boundingRect());
+      P().setClipRect(clip.boundingRect());
     else
-      p.setClipRegion(clip);
-    DrawAxisItem(p, it);
+      P().setClipRegion(clip);
+    DrawAxisItem(P(), it);
   }
 
   // The rects come in bands of equal top, left to right; each band's points keep their
   // order, so sprites that overlap cover each other as in a whole paint.
   const ChartSeries& series = model_.Series0();
   if (series.Shown()) {
-    SpritePainter sprites(*this, p);
+    SpritePainter sprites(*this);
     const std::vector<SpritePixel>* pixels = nullptr;
     ChartColor pixelsColor = 0;
     // The points by the row of their centre, over the rows where a sprite can reach
@@ -470,8 +476,8 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
             pixelsColor = pt->color;
           }
           if (!direct || pixels->empty()) {
-            p.setClipRect(clip);
-            sprites.Draw(*pt);
+            P().setClipRect(clip);
+            sprites.Draw(P(), *pt);
             continue;
           }
           const int x0 = pt->x - kPointerRadius, y0 = pt->y - kPointerRadius;
@@ -490,19 +496,30 @@ void ChartWidget::Redraw(QPainter& p, QRegion region) {
       }
     }
     if (series.MarksVisible()) {
-      p.setClipRegion(region);
-      DrawMarks(p, plot, MappingFor(size));
+      P().setClipRegion(region);
+      DrawMarks(P(), plot, MappingFor(size));
     }
   }
-  p.restore();
+  if (opened) opened->restore();
 }
 
-void ChartWidget::UpdateChanged() {
+QRegion ChartWidget::DirectChanged() {
   updateQueued_ = false;
-  if (!isVisible()) return;  // drawn when it is shown: that paints it all
+  if (!isVisible()) return {};  // drawn when it is shown: that paints it all
   bool renewed = false;
-  const QRegion changed = Refresh(size(), devicePixelRatioF(), renewed);
-  if (!changed.isEmpty()) update(changed);
+  return Refresh(size(), devicePixelRatioF(), renewed);
+}
+
+void ChartWidget::DirectPaint(DirectTarget& target) {
+  ++paintCount_;
+  Pixels px;
+  if (layer_.devicePixelRatio() == 1) {
+    px.bits = target.Image().bits();
+    px.stride = target.Image().bytesPerLine();
+    px.origin = target.Origin();
+    px.allowed = target.Region();
+  }
+  Redraw(target.Region(), px, [&target]() -> QPainter& { return target.Painter(); });
 }
 
 void ChartWidget::DrawFrame(QPainter& p, const QRect& plot) const {
@@ -714,8 +731,8 @@ const std::vector<ChartWidget::SpritePixel>& ChartWidget::OpaquePixels(ChartColo
 void ChartWidget::DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const {
   p.save();
   p.setClipRect(plot);
-  SpritePainter sprites(*this, p);
-  for (const PlacedPoint& pt : points) sprites.Draw(pt);
+  SpritePainter sprites(*this);
+  for (const PlacedPoint& pt : points) sprites.Draw(p, pt);
   p.restore();
 }
 
@@ -770,7 +787,7 @@ void ChartWidget::paintEvent(QPaintEvent* event) {
   // Brought up to date first: what changed beyond this paint is painted next.
   bool renewed = false;
   const QRegion changed = Refresh(size(), devicePixelRatioF(), renewed);
-  Redraw(p, event->region() & rect());
+  Redraw(event->region() & rect(), PixelsOf(p), [&p]() -> QPainter& { return p; });
   p.end();
   const QRegion rest = changed - event->region();
   if (!rest.isEmpty()) update(rest);

@@ -1,11 +1,12 @@
 // The scan chart on screen: draws a ChartModel with QPainter. Changes to the model ask
-// for a repaint, and Qt merges the requests into one paint per event-loop turn, however
+// for a repaint, and the requests are gathered into one per event-loop turn, however
 // many points arrive in between. Rendering depends only on the model and the size, so
 // tests render into a QImage and look for the points where the mapping puts them.
 //
 // A change repaints only what it changed: the tiles whose points changed (ChartTiles),
-// and the boxes of the grid lines and axis labels that an axis range moved. A paint
-// draws its area straight into the window's backing store: the fixed layer (background,
+// and the boxes of the grid lines and axis labels that an axis range moved, drawn at the
+// end of the turn straight into the window (DirectPaint) where it can be, else by a
+// paint. Either draws its area straight into the window's backing store: the fixed layer (background,
 // frame, title, legend) copied from its image, which is renewed only when what it shows
 // changes (the size, the view, the legend), then the axes and the points over it. Points
 // that stay where they stood, in their colour and order, and grid lines and labels that
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -30,12 +32,13 @@
 
 #include "platform/ChartModel.h"
 #include "platform/ui/ChartTiles.h"
+#include "platform/ui/DirectPaint.h"
 
 class QPainter;
 
 namespace vesko {
 
-class ChartWidget : public QWidget {
+class ChartWidget : public QWidget, private DirectPainted {
   Q_OBJECT
 
  public:
@@ -63,6 +66,7 @@ class ChartWidget : public QWidget {
   // The legend's check box, which shows or hides series 0.
   QRect LegendCheckBox() const;
 
+  // How often it was painted: paint events and paints straight into the window.
   int PaintCount() const { return paintCount_; }
 
   QSize sizeHint() const override { return {980, 263}; }
@@ -147,11 +151,13 @@ class ChartWidget : public QWidget {
   Pixels PixelsOf(QPainter& p) const;
   // Whether grid lines are filled in as rects rather than drawn.
   bool FillsGrid() const;
-  // Draws region (widget coordinates) with p as it stands after Refresh: the layer, the
-  // axes and the points over it.
-  void Redraw(QPainter& p, QRegion region);
-  // Asks for the repaint the changes since the last call need.
-  void UpdateChanged();
+  // Draws region (widget coordinates) as it stands after Refresh: the layer, the axes
+  // and the points over it; into px where it has pixels, else (and for what cannot be
+  // written straight) with the painter, which is asked for only then.
+  void Redraw(QRegion region, const Pixels& px, const std::function<QPainter&()>& painter);
+  // The changes since the last call, drawn straight into the window (DirectPaint).
+  QRegion DirectChanged() override;
+  void DirectPaint(DirectTarget& target) override;
   const QImage& PointerSprite(ChartColor color) const;
   // The sprite's pixels as (dx, dy, value) from its top left corner, when each is either
   // left alone or set outright (then written straight into the pixels); empty otherwise.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -29,6 +30,12 @@ GuiQueue& Queue() {
   return queue;
 }
 
+// What is to run once the drain under way is done, and the event-loop level the drain
+// runs at (-1: none). GUI thread only. Work that opens a modal loop inside a drain does
+// not hold back what is asked for in that loop: it asks from a deeper level.
+int g_drainLevel = -1;
+std::vector<void (*)()> g_afterDrain;
+
 void DrainGuiQueue() {
   GuiQueue& q = Queue();
   std::deque<std::function<void()>> batch;
@@ -37,7 +44,14 @@ void DrainGuiQueue() {
     batch.swap(q.work);
     q.wakePosted = false;
   }
+  const int outer = g_drainLevel;
+  g_drainLevel = QThread::currentThread()->loopLevel();
   for (auto& fn : batch) fn();
+  g_drainLevel = outer;
+  // Each may ask for more; what it asks for then runs as posted work of its own.
+  std::vector<void (*)()> after;
+  after.swap(g_afterDrain);
+  for (void (*fn)() : after) fn();
 }
 
 // Receives the wake-ups. The event itself carries nothing and is never looked at.
@@ -107,6 +121,14 @@ GuiPostBatch::~GuiPostBatch() {
   PostAll(held.data(), held.size());
   held.clear();
   held.swap(t_held);  // its room serves the next batch
+}
+
+void AfterPostedWork(void (*fn)()) {
+  if (g_drainLevel < 0 || g_drainLevel != QThread::currentThread()->loopLevel()) {
+    PostToGui(fn);
+    return;
+  }
+  if (std::find(g_afterDrain.begin(), g_afterDrain.end(), fn) == g_afterDrain.end()) g_afterDrain.push_back(fn);
 }
 
 bool IsGuiThread() {

@@ -29,6 +29,11 @@ class GuiPostBatch {
   GuiPostBatch& operator=(const GuiPostBatch&) = delete;
 };
 
+// Runs fn on the GUI thread once the posted work it is running now is done, before the
+// event loop goes on: called from posted work, at the end of that drain (once however
+// often it is asked for); called elsewhere, as posted work of its own. GUI thread only.
+void AfterPostedWork(void (*fn)());
+
 // True on the thread that runs the application's event loop.
 bool IsGuiThread();
 

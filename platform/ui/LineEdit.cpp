@@ -11,6 +11,7 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,10 @@ constexpr std::string_view kFigures = "0123456789+-.,:/% ";
 
 // Space QLineEdit leaves between its contents rectangle and the text, left and right.
 constexpr int kTextMarginX = 2;
+
+// Pictures of the text area kept per edit: a counter of ring positions shows at most 128
+// texts; past the bound they are made anew.
+constexpr qsizetype kAreaPictures = 256;
 
 struct LineEdit::Glyphs {
   bool usable = false;
@@ -153,6 +158,9 @@ void LineEdit::MakePlan() {
     p.glyphs = glyphs_.get();
     Frame(panel, p.ground.has_value(), p.ground.value_or(QColor(Qt::transparent)));
   }
+  // The area's pictures show the figures as this plan places and colours them.
+  if (p.glyphs != plan_.glyphs || p.line != plan_.line || p.ascent != plan_.ascent || p.pen != plan_.pen)
+    areaPictures_.clear();
   plan_ = p;
 }
 
@@ -185,7 +193,7 @@ bool LineEdit::Write(const QString& t) {
     else
       kept_ = t;
     // Only the text changes: its area is all that is painted again, as QLineEdit does.
-    update(plan_.area);
+    RequestDirectPaint(this, this);
     emit textChanged(t);
     return true;
   }
@@ -239,22 +247,69 @@ void LineEdit::paintEvent(QPaintEvent* e) {
   if (shown.isEmpty()) return;
   // A repaint of the text alone is clipped to its area already.
   if (!plan.area.contains(e->rect())) p.setClipRect(plan.area);
+  DrawFigures(p, shown, *g);
+}
+
+void LineEdit::DrawFigures(QPainter& p, const QString& text, const Glyphs& g) {
   // QLineEdit lifts its line by as much as the line's ascent exceeds the font's, so the
   // baseline stays where the font has it.
-  const qreal top = plan.line.y() - (qRound(g->lineAscent) - plan.ascent);
+  const qreal top = plan_.line.y() - (qRound(g.lineAscent) - plan_.ascent);
   // The run reads the glyphs from buffers kept for the next paint, not from lists of its own.
   glyphIndexes_.clear();
   glyphPositions_.clear();
-  qreal x = plan.line.x() + g->left;
-  for (QChar c : shown) {
-    glyphIndexes_.push_back(g->index[c.unicode()]);
-    glyphPositions_.emplace_back(x, top + g->baseline);
-    x += g->advance[c.unicode()];
+  qreal x = plan_.line.x() + g.left;
+  for (QChar c : text) {
+    glyphIndexes_.push_back(g.index[c.unicode()]);
+    glyphPositions_.emplace_back(x, top + g.baseline);
+    x += g.advance[c.unicode()];
   }
-  run_.setRawFont(g->font);
+  run_.setRawFont(g.font);
   run_.setRawData(glyphIndexes_.data(), glyphPositions_.data(), int(glyphIndexes_.size()));
-  p.setPen(plan.pen);
+  p.setPen(plan_.pen);
   p.drawGlyphRun(QPointF(), run_);
+}
+
+QRegion LineEdit::DirectChanged() {
+  // Drawn here only as the paint event draws a filled edit's figures; anything else (a
+  // write since that went QLineEdit's way, say) is left to a paint.
+  const Glyphs* g = OwnPaintFor(Text());
+  if (!g || !plan_.ground || !testAttribute(Qt::WA_OpaquePaintEvent) || plan_.area.isEmpty()) {
+    update(plan_.area);
+    return {};
+  }
+  return plan_.area;
+}
+
+void LineEdit::DirectPaint(DirectTarget& target) {
+  const QImage& picture = AreaPicture(Text(), target.Image().format());
+  const QRect area = plan_.area;
+  for (const QRect& r : target.Region())
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memcpy(target.Row(y) + r.left(),
+                  reinterpret_cast<const uint32_t*>(picture.constScanLine(y - area.top())) + (r.left() - area.left()),
+                  std::size_t(r.width()) * 4);
+}
+
+const QImage& LineEdit::AreaPicture(const QString& text, QImage::Format format) {
+  if (picturesArea_ != plan_.area || picturesFrame_ != frame_.cacheKey() || picturesFormat_ != format ||
+      areaPictures_.size() >= kAreaPictures) {
+    areaPictures_.clear();
+    picturesArea_ = plan_.area;
+    picturesFrame_ = frame_.cacheKey();
+    picturesFormat_ = format;
+  }
+  QImage& picture = areaPictures_[text];
+  if (picture.isNull()) {
+    // The area as the paint event leaves it: the frame's picture (which holds the filled
+    // background), then the figures, clipped to the area.
+    picture = QImage(plan_.area.size(), format);
+    QPainter p(&picture);
+    p.translate(-plan_.area.topLeft());
+    p.setClipRect(plan_.area);
+    p.drawPixmap(0, 0, frame_);
+    if (!text.isEmpty()) DrawFigures(p, text, *plan_.glyphs);
+  }
+  return picture;
 }
 
 const QPixmap& LineEdit::Frame(const QStyleOptionFrame& panel, bool filled, const QColor& ground) {

@@ -16,11 +16,15 @@
 // glyphs are worked out once and kept until the edit gets any event but a paint (every
 // change of size, font, style, palette or state comes with one) or one of the settings
 // QLineEdit changes silently differs; and only the text's area is repainted, as
-// QLineEdit does for a new text.
+// QLineEdit does for a new text. That repaint is drawn straight into the window at the
+// end of the turn (DirectPaint) where it can be: the area is copied from a picture of it
+// made once per text (counters take few texts, over and over).
 // GUI thread only.
 #pragma once
 
 #include <QGlyphRun>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QStyle>
@@ -28,11 +32,13 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/DirectPaint.h"
+
 class QStyleOptionFrame;
 
 namespace vesko {
 
-class LineEdit : public QLineEdit {
+class LineEdit : public QLineEdit, private DirectPainted {
   Q_OBJECT
 
  public:
@@ -84,6 +90,12 @@ class LineEdit : public QLineEdit {
   QRect TextArea(const QStyleOptionFrame& panel) const;
   static QRect LineRect(const QRect& area, int textHeight);
   const QPixmap& Frame(const QStyleOptionFrame& panel, bool filled, const QColor& ground);
+  // Draws the figures of text with the glyphs, as QLineEdit places them.
+  void DrawFigures(QPainter& p, const QString& text, const Glyphs& g);
+  // The text's area as a paint of this text leaves it, in the format given; made once.
+  const QImage& AreaPicture(const QString& text, QImage::Format format);
+  QRegion DirectChanged() override;
+  void DirectPaint(DirectTarget& target) override;
 
   std::optional<QString> kept_;
   Plan plan_;
@@ -106,6 +118,12 @@ class LineEdit : public QLineEdit {
   };
   FrameKey frameKey_;
   QPixmap frame_;
+  // Pictures of the text area by text; dropped when what they show may differ (the plan,
+  // the frame's picture, the format).
+  QHash<QString, QImage> areaPictures_;
+  QRect picturesArea_;
+  qint64 picturesFrame_ = 0;
+  QImage::Format picturesFormat_ = QImage::Format_Invalid;
 };
 
 }  // namespace vesko

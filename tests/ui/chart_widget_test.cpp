@@ -21,6 +21,7 @@
 #include "platform/ChartModel.h"
 #include "platform/ui/ChartTiles.h"
 #include "platform/ui/ChartWidget.h"
+#include "platform/ui/DirectPaint.h"
 #include "console/ScanPlot.h"
 #include "tests/core/FakeControls.h"
 #include "tests/sensor/ScanFrames.h"
@@ -261,9 +262,10 @@ TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
 }
 
 
-// The chart in a top-level window of its own, with the regions of its paints recorded.
-// What the paints left is read back from the backing store: on the offscreen platform
-// grabWindow copies the window's stored image.
+// The chart in a top-level window of its own, with the regions of its paints recorded:
+// paint events and paints straight into the window. What the paints left is read back
+// from the backing store: on the offscreen platform grabWindow copies the window's
+// stored image.
 class ShownChart : public QObject {
  public:
   ChartWidget widget;
@@ -271,6 +273,9 @@ class ShownChart : public QObject {
 
   explicit ShownChart(QSize size) {
     widget.installEventFilter(this);
+    SetDirectPaintObserver([this](QWidget* w, const QRegion& r) {
+      if (w == &widget) painted.push_back(r);
+    });
     widget.resize(size);
     widget.show();
     EXPECT_TRUE(test::ProcessUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }));
@@ -280,6 +285,7 @@ class ShownChart : public QObject {
     painted.clear();
     test::ProcessPending();
   }
+  ~ShownChart() override { SetDirectPaintObserver(nullptr); }
   QImage OnScreen() const {
     return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
