@@ -8,13 +8,24 @@
 #include <thread>
 #include <functional>
 
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <map>
+
+#include "console/ConnectionPanel.h"
+#include "link/LinkState.h"
 #include "console/VeskoDlg.h"
+#include "platform/ui/ChartWidget.h"
+#include "platform/ui/DirectPaint.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
+#include "tests/sensor/TestSensor.h"
 #include "tests/ui/UiTestUtil.h"
 #include "tests/ui/WaysOut.h"
 
@@ -47,6 +58,51 @@ TEST(VeskoDlg, StartsWithTheBannerTheSinksAndTheCommandThread) {
   test::ProcessPending();
   EXPECT_EQ(ui::Text(kMainDlg, 1041), "清列表框!");
   dlg.Shutdown();
+}
+
+// While a sensor streams moving scans, the chart and the two scan counters are drawn
+// straight into the shown window (nothing in the window lies over them that would make
+// them go Qt's slower way), and the window then shows what their paint gives.
+TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ChartWidget& chart = dlg.Chart();
+  QWidget* const counters[] = {dlg.Control(1158), dlg.Control(1159)};
+  std::map<QWidget*, int> direct;
+  SetDirectPaintObserver([&](QWidget* w, const QRegion& r) {
+    if (!r.isEmpty()) ++direct[w];
+  });
+  g_nDebugPort.store(sensor.DebugPort());
+  dlg.SetText(1415, "127.0.0.1");
+  dlg.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541, sensor::ScanMotion{true, 2});
+  EXPECT_TRUE(test::ProcessUntil(
+      [&] { return direct[&chart] >= 10 && direct[counters[0]] >= 3 && direct[counters[1]] >= 3; }))
+      << "chart " << direct[&chart] << ", counters " << direct[counters[0]] << " and " << direct[counters[1]];
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  SetDirectPaintObserver(nullptr);
+  // Settled: no scan left on its way.
+  for (uint64_t drawn = ~0ull; drawn != dlg.ScansDrawn();) {
+    drawn = dlg.ScansDrawn();
+    QTest::qWait(100);
+    test::ProcessPending();
+  }
+  const QImage shown = dlg.screen()->grabWindow(dlg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect chartAt(chart.mapTo(&dlg, QPoint(0, 0)), chart.size());
+  EXPECT_EQ(shown.copy(chartAt), chart.RenderImage(chart.size()));
+  for (QWidget* counter : counters) {
+    const QRect at(counter->mapTo(&dlg, QPoint(0, 0)), counter->size());
+    EXPECT_EQ(shown.copy(at), counter->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  }
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
 }
 
 TEST(VeskoDlg, ClickingThePaneEmptiesItAndClearListWritesTheBannerAgain) {
