@@ -23,9 +23,10 @@ constexpr std::string_view kFigures = "0123456789+-.,:/% ";
 // Space QLineEdit leaves between its contents rectangle and the text, left and right.
 constexpr int kTextMarginX = 2;
 
-// Pictures of the text area kept per edit: a counter of ring positions shows at most 128
-// texts; past the bound they are made anew.
-constexpr qsizetype kAreaPictures = 256;
+// Pictures of the text area kept per edit (each a few kilobytes): a counter of ring
+// positions shows at most 128 texts. Past the bound they are all dropped and made anew,
+// so an edit whose texts seldom repeat holds no more than this.
+constexpr qsizetype kAreaPictures = 160;
 
 struct LineEdit::Glyphs {
   bool usable = false;
