@@ -310,8 +310,12 @@ bool CVeskoDlg::OnInitDialog() {
   SetPaneLimits(kMainLogPane, PaneLimits{});
   if (!chartPlaced_) {
     chartPlaced_ = SetCustomWidget(ctl::kChartControl, chart_);
-    // The scan counters change with every scan: they paint their own background, so the
-    // group box behind them is not painted again each time.
+    // The chart and the scan counters change with every scan, and are drawn straight into
+    // the window where nothing lies over them: stacked above their siblings (none of which
+    // they overlap), that is known without looking at each of them every time.
+    chart_->raise();
+    // The counters paint their own background, so the group box behind them is not
+    // painted again each time.
     for (int id : {kScanCountReadEdit, kScanCountWriteEdit})
       if (QWidget* edit = Control(id)) {
         edit->setAutoFillBackground(true);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <functional>
 
+#include <QGroupBox>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -72,6 +73,17 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   ChartWidget& chart = dlg.Chart();
   QWidget* const counters[] = {dlg.Control(1158), dlg.Control(1159)};
+  // They are stacked above their siblings to be drawn straight in: that must hide none
+  // of them. Only a group box may lie under one, around it, where it shows no more than
+  // its empty inside.
+  for (QWidget* w : {static_cast<QWidget*>(&chart), counters[0], counters[1]})
+    for (QObject* o : w->parentWidget()->children()) {
+      auto* sibling = qobject_cast<QWidget*>(o);
+      if (!sibling || sibling == w || sibling->isWindow() || !sibling->isVisible()) continue;
+      const bool around = qobject_cast<QGroupBox*>(sibling) && sibling->geometry().contains(w->geometry());
+      EXPECT_TRUE(!sibling->geometry().intersects(w->geometry()) || around)
+          << sibling->metaObject()->className() << " over " << w->metaObject()->className();
+    }
   std::map<QWidget*, int> direct;
   SetDirectPaintObserver([&](QWidget* w, const QRegion& r) {
     if (!r.isEmpty()) ++direct[w];
