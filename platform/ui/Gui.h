@@ -31,7 +31,10 @@ class GuiPostBatch {
 
 // Runs fn on the GUI thread once the posted work it is running now is done, before the
 // event loop goes on: called from posted work, at the end of that drain (once however
-// often it is asked for); called elsewhere, as posted work of its own. GUI thread only.
+// often it is asked for); called elsewhere, as posted work of its own. A modal loop that
+// posted work opens counts as elsewhere; posted work that turns the event loop by hand
+// (processEvents, which the program never does) holds fn back until it returns or more
+// posted work has run. GUI thread only.
 void AfterPostedWork(void (*fn)());
 
 // True on the thread that runs the application's event loop.
