@@ -155,12 +155,14 @@ void LineEdit::MakePlan() {
     glyphFont_ = font();
     glyphs_ = GlyphsOf(glyphFont_);
   }
+  const qint64 frameBefore = frame_.cacheKey();
   if (glyphs_->usable) {
     p.glyphs = glyphs_.get();
     Frame(panel, p.ground.has_value(), p.ground.value_or(QColor(Qt::transparent)));
   }
-  // The area's pictures show the figures as this plan places and colours them.
-  if (p.glyphs != plan_.glyphs || p.line != plan_.line || p.ascent != plan_.ascent || p.pen != plan_.pen)
+  // The area's pictures show the frame and the figures as this plan places and colours them.
+  if (frame_.cacheKey() != frameBefore || p.area != plan_.area || p.glyphs != plan_.glyphs || p.line != plan_.line ||
+      p.ascent != plan_.ascent || p.pen != plan_.pen)
     areaPictures_.clear();
   plan_ = p;
 }
@@ -292,11 +294,8 @@ void LineEdit::DirectPaint(DirectTarget& target) {
 }
 
 const QImage& LineEdit::AreaPicture(const QString& text, QImage::Format format) {
-  if (picturesArea_ != plan_.area || picturesFrame_ != frame_.cacheKey() || picturesFormat_ != format ||
-      areaPictures_.size() >= kAreaPictures) {
+  if (picturesFormat_ != format || areaPictures_.size() >= kAreaPictures) {
     areaPictures_.clear();
-    picturesArea_ = plan_.area;
-    picturesFrame_ = frame_.cacheKey();
     picturesFormat_ = format;
   }
   QImage& picture = areaPictures_[text];

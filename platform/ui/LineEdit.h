@@ -118,11 +118,9 @@ class LineEdit : public QLineEdit, private DirectPainted {
   };
   FrameKey frameKey_;
   QPixmap frame_;
-  // Pictures of the text area by text; dropped when what they show may differ (the plan,
-  // the frame's picture, the format).
+  // Pictures of the text area by text, in one format; dropped when what they show may
+  // differ (a new plan or frame's picture, another format).
   QHash<QString, QImage> areaPictures_;
-  QRect picturesArea_;
-  qint64 picturesFrame_ = 0;
   QImage::Format picturesFormat_ = QImage::Format_Invalid;
 };
 

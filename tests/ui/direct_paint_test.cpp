@@ -113,7 +113,7 @@ TEST(DirectPaint, TheWindowShowsTheChangeAndWhatLiesAboveIt) {
   window.resize(220, 120);
   Swatch swatch(&window);
   swatch.setGeometry(30, 30, 100, 40);
-  QWidget* lid = Opaque(&window, {100, 20, 60, 30}, qRgb(0, 0, 255));
+  Opaque(&window, {100, 20, 60, 30}, qRgb(0, 0, 255));
   QLabel label("888", &window);
   label.setGeometry(40, 35, 30, 20);
   label.hide();
@@ -168,7 +168,6 @@ TEST(DirectPaint, TheWindowShowsTheChangeAndWhatLiesAboveIt) {
   EXPECT_GT(textPixels, 0);
   EXPECT_EQ(textPixels, textBefore);
   SetDirectPaintObserver(nullptr);
-  lid->deleteLater();
 }
 
 std::vector<std::string> g_order;

@@ -113,14 +113,17 @@ TEST(LineEdit, AShownEditKeepsDrawingAsQLineEditDoesAsTextsAndSettingsChange) {
         [](QLineEdit& e) { e.setFont(QFont(e.font().family(), e.font().pointSize() + 3)); },
         [](QLineEdit& e) { e.resize(50, 24); },
     };
+    // A new text in each step, and two that every step shows again: what was drawn of a
+    // text before a change is not what it shows after.
     int step = 0, text = 1;
     for (const auto& change : steps) {
       change(stock);
       change(ours);
       for (int i = 0; i < 3; ++i, ++text) {
-        SCOPED_TRACE(testing::Message() << "step " << step << " text " << text);
-        stock.setText(QString::number(text * 7));
-        ours.Write(QString::number(text * 7));
+        const int shownText = i == 2 ? text : i + 1;
+        SCOPED_TRACE(testing::Message() << "step " << step << " text " << shownText);
+        stock.setText(QString::number(shownText * 7));
+        ours.Write(QString::number(shownText * 7));
         const auto [expected, actual] = shown();
         EXPECT_EQ(Differing(actual, expected), 0);
       }

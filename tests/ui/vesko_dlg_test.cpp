@@ -91,7 +91,10 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
   g_nDebugPort.store(sensor.DebugPort());
   dlg.SetText(1415, "127.0.0.1");
   dlg.SetText(1417, std::to_string(sensor.DataPort()));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  // "连接" clicked as the operator does, through the window system.
+  QWidget* connect = dlg.Control(kNetConnectButton);
+  ASSERT_TRUE(connect && connect->isEnabled());
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, connect->mapTo(&dlg, connect->rect().center()));
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541, sensor::ScanMotion{true, 2});
   EXPECT_TRUE(test::ProcessUntil(
@@ -100,19 +103,17 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
   SetDirectPaintObserver(nullptr);
-  // Settled: no scan left on its way.
-  for (uint64_t drawn = ~0ull; drawn != dlg.ScansDrawn();) {
-    drawn = dlg.ScansDrawn();
-    QTest::qWait(100);
-    test::ProcessPending();
-  }
-  const QImage shown = dlg.screen()->grabWindow(dlg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect chartAt(chart.mapTo(&dlg, QPoint(0, 0)), chart.size());
-  EXPECT_EQ(shown.copy(chartAt), chart.RenderImage(chart.size()));
-  for (QWidget* counter : counters) {
-    const QRect at(counter->mapTo(&dlg, QPoint(0, 0)), counter->size());
-    EXPECT_EQ(shown.copy(at), counter->grab().toImage().convertToFormat(QImage::Format_RGB32));
-  }
+  // Once the last scans on their way are in, the window shows what a paint gives (nothing
+  // but the direct paints draws the chart and the counters while nothing else changes).
+  const auto shownAsPainted = [&] {
+    const QImage shown = dlg.screen()->grabWindow(dlg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    bool same = shown.copy(QRect(chart.mapTo(&dlg, QPoint(0, 0)), chart.size())) == chart.RenderImage(chart.size());
+    for (QWidget* counter : counters)
+      same = same && shown.copy(QRect(counter->mapTo(&dlg, QPoint(0, 0)), counter->size())) ==
+                         counter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return same;
+  };
+  EXPECT_TRUE(test::ProcessUntil(shownAsPainted));
   dlg.Shutdown();
   g_nDebugPort.store(4002);
 }
