@@ -30,9 +30,11 @@ ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -LE ui
 # The window tests on top: a command-reply thread that will not stop is deliberately
 # left running at exit (it is tested), so thread-leak reports are off for them only.
 # The whole-program start is left to the other build: Qt's own font-loading pool
-# threads, which are not instrumented, trip the race detector there.
+# threads, which are not instrumented, trip the race detector there. So does the
+# reader thread of Qt's X connection: the window tests on an X server run in the
+# other build only.
 TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" \
-  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L ui -E vesko_smoke
+  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -L ui -LE xserver -E vesko_smoke
 
 echo "== fuzz targets (short runs)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-O1 -g" \

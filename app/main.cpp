@@ -36,7 +36,6 @@
 #include "link/LinkState.h"
 #include "platform/ui/AppFont.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/XDisplay.h"
 
 namespace {
 
@@ -107,7 +106,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  vesko::PrepareXDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesko"));
   vesko::ApplyAppFont(app);

@@ -55,7 +55,6 @@
 #include "platform/ui/AppFont.h"
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/UiLog.h"
-#include "platform/ui/XDisplay.h"
 #include "tests/sensor/TestSensor.h"
 
 namespace {
@@ -325,7 +324,6 @@ int RunOnDisplay(const Settings& set, const std::string& display, char* argv0) {
       return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    vesko::PrepareXDisplay();  // as the program does
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/Gui.h"
+#include "platform/ui/XDisplay.h"
 
 namespace vesko {
 
@@ -35,6 +36,14 @@ struct State {
   std::vector<Job> jobs;
   bool scheduled = false;
   std::function<void(QWidget*, const QRegion&)> observer;
+  // The last image asked whether it is shared with the X server (its serial number, the
+  // high half of its cache key: the low half counts writes), and the answer.
+  qint64 sharedSerial = 0;
+  const uchar* sharedBits = nullptr;
+  bool shared = false;
+  // Where each widget drawn on pixels shared with the X server stood on its window when
+  // it was last drawn whole (see Settled).
+  std::vector<std::pair<QPointer<QWidget>, QPoint>> placed;
 };
 
 State& TheState() {
@@ -69,6 +78,51 @@ bool CutBySiblingsAbove(const QWidget& parent, qsizetype index, QPoint offset, Q
   return true;
 }
 
+// Whether the pixels of image (a window's backing store) are shared with the X server;
+// asked again only for another image.
+bool Shared(const QImage& image) {
+  State& s = TheState();
+  if ((image.cacheKey() >> 32) != s.sharedSerial || image.constBits() != s.sharedBits) {
+    s.sharedSerial = image.cacheKey() >> 32;
+    s.sharedBits = image.constBits();
+    s.shared = SharedWithXServer(image);
+  }
+  return s.shared;
+}
+
+// The window pixels of top, when they can be written straight: 32 bits, one per pixel.
+QImage* WindowImage(QWidget& top) {
+  QBackingStore* store = top.backingStore();
+  QWindow* handle = top.windowHandle();
+  if (!store || !handle || !handle->isExposed() || store->size() != top.size()) return nullptr;
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  QImage& image = *static_cast<QImage*>(device);
+  const QImage::Format f = image.format();
+  if (image.devicePixelRatio() != 1 || image.size() != top.size() ||
+      (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+    return nullptr;
+  return &image;
+}
+
+// Whether w may be drawn straight at origin (on its window). Qt moves an opaque widget
+// (a scroll area moves its children so) by copying its pixels on the X server, and
+// takes them from there, not from the shared pixels, until they are painted with a
+// paint begun on the backing store. So a widget on shared pixels that is seen for the
+// first time, or that stands elsewhere than when it was, is repainted whole the usual
+// way first.
+bool Settled(QWidget& w, QPoint origin) {
+  const QImage* image = WindowImage(*w.window());
+  if (!image || !Shared(*image)) return true;
+  auto& placed = TheState().placed;
+  std::erase_if(placed, [](const auto& p) { return p.first.isNull(); });
+  auto it = std::find_if(placed.begin(), placed.end(), [&](const auto& p) { return p.first.data() == &w; });
+  if (it != placed.end() && it->second == origin) return true;
+  if (it == placed.end()) placed.emplace_back(&w, origin);
+  else it->second = origin;
+  return false;
+}
+
 void Flush();
 
 void Schedule() {
@@ -82,19 +136,19 @@ void Schedule() {
 // pixels cannot be written straight.
 bool PaintWindow(QWidget& top, std::size_t first, std::size_t last) {
   State& s = TheState();
+  QImage* pixels = WindowImage(top);
+  if (!pixels) return false;
+  QImage& image = *pixels;
   QBackingStore* store = top.backingStore();
-  QWindow* handle = top.windowHandle();
-  if (!store || !handle || !handle->isExposed() || store->size() != top.size()) return false;
-  QPaintDevice* device = store->paintDevice();
-  if (!device || device->devType() != QInternal::Image) return false;
-  QImage& image = *static_cast<QImage*>(device);
-  const QImage::Format f = image.format();
-  if (image.devicePixelRatio() != 1 || image.size() != top.size() ||
-      (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
-    return false;
   QRegion all;
   for (std::size_t i = first; i < last; ++i) all += s.jobs[i].region.translated(s.jobs[i].origin);
-  store->beginPaint(all);
+  // Pixels shared with the X server are written without a paint begun: beginning one
+  // would first wait for the server to have read what the last flush handed over (a
+  // round trip to it, which wakes two threads, on every scan). Every pixel drawn here
+  // is handed over again by the flush below, so a server that read one of them as it
+  // changed reads it once more, and what shows is always the newest paint.
+  const bool begun = !Shared(image);
+  if (begun) store->beginPaint(all);
   for (std::size_t i = first; i < last; ++i) {
     const Job& job = s.jobs[i];
     {
@@ -103,8 +157,8 @@ bool PaintWindow(QWidget& top, std::size_t first, std::size_t last) {
     }
     if (s.observer) s.observer(job.widget, job.region);
   }
-  store->endPaint();
-  store->flush(all, handle);
+  if (begun) store->endPaint();
+  store->flush(all, top.windowHandle());
   return true;
 }
 
@@ -125,7 +179,12 @@ void Flush() {
       continue;
     }
     if (shown->isEmpty()) continue;
-    s.jobs.push_back({w, r.painted, *shown, w->mapTo(w->window(), QPoint(0, 0))});
+    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
+    if (!Settled(*w, origin)) {
+      w->repaint();  // draws the change too
+      continue;
+    }
+    s.jobs.push_back({w, r.painted, *shown, origin});
   }
   // By window, in the order asked; a flush for each.
   std::stable_sort(s.jobs.begin(), s.jobs.end(),

@@ -13,6 +13,11 @@
 // is not opaque lies over the change, a mask, a native child window) or the pixels
 // cannot be written straight (not 32 bits, or more than one per pixel), the widget is
 // updated the usual way instead, and its paint event draws the change.
+//
+// Where Qt keeps the window's pixels in memory shared with the X server, they are
+// written without waiting for the server to have read the last ones (see PaintWindow),
+// and a widget is repainted whole the usual way when first seen and after it moved.
+// A widget that scrolls its own pixels (QWidget::scroll) does not paint here.
 // GUI thread only.
 #pragma once
 

@@ -1,14 +1,21 @@
-// How the window's pixels reach an X server. Call before the QApplication is made.
+// Whether a window's pixels reach an X server in place.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class QImage;
 
 namespace vesko {
 
-// The window repaints a few small areas fifty times a second while a sensor streams:
-// the scan counters and the chart tiles whose points moved. Through a shared-memory
-// image, Qt's X backing store asks the server for a reply before it paints an area it
-// flushed last time (so the server never reads pixels half painted), which costs two
-// thread wake-ups and a server wake-up per scan. Sent with the request instead, small
-// areas cost less and nothing waits. An operator who set QT_XCB_NO_MITSHM keeps it.
-void PrepareXDisplay();
+// Whether address lies in a mapping shared with other processes, by the process's map
+// (the text of /proc/self/maps): its permissions read "s" where a private one reads "p".
+bool InSharedMapping(std::uintptr_t address, std::string_view maps);
+
+// Whether the window pixels in image are shared with the X server. Qt's X backing store
+// keeps a window's pixels in shared memory when the server offers it (MIT-SHM, on the
+// same machine, unless QT_XCB_NO_MITSHM is set); its flush then hands the server only
+// where to read them, instead of the pixels themselves. False on any other platform.
+bool SharedWithXServer(const QImage& image);
 
 }  // namespace vesko

@@ -2,22 +2,32 @@
 // and the usual paint where another widget that is not opaque lies over it.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "platform/ui/DirectPaint.h"
 #include "platform/ui/Gui.h"
+#include "platform/ui/XDisplay.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -102,7 +112,9 @@ TEST(DirectPaint, WhatShowsIsCutToTheAncestorsAndByOpaqueWidgetsAbove) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::optional<QRegion> shows = DirectlyPaintable(swatch, QRegion(-10, -10, 300, 300));
     ASSERT_EQ(shows.has_value(), c.shows.has_value());
-    if (shows) EXPECT_EQ(*shows, *c.shows);
+    if (shows) {
+      EXPECT_EQ(*shows, *c.shows);
+    }
   }
 }
 
@@ -131,17 +143,21 @@ TEST(DirectPaint, TheWindowShowsTheChangeAndWhatLiesAboveIt) {
     return with;
   }();
   test::ProcessPending();  // the swatch's part under the label, repainted as it goes
+  // Seen once: on pixels shared with an X server its first change is a whole repaint.
+  swatch.SetColour(qRgb(255, 255, 255));
+  shown();
 
   std::vector<QRegion> drawn;
   SetDirectPaintObserver([&](QWidget* w, const QRegion& r) {
     if (w == &swatch) drawn.push_back(r);
   });
   const int paints = swatch.paints;
+  const int directs = swatch.directs;
   swatch.SetColour(qRgb(255, 255, 255));
   swatch.SetColour(qRgb(200, 0, 0));  // asked twice in a turn: drawn once
   QImage screen = shown();
   EXPECT_EQ(swatch.paints, paints);
-  EXPECT_EQ(swatch.directs, 1);
+  EXPECT_EQ(swatch.directs, directs + 1);
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0], QRegion(0, 0, 100, 40) - QRect(70, -10, 60, 30));
   EXPECT_EQ(screen.pixel(35, 65), qRgb(200, 0, 0));
@@ -168,6 +184,93 @@ TEST(DirectPaint, TheWindowShowsTheChangeAndWhatLiesAboveIt) {
   EXPECT_GT(textPixels, 0);
   EXPECT_EQ(textPixels, textBefore);
   SetDirectPaintObserver(nullptr);
+}
+
+// These also run on an X server (Xvfb), with and without shared pixels: there Qt moves
+// and scrolls a widget by copying its pixels on the server, and shows those until they
+// are painted the usual way. A swatch that moved, and one in a scrolled area, still show
+// each new colour, and are drawn straight once they stay where they are.
+TEST(DirectPaint, AMovedOrScrolledWidgetShowsEachNewColour) {
+  QWidget window;
+  window.resize(320, 200);
+  Swatch moved(&window);
+  moved.setGeometry(10, 10, 60, 30);
+  QScrollArea area(&window);
+  area.setGeometry(120, 10, 180, 150);
+  auto* content = new QWidget;
+  content->resize(160, 500);
+  content->setAutoFillBackground(true);
+  auto* scrolled = new Swatch(content);
+  scrolled->setGeometry(10, 80, 60, 30);
+  area.setWidget(content);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  test::ProcessPending();
+  const auto shows = [&](Swatch& swatch, QRgb colour) {
+    test::ProcessPending();
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect at(swatch.mapTo(&window, QPoint(0, 0)), swatch.size());
+    for (const QPoint p : {at.topLeft(), at.center(), at.bottomRight()})
+      if (screen.pixel(p) != colour) return testing::AssertionFailure() << "at " << p.x() << ", " << p.y();
+    return testing::AssertionSuccess();
+  };
+  const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 220), qRgb(250, 200, 0)};
+  for (Swatch* swatch : {&moved, scrolled}) {
+    swatch->SetColour(colours[0]);
+    EXPECT_TRUE(shows(*swatch, colours[0]));
+  }
+  moved.move(30, 90);
+  area.verticalScrollBar()->setValue(40);
+  test::ProcessPending();
+  for (int i = 1; i < 4; ++i)
+    for (Swatch* swatch : {&moved, scrolled}) {
+      SCOPED_TRACE(swatch == &moved ? "moved" : "scrolled");
+      SCOPED_TRACE(i);
+      const int directs = swatch->directs;
+      swatch->SetColour(colours[i]);
+      EXPECT_TRUE(shows(*swatch, colours[i]));
+      if (i == 3) {
+        EXPECT_EQ(swatch->directs, directs + 1) << "drawn straight once it stays";
+      }
+    }
+}
+
+// Qt keeps a window's pixels in memory shared with an X server that offers it; the
+// direct paint hands such pixels over without waiting for the server.
+TEST(XDisplay, ASharedMappingIsToldFromAPrivateOneByTheProcessMap) {
+  const std::string maps =
+      "55d0c0000000-55d0c0021000 r--p 00000000 08:01 123 /usr/bin/vesko\n"
+      "7f0000000000-7f0000400000 rw-s 00000000 00:01 77 /memfd:xshmfence (deleted)\n"
+      "7f0000400000-7f0000800000 rw-p 00000000 00:00 0\n"
+      "0-ff rw\n"
+      "7fff00000000-7fff00021000 rw-s 00000000 00:01 32769 /SYSV00000000 (deleted)";
+  const struct {
+    std::uintptr_t at;
+    bool shared;
+  } cases[] = {{0x55d0c0000010, false}, {0x7f0000000000, true},  {0x7f00003fffff, true}, {0x7f0000400000, false},
+               {0x7fff00020fff, true},  {0x7fff00021000, false}, {0x10, false}};
+  for (const auto& c : cases) EXPECT_EQ(InSharedMapping(c.at, maps), c.shared) << std::hex << c.at;
+
+  const std::size_t size = 1 << 16;
+  void* shared = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* own = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  ASSERT_NE(own, MAP_FAILED);
+  std::ifstream in("/proc/self/maps");
+  const std::string self{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(InSharedMapping(reinterpret_cast<std::uintptr_t>(shared) + 100, self));
+  EXPECT_FALSE(InSharedMapping(reinterpret_cast<std::uintptr_t>(own) + 100, self));
+  munmap(shared, size);
+  munmap(own, size);
+
+  QWidget window;
+  window.resize(100, 50);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto* image = static_cast<QImage*>(window.backingStore()->paintDevice());
+  const bool offered = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                       !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  EXPECT_EQ(SharedWithXServer(*image), offered);
 }
 
 std::vector<std::string> g_order;
