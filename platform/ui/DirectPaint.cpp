@@ -36,11 +36,15 @@ struct State {
   std::vector<Job> jobs;
   bool scheduled = false;
   std::function<void(QWidget*, const QRegion&)> observer;
-  // The last image asked whether it is shared with the X server (its serial number, the
-  // high half of its cache key: the low half counts writes), and the answer.
-  qint64 sharedSerial = 0;
-  const uchar* sharedBits = nullptr;
-  bool shared = false;
+  // The window images asked whether they are shared with the X server, newest last: their
+  // serial numbers (the high half of the cache key: the low half counts writes), their
+  // pixels and the answer.
+  struct SharedAnswer {
+    qint64 serial;
+    const uchar* bits;
+    bool shared;
+  };
+  std::vector<SharedAnswer> sharedAnswers;
   // Where each widget drawn on pixels shared with the X server stood on its window when
   // it was last drawn whole (see Settled).
   std::vector<std::pair<QPointer<QWidget>, QPoint>> placed;
@@ -79,15 +83,16 @@ bool CutBySiblingsAbove(const QWidget& parent, qsizetype index, QPoint offset, Q
 }
 
 // Whether the pixels of image (a window's backing store) are shared with the X server;
-// asked again only for another image.
+// asked of the system only for an image not seen lately.
 bool Shared(const QImage& image) {
-  State& s = TheState();
-  if ((image.cacheKey() >> 32) != s.sharedSerial || image.constBits() != s.sharedBits) {
-    s.sharedSerial = image.cacheKey() >> 32;
-    s.sharedBits = image.constBits();
-    s.shared = SharedWithXServer(image);
-  }
-  return s.shared;
+  constexpr std::size_t kKept = 8;  // windows open at once, as a rule far fewer
+  auto& answers = TheState().sharedAnswers;
+  const qint64 serial = image.cacheKey() >> 32;
+  for (const auto& a : answers)
+    if (a.serial == serial && a.bits == image.constBits()) return a.shared;
+  if (answers.size() == kKept) answers.erase(answers.begin());
+  answers.push_back({serial, image.constBits(), SharedWithXServer(image)});
+  return answers.back().shared;
 }
 
 // The window pixels of top, when they can be written straight: 32 bits, one per pixel.
