@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the folders' includes against their layers (.ci/layers), installs what is
 # missing, then builds and runs every test:
-#  1. the whole program and its tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#  1. the whole program and its tests under AddressSanitizer + UndefinedBehaviorSanitizer,
+#     the window tests offscreen and again on an X server of their own (Xvfb);
 #  2. the Qt-free core and its (threaded) tests under ThreadSanitizer;
 #  3. a short run of every libFuzzer target over its seed corpus.
 # Any sanitizer report fails the run.
