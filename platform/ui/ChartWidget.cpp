@@ -94,11 +94,7 @@ class ChartWidget::SpritePainter {
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The model reports every point: the turn's changes are gathered into one update.
-  model_.SetChangedCallback([this] {
-    if (updateQueued_) return;
-    updateQueued_ = true;
-    RequestDirectPaint(this, this);
-  });
+  model_.SetChangedCallback([this] { RequestDirectPaint(this, this); });
 }
 
 ChartWidget::~ChartWidget() { model_.SetChangedCallback(nullptr); }
@@ -504,7 +500,6 @@ void ChartWidget::Redraw(QRegion region, const Pixels& px, const std::function<Q
 }
 
 QRegion ChartWidget::DirectChanged() {
-  updateQueued_ = false;
   if (!isVisible()) return {};  // drawn when it is shown: that paints it all
   bool renewed = false;
   return Refresh(size(), devicePixelRatioF(), renewed);

@@ -6,12 +6,12 @@
 // A change repaints only what it changed: the tiles whose points changed (ChartTiles),
 // and the boxes of the grid lines and axis labels that an axis range moved, drawn at the
 // end of the turn straight into the window (DirectPaint) where it can be, else by a
-// paint. Either draws its area straight into the window's backing store: the fixed layer (background,
-// frame, title, legend) copied from its image, which is renewed only when what it shows
-// changes (the size, the view, the legend), then the axes and the points over it. Points
-// that stay where they stood, in their colour and order, and grid lines and labels that
-// stay on their pixels, cost no drawing and no paint. What a paint leaves equals a
-// whole redraw (Render) pixel for pixel.
+// paint. Either draws its area straight into the window's backing store: the fixed
+// layer (background, frame, title, legend) copied from its image, which is renewed
+// only when what it shows changes (the size, the view, the legend), then the axes and
+// the points over it. Points that stay where they stood, in their colour and order, and
+// grid lines and labels that stay on their pixels, cost no drawing and no paint. What a
+// paint leaves equals a whole redraw (Render) pixel for pixel.
 #pragma once
 
 #include <QFont>
@@ -199,7 +199,6 @@ class ChartWidget : public QWidget, private DirectPainted {
   std::vector<int> byRow_, rowStart_, rowFill_, band_;
   uint64_t placedRevision_ = 0;
   QSize placedSize_;
-  bool updateQueued_ = false;
 };
 
 }  // namespace vesko

@@ -110,15 +110,13 @@ QImage* WindowImage(QWidget& top) {
   return &image;
 }
 
-// Whether w may be drawn straight at origin (on its window). Qt moves an opaque widget
-// (a scroll area moves its children so) by copying its pixels on the X server, and
-// takes them from there, not from the shared pixels, until they are painted with a
-// paint begun on the backing store. So a widget on shared pixels that is seen for the
-// first time, or that stands elsewhere than when it was, is repainted whole the usual
-// way first.
+// Whether w, on pixels shared with the X server, may be drawn straight at origin (on its
+// window). Qt moves an opaque widget (a scroll area moves its children so) by copying
+// its pixels on the X server, and takes them from there, not from the shared pixels,
+// until they are painted with a paint begun on the backing store. So a widget seen for
+// the first time, or that stands elsewhere than when it was, is repainted whole the
+// usual way first.
 bool Settled(QWidget& w, QPoint origin) {
-  const QImage* image = WindowImage(*w.window());
-  if (!image || !Shared(*image)) return true;
   auto& placed = TheState().placed;
   std::erase_if(placed, [](const auto& p) { return p.first.isNull(); });
   auto it = std::find_if(placed.begin(), placed.end(), [&](const auto& p) { return p.first.data() == &w; });
@@ -145,17 +143,27 @@ bool PaintWindow(QWidget& top, std::size_t first, std::size_t last) {
   if (!pixels) return false;
   QImage& image = *pixels;
   QBackingStore* store = top.backingStore();
-  QRegion all;
-  for (std::size_t i = first; i < last; ++i) all += s.jobs[i].region.translated(s.jobs[i].origin);
   // Pixels shared with the X server are written without a paint begun: beginning one
   // would first wait for the server to have read what the last flush handed over (a
   // round trip to it, which wakes two threads, on every scan). Every pixel drawn here
   // is handed over again by the flush below, so a server that read one of them as it
   // changed reads it once more, and what shows is always the newest paint.
   const bool begun = !Shared(image);
+  QRegion all;
+  for (std::size_t i = first; i < last; ++i) {
+    Job& job = s.jobs[i];
+    if (!begun && !Settled(*job.widget, job.origin)) {
+      job.widget->repaint();  // draws the change too
+      job.region = QRegion();
+      continue;
+    }
+    all += job.region.translated(job.origin);
+  }
+  if (all.isEmpty()) return true;
   if (begun) store->beginPaint(all);
   for (std::size_t i = first; i < last; ++i) {
     const Job& job = s.jobs[i];
+    if (job.region.isEmpty()) continue;
     {
       DirectTarget target(*job.widget, image, job.origin, job.region);
       job.painted->DirectPaint(target);
@@ -184,12 +192,7 @@ void Flush() {
       continue;
     }
     if (shown->isEmpty()) continue;
-    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
-    if (!Settled(*w, origin)) {
-      w->repaint();  // draws the change too
-      continue;
-    }
-    s.jobs.push_back({w, r.painted, *shown, origin});
+    s.jobs.push_back({w, r.painted, *shown, w->mapTo(w->window(), QPoint(0, 0))});
   }
   // By window, in the order asked; a flush for each.
   std::stable_sort(s.jobs.begin(), s.jobs.end(),

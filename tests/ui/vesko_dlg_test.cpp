@@ -101,7 +101,11 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
       [&] { return direct[&chart] >= 10 && direct[counters[0]] >= 3 && direct[counters[1]] >= 3; }))
       << "chart " << direct[&chart] << ", counters " << direct[counters[0]] << " and " << direct[counters[1]];
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  QWidget* disconnect = dlg.Control(kNetDisconnectButton);
+  ASSERT_TRUE(disconnect && disconnect->isVisible() && disconnect->isEnabled());
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    disconnect->mapTo(&dlg, disconnect->rect().center()));
+  ASSERT_TRUE(test::ProcessUntil([] { return g_nLinkState.load() == kLinkDown; })) << "the link is not down";
   SetDirectPaintObserver(nullptr);
   // Once the last scans on their way are in, the window shows what a paint gives (nothing
   // but the direct paints draws the chart and the counters while nothing else changes).
