@@ -28,6 +28,7 @@
 #include "link/Discovery.h"
 #include "link/LinkActions.h"
 #include "link/LinkState.h"
+#include "link/SerialPort.h"
 #include "platform/Controls.h"
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/Gui.h"
@@ -568,7 +569,7 @@ void CVeskoDlg::Shutdown() {
   if (m_dlgLaserParam->IsOpen()) m_dlgLaserParam->EndDialog(kIdCancel);
   KillTimer(kPortTimer);
   if (wireDlg_ && wireDlg_->IsOpen()) wireDlg_->EndDialog(kIdCancel);
-  g_bSerialListen.store(0);
+  EndSerialListening();  // the listen flag cleared, and a quiet listener woken to see it
   g_bCmdThreadRun.store(0);
   g_bWaveThreadRun.store(0);
   g_bExcelRecRun.store(0);

@@ -207,8 +207,8 @@ bool SerialPort::StartListener() {
           // port are looked at, so an open or a stop after that look still wakes us.
           listenWake_.Clear();
           if (d_.listenFlag->load() == 0 || stop.stop_requested()) break;
-          const short ready = PollFd(listenFd_.load(), POLLIN, int(options_.idleWait.count()), &listenWake_);
-          if (ready == 0) continue;  // woken or timed out: look at the flag and the port again
+          const short ready = PollFd(listenFd_.load(), POLLIN, -1, &listenWake_);
+          if (ready == 0) continue;  // woken: look at the flag and the port again
           // A hung-up or failed line reports itself at once, again and again: read it
           // at the pace of the passes rather than spinning.
           if (!(ready & POLLIN) && !SleepFor(stop, options_.pollInterval)) break;
@@ -228,6 +228,11 @@ void SerialPort::StopListener() {
   std::lock_guard control(controlMutex_);
   d_.listenFlag->store(0);
   listener_.StopAndJoin();
+}
+
+void SerialPort::EndListening() {
+  d_.listenFlag->store(0);
+  listenWake_.Signal();
 }
 
 bool SerialPort::Poll() {
@@ -265,5 +270,6 @@ int SetupSerialPort() { return AppSerialPort().Setup(); }
 int SetSerialBaud(int baud) { return AppSerialPort().SetBaud(baud); }
 int WriteSerialPort(const uint8_t* data, std::size_t len) { return AppSerialPort().Write(data, len); }
 int CloseSerialPort() { return AppSerialPort().Close(); }
+void EndSerialListening() { AppSerialPort().EndListening(); }
 
 }  // namespace vesko

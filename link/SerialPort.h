@@ -2,8 +2,8 @@
 // frames with up to three re-sends of an unwritten rest, and runs the serial listener,
 // which reads the port every 2 ms while bytes come in or a frame is open, cuts frames
 // out of the bytes and dispatches them, or feeds every byte to the update ring while the
-// serial update tap is on. While the line is quiet it sleeps until bytes arrive, a port
-// is opened or it is stopped (and looks at its flag every idleWait).
+// serial update tap is on. While the line is quiet it sleeps, with no timer, until bytes
+// arrive, a port is opened, listening is ended (EndListening) or it is stopped.
 //
 // Ports are named as Linux names them: "ttyUSB0", "ttyACM0", "ttyS0" (looked up under
 // /dev), or an absolute path such as a pseudo-terminal "/dev/pts/3".
@@ -33,8 +33,6 @@ class SerialPort {
  public:
   struct Options {
     std::chrono::microseconds pollInterval{std::chrono::milliseconds(2)};
-    // Longest sleep of a quiet listener before it looks at the listen flag again.
-    std::chrono::milliseconds idleWait{200};
     std::chrono::milliseconds reopenPause{200};  // after closing the previous port
     // Wait for the line to take more bytes before each re-send; 0: the time the rest
     // takes at the baud rate, doubled, and at least 100 ms.
@@ -84,6 +82,9 @@ class SerialPort {
   bool StartListener();
   // Clears the listen flag and joins the listener.
   void StopListener();
+  // Clears the listen flag and wakes a quiet listener, which then ends on its own; nothing
+  // waits for it. A flag cleared without this is seen at the listener's next wake.
+  void EndListening();
   bool ListenerRunning() const { return listener_.Running(); }
   // One receive pass of the listener (tests drive it directly). True when it read bytes
   // or a frame is open: the next pass comes after pollInterval rather than on bytes.
@@ -103,7 +104,7 @@ class SerialPort {
   mutable std::mutex fdMutex_;       // fd_; held only for a moment
   LineLock writeMutex_;              // one writer at a time; a closing takes it too
   WakeEvent closing_;                // wakes a writer waiting for the line
-  WakeEvent listenWake_;             // wakes a quiet listener: a port opened, or stop
+  WakeEvent listenWake_;             // wakes a quiet listener: a port opened, an end, a stop
   int fd_ = -1;
   std::atomic<int> listenFd_{-1};  // what the listener reads
   std::atomic<uint64_t> opened_{0};  // counts the opens: each starts a new stream
@@ -120,5 +121,7 @@ int SetupSerialPort();
 int SetSerialBaud(int baud);
 int WriteSerialPort(const uint8_t* data, std::size_t len);
 int CloseSerialPort();
+// The app's port: EndListening.
+void EndSerialListening();
 
 }  // namespace vesko

@@ -4,8 +4,6 @@
 #include <sys/syscall.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "link/NetLink.h"
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
+#include "tests/core/BlockedIn.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/FastLink.h"
 #include "tests/sensor/TestSensor.h"
@@ -23,20 +22,6 @@ using namespace vesko::sensor;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The system call a thread of this process named name is blocked in, by its number
-// (-1 when there is no such thread or it is running).
-long BlockedIn(const std::string& name) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string comm;
-    std::getline(std::ifstream(task.path() / "comm"), comm);
-    if (comm != name) continue;
-    long number = -1;
-    std::ifstream(task.path() / "syscall") >> number;  // "running" reads as no number
-    return number;
-  }
-  return -1;
-}
 
 struct NetRig {
   TestSensor sensor;

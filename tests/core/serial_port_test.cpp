@@ -1,11 +1,14 @@
 // The serial port module over a pseudo-terminal pair served by the test sensor.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "link/SerialPort.h"
+#include "tests/core/BlockedIn.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 
@@ -144,12 +147,11 @@ TEST(SerialPort, ListenerDispatchesABacklogOfBackToBackFrames) {
 }
 
 // A quiet line costs no wake-ups: the listener sleeps until a port is opened or bytes
-// come, and a stop wakes it. With passes an hour apart it still answers at once.
+// come, and an end or a stop wakes it. With passes an hour apart it still answers at once.
 TEST(SerialPort, AQuietListenerWakesForAPortForBytesAndForStop) {
   SerialRig rig;
   SerialPort::Options o = SerialRig::Fast();
   o.pollInterval = 1h;
-  o.idleWait = 1h;
   SerialPort port(rig.Deps(), o);
   ASSERT_TRUE(port.StartListener());  // no port yet
   ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
@@ -162,6 +164,27 @@ TEST(SerialPort, AQuietListenerWakesForAPortForBytesAndForStop) {
   }
   port.StopListener();
   EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_EQ(Text(rig.log), kSerialListenExitText);
+
+}
+
+// Ended rather than stopped (as the main window's exit does): a listener asleep on a quiet
+// line, with no timer, wakes, finds the flag cleared and ends on its own; the port stays.
+TEST(SerialPort, AnEndedListenerWakesAndEndsOnItsOwn) {
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  rig.sensor.Send(Channel::Serial, Frame(0xB2, 0x10, {5}));
+  ASSERT_TRUE(rig.WaitFrames(1));
+  // Quiet again, and asleep in its wait for the line.
+  ASSERT_TRUE(Eventually([] { return BlockedIn("serial-listen") == SYS_poll; }))
+      << "the listener is in system call " << BlockedIn("serial-listen");
+  port.EndListening();
+  EXPECT_EQ(rig.listen.load(), 0);
+  for (int i = 0; i < 5000 && port.ListenerRunning(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(Text(rig.log), kSerialListenExitText);
 }
 
@@ -197,8 +220,8 @@ TEST(SerialPort, ReopeningJoinsTheOldListener) {
   const Bytes reply = Frame(0xB2, 0x10, {7});
   rig.sensor.Send(Channel::Serial, reply);
   ASSERT_TRUE(rig.WaitFrames(1));
-  // A cleared flag ends the listener on its own; Close then joins and closes.
-  rig.listen = 0;
+  // An ended listener ends on its own; Close then joins and closes.
+  port.EndListening();
   for (int i = 0; i < 2000 && port.ListenerRunning(); ++i) std::this_thread::sleep_for(1ms);
   EXPECT_FALSE(port.ListenerRunning());
   EXPECT_EQ(port.Close(), kSendOk);
