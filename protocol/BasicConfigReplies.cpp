@@ -56,7 +56,13 @@ void DecodeIntervalResult(const Reply& reply, ReplyContext& ctx) {
     ctx.Main("设置成功\n");
     return;
   }
-  ctx.Main(Format("设置失败，当前雷达最短上传间隔:%dms\n", PayloadReader(reply).I32At(1)));
+  // The shortest interval follows the status; a refusal without it names none.
+  const PayloadReader p(reply);
+  if (!p.Has(1, 4)) {
+    ctx.Main("设置失败\n");
+    return;
+  }
+  ctx.Main(Format("设置失败，当前雷达最短上传间隔:%dms\n", p.I32At(1)));
 }
 
 void DecodeTestStates(const Reply& reply, ReplyContext& ctx) {

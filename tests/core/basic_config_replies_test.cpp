@@ -35,6 +35,9 @@ TEST(BasicConfigReplies, EveryPair) {
       {"interval accepted", 0xB1, 3, "00 00 00 00 32", kNoneOpen, {M("设置成功\n")}},
       {"interval refused with the shortest interval", 0xB1, 3, "01 00 00 00 32", kNoneOpen,
        {M("设置失败，当前雷达最短上传间隔:50ms\n")}},
+      // A refusal that does not carry the shortest interval names none: no 0 ms for it.
+      {"interval refused without the shortest interval", 0xB1, 3, "01", kNoneOpen, {M("设置失败\n")}},
+      {"interval refused with the interval cut short", 0xB1, 3, "01 00 00 32", kNoneOpen, {M("设置失败\n")}},
       {"zero-value test on, OUT1 off", 0xB1, 15, "01 00", kNoneOpen,
        {R("零值测试开启\n"), R("OUT1时耗测试关闭\n")}},
       {"zero-value test off, OUT1 on", 0xB1, 15, "00 05", kNoneOpen,
