@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "protocol/Shared.h"
@@ -62,6 +63,10 @@ void WaveCapture::NewFile() {
   o_.newWaveFile->store(0);
   m_pWaveFile.reset();  // closes the last recording
   const std::string root = o_.dataDir ? o_.dataDir() : FileUtils::GetDataDir();
+  // The user's own data folder, taken when the program's folder cannot be written, is
+  // not there before the first recording: it is made here, the folders below it by the open.
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
   m_pWaveFile = std::make_unique<FileUtils>(root);
   const std::string folder = std::string(g_strDataDir) + kRawWaveDir;
   const std::time_t when = o_.now ? o_.now() : std::time(nullptr);

@@ -142,6 +142,18 @@ TEST(WaveCapture, ANameTakenUnderItsHandsIsPassedOver) {
   EXPECT_EQ(r.log.Texts().front(), "正在接收波形：LMS_V1_2015_06_30_14_05_09_001_001.kpt");
 }
 
+// Where the program's folder cannot be written, the data folder is the user's own
+// (~/.local/share/vesko/), which is not there before the first recording.
+TEST(WaveCapture, TheFirstRecordingMakesADataFolderThatIsNotThereYet) {
+  Rig r;
+  r.root = r.dir.Dir() + "share/vesko/";
+  r.capture.Start();
+  r.Send(ScanFrame(1, 100));
+  r.capture.Stop();
+  EXPECT_EQ(r.capture.FramesWritten(), 1u);
+  EXPECT_EQ(ReadAll(r.dir / "share/vesko/data/原始/LMS_V1_2015_06_30_14_05_09_001.kpt").size(), 100u);
+}
+
 TEST(WaveCapture, ARecordingThatCannotBeOpenedIsLoggedAndTakesNothing) {
   Rig r;
   std::ofstream(r.dir.Dir() + "data") << "a file where the folder should be";
