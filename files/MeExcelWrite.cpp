@@ -99,14 +99,21 @@ bool WriteColumns(lxw_worksheet* ws, const Sheet& sheet, Formats& formats, std::
   return true;
 }
 
-// Excel keeps at most 32767 characters in a cell (libxlsxwriter counts bytes); a longer
-// text is cut at a character boundary.
-constexpr std::size_t kMaxCellBytes = 32767;
+// Excel keeps at most 32767 characters in a cell, counted in UTF-16 units: one for each
+// character of the basic plane (a Chinese one takes three bytes), two for one beyond it.
+// A longer text is cut at a character boundary. Each byte that does not continue a
+// character starts one, as libxlsxwriter counts them, so what is left is within its
+// limit too, even in text that is not valid UTF-8.
+constexpr std::size_t kMaxCellUnits = 32767;
 std::string CellText(const std::string& text) {
-  if (text.size() <= kMaxCellBytes) return text;
-  std::size_t n = kMaxCellBytes;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    units += c >= 0xF0 ? 2 : 1;
+    if (units > kMaxCellUnits) return text.substr(0, i);
+  }
+  return text;
 }
 
 bool WriteCell(lxw_worksheet* ws, int row, int column, const Cell& cell, lxw_format* format,

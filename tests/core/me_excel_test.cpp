@@ -555,6 +555,42 @@ TEST(MeExcel, SavingMoreCellsThanItWritesFails) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A cell holds 32767 characters as Excel counts them (one for each character of the
+// basic plane, Chinese ones too, two for one beyond it): a text within that is saved
+// whole, a longer one is cut there, at a character boundary.
+TEST(MeExcel, TextsAreCutOnlyPastWhatACellHolds) {
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct {
+    std::string text, saved;
+  } cases[] = {
+      {times("中", 20000), times("中", 20000)},
+      {times("中", 32767), times("中", 32767)},
+      {times("中", 32768), times("中", 32767)},
+      {std::string(40000, 'a'), std::string(32767, 'a')},
+      {"a" + times("😀", 16383) + "b", "a" + times("😀", 16383)},
+  };
+  TempDir dir;
+  const std::string path = dir / "texts.xlsx";
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int row = 1; const auto& c : cases) x.SetCellString(row++, 1, c.text);
+  ASSERT_TRUE(x.SaveAs(path)) << x.LastError();
+  x.Close();
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int row = 1; const auto& c : cases) {
+    const std::string got = x.GetCellString(row++, 1);
+    EXPECT_EQ(got.size(), c.saved.size()) << "row " << row - 1;
+    EXPECT_TRUE(got == c.saved) << "row " << row - 1;
+  }
+  x.Close();
+}
+
 TEST(MeExcelWidths, FileWidthsAndBack) {
   for (double w : {0.5, 1.0, 8.43, 12.0, 15.0, 20.0, 100.0, 255.0})
     EXPECT_DOUBLE_EQ(xlsx::UserColumnWidth(xlsx::FileColumnWidth(w)), w) << w;
