@@ -111,7 +111,7 @@ void ZoneEditor::EraseOriginMarker(int n) {
 
 void ZoneEditor::ResetSectorCanvas(int zoom) {
   painter_.Clear();
-  st_.fScale = 10.0f / float(std::max(1, zoom));
+  st_.fScale = SketchScale(zoom);
   DrawAxes(st_.fScale);
   DrawViewLimit();
 }

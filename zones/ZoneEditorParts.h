@@ -14,6 +14,8 @@ inline constexpr const char* kQueryFailed = "查询失败\n";
 inline constexpr float kDegToRadF = float(kDegToRad);
 inline const Pixel kOrigin{kOriginX, kOriginY};
 inline int Trunc(double v) { return int(std::trunc(std::clamp(std::isnan(v) ? 0.0 : v, -1e9, 1e9))); }
+// The sketch canvas's scale at a zoom: 10 / zoom cm per pixel.
+inline float SketchScale(int zoom) { return 10.0f / float(std::max(1, zoom)); }
 inline Box Square(Pixel c, int r) { return {c.x - r, c.y - r, c.x + r, c.y + r}; }
 // A point at r on the ray at device angle a, relative to the origin (single precision,
 // the form for angles past 90 as the canvas computes it).

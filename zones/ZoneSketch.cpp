@@ -33,6 +33,10 @@ void ZoneEditor::OnLButtonUp(int x, int y) {
   // ray or a circle's diameter clicked there would point into the blind wedge. The click
   // looks like one inside the field, so the operator is told why nothing was drawn.
   if (shape != ZONE_SHAPE_POLYGON_SKETCH && InBlindWedge(CanvasToOrigin(click))) return Refuse(kOutsideField);
+  // The frame carries the zoom, whose scale the sketch is worked out at. A canvas left at
+  // another scale (an all-zones query draws the zones at the scale the largest needs, 0
+  // when none is valid) starts the sketch afresh at its zoom, as "清空重画" does.
+  if (st_.fScale != SketchScale(st_.byZoom)) OnBnClickedClearRedraw();
   if (shape == ZONE_SHAPE_SECTOR_SKETCH) {
     if (st_.nSectorClicks >= 2) return Refuse(kRedrawFirst);
     st_.bShowingQuery = false;

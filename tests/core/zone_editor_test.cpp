@@ -695,6 +695,41 @@ TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {
   EXPECT_TRUE(rig.painter.ops.empty());
 }
 
+// An all-zones query draws the zones at the scale the largest of them needs (0 when none
+// is valid) and leaves a sketch shape chosen. A sketch clicked on that canvas was worked
+// out at the query's scale while its frame carries the sketch zoom: with no valid zone
+// the circle went out with a diameter of 0, beside a sector of 3000 cm the circle went
+// out 1.8 times as large as its zoom says (and a sector past the 3000 cm a zone reaches).
+TEST(ZoneEditor, SketchAfterAnAllZonesQueryIsTakenAtItsZoom) {
+  struct Case {
+    const char* what;
+    std::vector<int> reply;  // shape, then the words
+  } const cases[] = {
+      {"no valid zone", {7, 3000, 6000, 0, 1000}},
+      {"a sector of 3000 cm", {ZONE_SHAPE_SECTOR, 3000, 6000, 0, 3000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_CIRCLE_SKETCH);
+    rig.controls.selected[ctl::kComboZone] = 8;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, c.reply[0], 1, 3, {c.reply.begin() + 1, c.reply.end()}));
+    ASSERT_FALSE(rig.state.bQueryAllZones);
+
+    rig.controls.selected[ctl::kComboZone] = 0;
+    rig.controls.selected[ctl::kComboSensitivity] = 0;  // the cycle cleared it
+    rig.Click(350, 250);  // 100 pixels up: a diameter of 1000 cm at zoom 1
+    rig.Click(350, 250);
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 2u);  // the query, then the circle
+    const std::vector<uint8_t> p = rig.Payload();
+    EXPECT_EQ(p[2], ZONE_SHAPE_CIRCLE_SKETCH);
+    EXPECT_EQ(p[3], 1);                     // zoom 1: 10 cm per pixel
+    EXPECT_EQ(WordAt(p, 9 + 2 * 180), 999);  // the ray straight up
+  }
+}
+
 TEST(ZoneEditor, ShapeChangeKeepsCountersOnlyForTheSameShape) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
