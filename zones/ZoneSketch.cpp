@@ -79,7 +79,9 @@ void ZoneEditor::OnLButtonUp(int x, int y) {
 }
 
 void ZoneEditor::SketchSector(CmPoint p1, CmPoint p2) {
-  st_.nRadius1 = int16_t(IntDistance(p1.x, p1.y));
+  // A click the canvas takes lies under 301 pixels out, which at zoom 1 is up to 3009 cm:
+  // the radius stops at the 3000 cm a zone reaches, within the pixel it was clicked at.
+  st_.nRadius1 = int16_t(std::min<int64_t>(IntDistance(p1.x, p1.y), kMaxRadius));
   const SectorAngles a = CalcSectorAngles(p1, p2);
   st_.fStartAngle = a.start;
   st_.fEndAngle = a.end;

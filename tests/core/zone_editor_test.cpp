@@ -529,6 +529,30 @@ TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
   EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
 }
 
+// The canvas takes a click whose distance from the sensor is under 301 pixels, up to
+// 3009 cm at zoom 1. A sector sketched from the rim went out with that radius, past the
+// 3000 cm a zone reaches, and the editor's own query of it refused to show it.
+TEST(ZoneEditor, SectorSketchedAtTheRimComesBackFromTheSensor) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+  rig.Click(50, 326);  // (-300, 24) pixels: (-3000, 240) cm, 3009 cm out
+  rig.Click(650, 326);
+  rig.editor.OnBnClickedSet();
+  ASSERT_EQ(rig.sent.size(), 1u);
+  const std::vector<uint8_t> p = rig.Payload();
+  EXPECT_EQ(WordAt(p, 11), 3000);
+
+  // What the sensor keeps, read back.
+  std::vector<int> words;
+  for (std::size_t off = 5; off + 1 < p.size(); off += 2) words.push_back(WordAt(p, off));
+  rig.editor.OnBnClickedQuery();
+  rig.painter.ops.clear();
+  rig.editor.OnZoneQueryReply(Reply(1, 0, p[2], p[3], p[4], words));
+  EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{});
+  EXPECT_EQ(rig.painter.Count("arc"), 2);  // the field of view and the sector
+  EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
+}
+
 // A rectangle's words come in (near, far) pairs: this one has one word left over.
 std::vector<uint8_t> RectReplyWithExtraWord() {
   const RectProfile typed = ComputeRectProfile({-100, 100}, {100, 100}, {0, 200});
