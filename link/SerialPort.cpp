@@ -209,9 +209,11 @@ bool SerialPort::StartListener() {
           if (d_.listenFlag->load() == 0 || stop.stop_requested()) break;
           const short ready = PollFd(listenFd_.load(), POLLIN, -1, &listenWake_);
           if (ready == 0) continue;  // woken: look at the flag and the port again
-          // A hung-up or failed line reports itself at once, again and again: read it
-          // at the pace of the passes rather than spinning.
-          if (!(ready & POLLIN) && !SleepFor(stop, options_.pollInterval)) break;
+          // A hung-up or failed line (an adapter pulled out) reports itself at once, and
+          // readable too, again and again: read it at the pace of the passes rather
+          // than spinning.
+          const bool failed = (ready & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+          if ((failed || !(ready & POLLIN)) && !SleepFor(stop, options_.pollInterval)) break;
         }
         busy = Poll();
       }

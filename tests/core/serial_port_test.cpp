@@ -1,7 +1,9 @@
 // The serial port module over a pseudo-terminal pair served by the test sensor.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -186,6 +188,32 @@ TEST(SerialPort, AnEndedListenerWakesAndEndsOnItsOwn) {
   EXPECT_FALSE(port.ListenerRunning());
   EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(Text(rig.log), kSerialListenExitText);
+}
+
+// An adapter pulled out while its port is open: the line is hung up and reports itself
+// readable, with nothing to read, again and again. The listener then goes on at the pace
+// of its passes (an hour apart here), asleep between them, instead of spinning.
+TEST(SerialPort, APulledAdapterLeavesTheListenerAsleep) {
+  SerialRig rig;
+  SerialPort::Options o = SerialRig::Fast();
+  o.pollInterval = 1h;
+  SerialPort port(rig.Deps(), o);
+  int master = -1, slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(port.Open(name), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  ASSERT_TRUE(Eventually([] { return BlockedIn("serial-listen") == SYS_poll; }));
+  ::close(master);  // hangs the line up, as pulling the adapter out does
+  EXPECT_TRUE(Eventually([] { return BlockedIn("serial-listen") == SYS_futex; }))
+      << "the listener is in system call " << BlockedIn("serial-listen");
+  const uint8_t byte = 0x55;
+  EXPECT_EQ(port.Write(&byte, 1), kSendNotOpen);
+  port.StopListener();
+  EXPECT_FALSE(port.ListenerRunning());
+  EXPECT_EQ(Text(rig.log), kSerialListenExitText);
+  EXPECT_EQ(port.Close(), kSendOk);
+  ::close(slave);
 }
 
 TEST(SerialPort, UpdateTapTakesEveryByteInsteadOfFrames) {
