@@ -57,7 +57,13 @@ int ReadField(const uint8_t* buf, std::size_t len, std::size_t* pos, uint32_t* v
 }  // namespace
 
 int SickAsciiScanToBinary(uint8_t* buf, uint32_t* len, uint8_t* out, uint32_t* outLen) {
-  const std::size_t n = *len;
+  // A telegram that closes with the closing fields (as every one the assembler takes
+  // does) has its scan fields before them: a count over the distances sent must not
+  // read those zeros as distances.
+  std::size_t n = *len;
+  if (n >= kSickTextFieldsAt + kSickTextTail.size() &&
+      std::memcmp(buf + n - kSickTextTail.size(), kSickTextTail.data(), kSickTextTail.size()) == 0)
+    n -= kSickTextTail.size();
   std::size_t pos = kSickTextFieldsAt;
   uint32_t start = 0, step = 0, count = 0;
   int r;

@@ -24,7 +24,8 @@ inline constexpr std::size_t kSickFieldMaxChars = 255;
 // Results of SickAsciiScanToBinary.
 enum SickTextResult : int {
   kSickTextOk = 0,
-  kSickTextMalformed = 1,  // too short, a field missing, a count over kSickTextMaxPoints, a non-hex character
+  kSickTextMalformed = 1,  // too short, a field missing, a count over kSickTextMaxPoints, a non-hex character,
+                           // a count that runs into the closing fields
   kSickTextFieldTooLong = 2,
 };
 
@@ -42,7 +43,8 @@ int IsSickAsciiScanFrame(const uint8_t* bytes, std::size_t len);
 // into start angle (4 bytes), step (2), N (2) and the N distances (2 each), big-endian.
 // On success the buffer is rewritten with those 8 + 2N bytes, *len and *outLen are set
 // to 8 + 2N and the bytes are copied to out (room for kFrameBufSize). Never reads past
-// *len bytes of buf. Fields after the last distance are not read.
+// *len bytes of buf. Fields after the last distance are not read; when the buffer ends
+// with the closing fields (kSickTextTail), the distances must end before them (1 else).
 int SickAsciiScanToBinary(uint8_t* buf, uint32_t* len, uint8_t* out, uint32_t* outLen);
 
 }  // namespace vesko

@@ -289,6 +289,11 @@ TEST(SickText, RefusesTelegramsThatDoNotFit) {
       {"lowercase digits", telegram("fff92230 1388 1 a 0 \x03"), kSickTextOk, FromHex("FF F9 22 30 13 88 00 01 00 0A")},
       {"fewer distances than the count", telegram("0 1388 5 10 20"), kSickTextMalformed, {}},
       {"count runs into ETX", telegram("0 1388 9 10 20 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      // The closing fields are no distances: a count over the distances sent would add
+      // points at 0 that the telegram does not hold.
+      {"count runs into the closing fields", telegram("0 1388 4 10 20 30 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      {"count takes all the closing fields", telegram("0 1388 9 10 20 30 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      {"count 0, closing fields only", telegram("0 1388 0 0 0 0 0 0 0 \x03"), kSickTextOk, FromHex("00000000 1388 0000")},
       {"count above 6,396", telegram(many), kSickTextMalformed, {}},
       {"a sign is not a digit", telegram("-5 1388 1 10 "), kSickTextMalformed, {}},
       {"two blanks in a row", telegram("0  1388 1 10 "), kSickTextMalformed, {}},
