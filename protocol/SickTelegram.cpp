@@ -1,5 +1,6 @@
 #include "protocol/SickTelegram.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "protocol/FrameCodec.h"
@@ -36,18 +37,22 @@ int HexDigit(uint8_t c) {
 }
 
 // Reads the hex field at *pos (up to the next blank, which is skipped, or the end of
-// the data). Returns kSickTextOk with the value, or the failure.
-int ReadField(const uint8_t* buf, std::size_t len, std::size_t* pos, uint32_t* value) {
+// the data). Returns kSickTextOk with the value, or the failure; a value above max (the
+// largest its width holds) is malformed, not cut to the width.
+int ReadField(const uint8_t* buf, std::size_t len, std::size_t* pos, uint32_t* value, uint32_t max) {
   if (*pos >= len) return kSickTextMalformed;  // the field is missing
   uint32_t v = 0;
+  bool over = false;
   std::size_t chars = 0;
   std::size_t p = *pos;
   for (; p < len && buf[p] != ' '; ++p) {
     if (++chars > kSickFieldMaxChars) return kSickTextFieldTooLong;
     const int d = HexDigit(buf[p]);
     if (d < 0) return kSickTextMalformed;
+    over = over || v > (max >> 4) || (v << 4 | uint32_t(d)) > max;
     v = (v << 4) | uint32_t(d);
   }
+  if (over) return kSickTextMalformed;
   if (chars == 0) return kSickTextMalformed;  // two blanks in a row
   *pos = p < len ? p + 1 : p;
   *value = v;
@@ -67,16 +72,16 @@ int SickAsciiScanToBinary(uint8_t* buf, uint32_t* len, uint8_t* out, uint32_t* o
   std::size_t pos = kSickTextFieldsAt;
   uint32_t start = 0, step = 0, count = 0;
   int r;
-  if ((r = ReadField(buf, n, &pos, &start)) != kSickTextOk) return r;
-  if ((r = ReadField(buf, n, &pos, &step)) != kSickTextOk) return r;
-  if ((r = ReadField(buf, n, &pos, &count)) != kSickTextOk) return r;
+  if ((r = ReadField(buf, n, &pos, &start, UINT32_MAX)) != kSickTextOk) return r;
+  if ((r = ReadField(buf, n, &pos, &step, UINT16_MAX)) != kSickTextOk) return r;
+  if ((r = ReadField(buf, n, &pos, &count, UINT32_MAX)) != kSickTextOk) return r;
   if (count > kSickTextMaxPoints) return kSickTextMalformed;
   WriteBe32(out, start);
   WriteBe16(out + 4, uint16_t(step));
   WriteBe16(out + 6, uint16_t(count));
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t d = 0;
-    if ((r = ReadField(buf, n, &pos, &d)) != kSickTextOk) return r;
+    if ((r = ReadField(buf, n, &pos, &d, UINT16_MAX)) != kSickTextOk) return r;
     WriteBe16(out + 8 + 2 * i, uint16_t(d));
   }
   const uint32_t total = 8 + 2 * count;

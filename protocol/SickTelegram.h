@@ -25,7 +25,7 @@ inline constexpr std::size_t kSickFieldMaxChars = 255;
 enum SickTextResult : int {
   kSickTextOk = 0,
   kSickTextMalformed = 1,  // too short, a field missing, a count over kSickTextMaxPoints, a non-hex character,
-                           // a count that runs into the closing fields
+                           // a value wider than its field, a count that runs into the closing fields
   kSickTextFieldTooLong = 2,
 };
 

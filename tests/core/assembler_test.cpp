@@ -295,6 +295,12 @@ TEST(SickText, RefusesTelegramsThatDoNotFit) {
       {"count takes all the closing fields", telegram("0 1388 9 10 20 30 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
       {"count 0, closing fields only", telegram("0 1388 0 0 0 0 0 0 0 \x03"), kSickTextOk, FromHex("00000000 1388 0000")},
       {"count above 6,396", telegram(many), kSickTextMalformed, {}},
+      // A value wider than its field is no value of it: cut to 16 bits, 10064 would be 100.
+      {"distance over 16 bits", telegram("0 1388 1 10064 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      {"step over 16 bits", telegram("0 11388 1 64 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      {"start angle over 32 bits", telegram("1FFF92230 1388 1 64 0 0 0 0 0 0 \x03"), kSickTextMalformed, {}},
+      {"leading zeros are no overflow", telegram("0FFF92230 01388 1 00064 0 0 0 0 0 0 \x03"), kSickTextOk,
+       FromHex("FF F9 22 30 13 88 00 01 00 64")},
       {"a sign is not a digit", telegram("-5 1388 1 10 "), kSickTextMalformed, {}},
       {"two blanks in a row", telegram("0  1388 1 10 "), kSickTextMalformed, {}},
       {"a field of 256 characters", telegram(std::string(256, '0') + " 1 1 1 "), kSickTextFieldTooLong, {}},
