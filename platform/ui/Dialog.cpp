@@ -507,6 +507,13 @@ bool Dialog::SendKey(int key, int modifiers) {
   }
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
       (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier)) {
+    // A push button with the focus (clicked or tabbed to) takes Enter as its own press,
+    // as on the desktop; only elsewhere does Enter confirm the dialog.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && idOfWidget_.count(button) && button->isEnabled() && button->isVisible()) {
+      button->click();
+      return true;
+    }
     OnOK();
     return true;
   }

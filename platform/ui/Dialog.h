@@ -24,7 +24,8 @@
 //
 // Keys: Enter calls OnOK, Escape OnCancel, the window's close box OnClose (which calls
 // OnCancel unless overridden); a button with id 1 or 2 without a mapped handler does the
-// same as Enter or Escape. Push buttons never take Enter for themselves.
+// same as Enter or Escape. A push button takes Enter only while it has the focus (clicked
+// or tabbed to), as its own press; it never becomes a default that Enter presses from elsewhere.
 //
 // Threads: every member is for the GUI thread, except that reads (Text, Checked, ...)
 // come from the control store and may be called from anywhere, and writes called off the
@@ -142,7 +143,8 @@ class Dialog : public QDialog {
   using KeyFilter = std::function<bool(int key, int modifiers)>;
   void SetKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
   // A key press as the dialog handles it (Qt key and modifier values): the filter, then
-  // Escape cancels and Enter confirms. False when nothing took it.
+  // Escape cancels and Enter presses the focused push button or else confirms. False
+  // when nothing took it.
   bool SendKey(int key, int modifiers = 0);
 
   // ---- timers ----

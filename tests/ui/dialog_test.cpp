@@ -2,6 +2,7 @@
 // control access from other threads, timers and posted messages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -489,6 +491,39 @@ TEST(Dialog, EnterEscapeAndTheCloseBoxCallTheirHandlers) {
   EXPECT_EQ(d.cancels, 1);
   EXPECT_EQ(d.closes, 1);
   EXPECT_TRUE(d.IsOpen());  // each handler decided to stay open
+}
+
+// Enter presses the push button that has the keyboard focus, as the desktop's dialogs
+// do: clicked with the mouse (or tabbed to), a button takes Enter as its own press, and
+// the dialog is not confirmed under it. Elsewhere (an edit, a check box) Enter confirms.
+// Typed through the window system.
+TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
+  TimerDialog d;
+  int presses = 0;
+  d.Map(Event::Clicked, 20, [&] { ++presses; });
+  d.Create();
+  d.show();
+  QWindow* window = d.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
+  const auto click = [&](int id) {
+    QWidget* control = d.Control(id);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, control->mapTo(&d, control->rect().center()));
+  };
+  click(20);
+  ASSERT_EQ(presses, 1);
+  ASSERT_EQ(QApplication::focusWidget(), d.Control(20));
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(window, key);
+  EXPECT_EQ(presses, 3);
+  EXPECT_EQ(d.oks, 0);
+  // A disabled button cannot hold the focus; on an edit or a check box Enter confirms.
+  click(10);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(d.oks, 1);
+  click(30);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(d.oks, 2);
+  EXPECT_EQ(presses, 3);
+  d.EndDialog(kIdCancel);
 }
 
 // A child dialog's open flag follows its showing: 1 from the moment its controls exist

@@ -88,19 +88,6 @@ CDealSecDlg::CDealSecDlg()
   bind(Event::Clicked, ctl::kBtnClearRedraw, &ZoneEditor::OnBnClickedClearRedraw);
   bind(Event::CustomDraw, ctl::kSliderZoom, &ZoneEditor::OnCustomdrawZoomSlider);
   bind(Event::ReleasedCapture, ctl::kSliderZoom, &ZoneEditor::OnReleasedcaptureZoomSlider);
-  // Enter on a focused push button presses it (the pointer gives "设置" the focus over
-  // the canvas); elsewhere Enter confirms the dialog as usual.
-  SetKeyFilter([this](int key, int) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    QWidget* focused = focusWidget();
-    for (const ControlTemplate& c : Template().controls) {
-      if (c.kind == ControlKind::Button && c.id > 0 && focused && Control(c.id) == focused) {
-        Send(Event::Clicked, c.id);
-        return true;
-      }
-    }
-    return false;
-  });
 }
 
 CDealSecDlg::~CDealSecDlg() {
