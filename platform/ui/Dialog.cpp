@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,9 +21,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/AppFont.h"
@@ -45,6 +49,20 @@ bool HasId(int id) { return id >= 0 && id != 0xFFFF; }
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// How many pixels the closed drop-down lacks to show the widest of the entries whole; its
+// label is drawn a pixel in from either side of the edit field.
+int MissingEntryWidth(const QComboBox& combo, const std::vector<std::string>& entries) {
+  QStyleOptionComboBox o;
+  o.initFrom(&combo);
+  o.editable = combo.isEditable();
+  o.frame = combo.hasFrame();
+  const int room = combo.style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, &combo).width() - 2;
+  const QFontMetrics fm(combo.font());
+  int widest = 0;
+  for (const std::string& e : entries) widest = std::max(widest, fm.horizontalAdvance(Q(e)));
+  return widest - room;
+}
 
 }  // namespace
 
@@ -235,6 +253,14 @@ void Dialog::Place(ControlEntry& entry) {
   // A drop-down's template height is its opened list: closed, it is one line high.
   if (entry.tpl.kind == ControlKind::ComboBox) r.setHeight(entry.widget->sizeHint().height());
   entry.widget->setGeometry(r);
+  if (auto* combo = qobject_cast<QComboBox*>(entry.widget.data())) {
+    // The style's arrow and frame take more of the width than the desktop's: a box whose
+    // widest entry would be cut off beside them grows to the right until it shows whole.
+    if (const int missing = MissingEntryWidth(*combo, entry.tpl.entries); missing > 0) {
+      r.setWidth(r.width() + missing);
+      combo->setGeometry(r);
+    }
+  }
 }
 
 void Dialog::ApplyTemplateState(ControlEntry& entry) {

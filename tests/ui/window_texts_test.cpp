@@ -1,10 +1,11 @@
 // Every text of every window is drawn whole: each static text and button caption of each
-// dialog template fits its rectangle in the font the dialog draws with, and every
-// character the program shows (template texts, log lines, message boxes) has a glyph in
-// the fonts it draws with.
+// dialog template fits its rectangle in the font the dialog draws with, so does each
+// drop-down entry beside its arrow, and every character the program shows (template
+// texts, log lines, message boxes) has a glyph in the fonts it draws with.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 #include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <filesystem>
 #include <map>
@@ -98,6 +100,35 @@ TEST(WindowTexts, EveryCaptionFitsItsControlInTheDialogsFont) {
           << win.name << ": control " << c.id << " \"" << c.caption << "\" needs " << width << " x " << height
           << " px, its " << c.rect.w << " x " << c.rect.h << " dialog units give " << room.width() << " x "
           << room.height();
+    }
+    d.EndDialog(kIdCancel);
+  }
+}
+
+// A drop-down shows its chosen entry in the room beside its arrow: every entry of every
+// template's drop-down fits there whole, as the style draws the closed box.
+TEST(WindowTexts, EveryDropDownEntryFitsBesideItsArrow) {
+  for (Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    const std::vector<ControlTemplate>& controls = d.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      auto* combo = qobject_cast<QComboBox*>(d.ControlAt(i));
+      if (!combo) continue;
+      QStyleOptionComboBox o;
+      o.initFrom(combo);
+      o.editable = combo->isEditable();
+      o.frame = combo->hasFrame();
+      // The label is drawn a pixel in from either side of the edit field.
+      const QRect room =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, combo).adjusted(1, 0, -1, 0);
+      const QFontMetrics fm(combo->font());
+      for (const std::string& e : controls[i].entries) {
+        const int width = fm.horizontalAdvance(QString::fromStdString(e));
+        EXPECT_LE(width, room.width()) << win.name << ": drop-down " << controls[i].id << " \"" << e << "\" needs "
+                                       << width << " px beside its arrow, its " << controls[i].rect.w
+                                       << " dialog units leave " << room.width();
+      }
     }
     d.EndDialog(kIdCancel);
   }
