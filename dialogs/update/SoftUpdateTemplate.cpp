@@ -26,7 +26,9 @@ const DialogTemplate& SoftUpdateTemplate() {
     softCore.startsGroup = true;  // the static before it starts the next group
     softCore.visible = false;
     d.Add(kBtnExit, ControlKind::Button, "退出", {152, 150, 53, 20});
-    d.Add(kEditStatus, ControlKind::Edit, "", {41, 128, 192, 13}).readOnly = true;
+    // The status line spans the group above it: the wait for the sensor's verdict
+    // ("传输完毕，请勿断电，……") is wider than 192 units in the dialog's font.
+    d.Add(kEditStatus, ControlKind::Edit, "", {18, 128, 232, 13}).readOnly = true;
     d.Add(kProgress, ControlKind::Progress, "", {25, 101, 216, 14});
     return d;
   }();

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -53,6 +56,30 @@ TEST(SoftUpdateTemplateTest, ControlsInTemplateOrder) {
     if (c.id == 1169) continue;
     EXPECT_TRUE(c.visible && c.enabled) << c.id;
   }
+}
+
+// The status line shows each verdict of a pass whole, in the dialog's font: cut off, it
+// showed the end of the text and hid its start ("传输完毕，请勿断电" of the wait for the
+// sensor's verdict).
+TEST(SoftUpdateDlgTest, EveryVerdictShowsWholeInTheStatusLine) {
+  SoftUpdateDlg dlg;
+  ASSERT_TRUE(dlg.Create());
+  auto* status = dlg.ControlAs<QLineEdit>(upd::kEditStatus);
+  ASSERT_NE(status, nullptr);
+  QStyleOptionFrame o;
+  o.initFrom(status);
+  o.lineWidth = status->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, status);
+  // QLineEdit keeps two pixels clear on either side of its contents.
+  const int room = status->style()->subElementRect(QStyle::SE_LineEditContents, &o, status).width() - 4;
+  const QFontMetrics fm(status->font());
+  for (const char* text : {kUpdWaitingText, kUpdWrittenText, kUpdNotWrittenText, kUpdTimedOutText}) {
+    dlg.SetText(upd::kEditStatus, text);
+    // A line break shows as a blank.
+    const QString shown = status->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_EQ(shown.trimmed().toStdString() + "\n", text);
+    EXPECT_LE(fm.horizontalAdvance(shown), room) << text;
+  }
+  dlg.EndDialog(kIdCancel);
 }
 
 struct ScriptedUiScope {
