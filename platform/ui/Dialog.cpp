@@ -768,7 +768,9 @@ void Dialog::Show(int id, bool visible) {
 void Dialog::SetRange(int id, int lo, int hi) {
   if (!IsGuiThread()) return ui::SetRange(Id(), id, lo, hi);
   QWidget* w = Control(id);
-  if (auto* bar = qobject_cast<QProgressBar*>(w)) bar->setRange(lo, hi);
+  // A bar without room to fill (0 to 0: nothing to do) is an empty bar, as on the desktop;
+  // Qt would draw such a range as a busy indicator that moves on for good.
+  if (auto* bar = qobject_cast<QProgressBar*>(w)) bar->setRange(lo, std::max(hi, lo + 1));
   if (auto* slider = qobject_cast<QSlider*>(w)) slider->setRange(lo, hi);
   Capture(id);
 }

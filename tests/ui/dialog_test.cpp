@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -355,6 +356,25 @@ TEST(Dialog, AWriteThatChangesNothingShownLeavesTheControlAlone) {
   EXPECT_EQ(edit->text(), QString("18"));
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(d.Text(10), "18");
+}
+
+// A progress bar given a range without room (the blocks of an empty file: 0 to 0) shows
+// an empty bar, as the desktop's does, not a busy indicator that keeps moving as if
+// something were still under way.
+TEST(Dialog, AProgressBarWithAnEmptyRangeShowsEmpty) {
+  Dialog d(SmallTemplate());
+  d.Create();
+  d.show();
+  auto* bar = d.ControlAs<QProgressBar>(90);
+  d.SetPosition(90, 0);
+  const QImage empty = bar->grab().toImage();
+  std::thread([] { ui::SetRange(kDlg, 90, 0, 0); }).join();  // as the upgrade worker sets it
+  test::ProcessPending();
+  EXPECT_TRUE(bar->grab().toImage() == empty);
+  d.SetRange(90, 0, 10);
+  d.SetPosition(90, 10);
+  EXPECT_FALSE(bar->grab().toImage() == empty);  // a full bar is drawn as one
+  d.EndDialog(kIdCancel);
 }
 
 TEST(Dialog, WorkerReadsSeeWhatTheGuiShows) {
