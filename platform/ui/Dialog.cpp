@@ -312,6 +312,9 @@ void Dialog::ApplyTemplateState(ControlEntry& entry) {
 void Dialog::ResetToTemplate() {
   quiet_ = true;
   for (ControlEntry& entry : controls_) ApplyTemplateState(entry);
+  // A new showing starts at its first control, as a new window does: the control that
+  // had the focus when the last one closed (a button Enter would press) has it no more.
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
   quiet_ = false;
 }
 

@@ -515,8 +515,9 @@ TEST(Dialog, EnterEscapeAndTheCloseBoxCallTheirHandlers) {
 
 // Enter presses the push button that has the keyboard focus, as the desktop's dialogs
 // do: clicked with the mouse (or tabbed to), a button takes Enter as its own press, and
-// the dialog is not confirmed under it. Elsewhere (an edit, a check box) Enter confirms.
-// Typed through the window system.
+// the dialog is not confirmed under it. Elsewhere (an edit, a check box) Enter confirms,
+// and a new showing starts with the focus on its first control. Typed through the window
+// system.
 TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
   TimerDialog d;
   int presses = 0;
@@ -543,6 +544,16 @@ TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
   QTest::keyClick(window, Qt::Key_Return);
   EXPECT_EQ(d.oks, 2);
   EXPECT_EQ(presses, 3);
+  // Each showing starts with the focus on its first control, not on the button last
+  // pressed in the showing before.
+  click(20);
+  d.EndDialog(kIdCancel);
+  d.Open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(QApplication::focusWidget(), d.Control(10));
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(presses, 4);
+  EXPECT_EQ(d.oks, 3);
   d.EndDialog(kIdCancel);
 }
 
