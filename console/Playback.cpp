@@ -102,6 +102,9 @@ bool RecordPlayer::Queue(std::size_t index) {
     Log("读取文件失败：" + playFileName_ + "\n");
     return false;
   }
+  // A link brought up and closed since the files were chosen asked for a display reset.
+  // Its close emptied the ring already: the reset would only throw this frame away.
+  if (d_.linkState->load() != kLinkUp) d_.resetDisplay->store(0);
   // Played frames are own frames, whatever the slot held before.
   d_.ring->Push(frame_->data(), f.len, FrameKind::Own);
   shown_ = int(index);

@@ -26,6 +26,8 @@
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
+#include "tests/core/TempDir.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
@@ -236,6 +238,52 @@ TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
   dlg.Shutdown();
   g_nDebugPort.store(4002);
   fs::remove(path);
+}
+
+// A link brought up and closed again in the middle of a playback asks for a display
+// reset; the close has emptied the ring already, so the frame stepped to next is the
+// one the chart shows, not one the reset throws away.
+TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
+  Scripted scripted;
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  test::TempDir dir;
+  const std::string path = (dir.Path() / "LMS_V1_steps_001.kpt").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (uint16_t n = 1; n <= 3; ++n) {
+      std::vector<uint16_t> d(5, 500);
+      d[0] = uint16_t(1000 + n);  // the frame's number, as its first distance
+      const sensor::Bytes f = sensor::OwnScanFrame(-4500, 0, d);
+      out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    }
+  }
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  test::ProcessPending();
+  const ChartSeries& series = dlg.Chart().Model().Series0();
+  auto step = [&](int expected) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    ASSERT_TRUE(dlg.Send(Event::Clicked, 1148));  // "单包↓"
+    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) << "frame " << expected << " not drawn";
+    ASSERT_EQ(series.Count(), 5u);
+    EXPECT_EQ(series.Point(0).y, 1000 + expected);
+  };
+  scripted.ui.QueuePaths({path});
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
+  ASSERT_EQ(g_nPlayCount.load(), 1);
+  step(1);
+  // "连接" and "断开" between two steps.
+  g_nDebugPort.store(sensor.DebugPort());
+  dlg.SetText(1415, "127.0.0.1");
+  dlg.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  step(2);
+  step(3);
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
 }
 
 TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
