@@ -102,9 +102,10 @@ bool RecordPlayer::Queue(std::size_t index) {
     Log("读取文件失败：" + playFileName_ + "\n");
     return false;
   }
-  // A link brought up and closed since the files were chosen asked for a display reset.
-  // Its close emptied the ring already: the reset would only throw this frame away.
-  if (d_.linkState->load() != kLinkUp) d_.resetDisplay->store(0);
+  // A link brought up and closed since the files were chosen asked for a display reset,
+  // to drop what the link left in the ring. It is done here, before this frame goes in:
+  // left to the scan thread, it would throw this frame away with the rest.
+  if (d_.linkState->load() != kLinkUp && d_.resetDisplay->exchange(0) == 1) d_.ring->Reset();
   // Played frames are own frames, whatever the slot held before.
   d_.ring->Push(frame_->data(), f.len, FrameKind::Own);
   shown_ = int(index);

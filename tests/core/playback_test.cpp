@@ -281,6 +281,30 @@ TEST(RecordPlayer, StepsFromFileToFile) {
   EXPECT_EQ(g_nPlayIndex.load(), 0);
 }
 
+// A link brought up and closed again after the files were chosen asks for a display
+// reset, for what the link left in the ring. The frame stepped to next takes its place
+// in the ring without being thrown away with it.
+TEST(RecordPlayer, ALinkClosedBetweenStepsLeavesOnlyThePlayedFrame) {
+  Rig r;
+  r.Choose({r.Write("a.kpt", Cat({Numbered(1), Numbered(2)}))});
+  r.player.OnButtonNextPacket();
+  EXPECT_EQ(r.Shown(), std::vector<int>({1}));
+  // The link's leftovers and the reset its close asked for.
+  const Bytes live = Numbered(60);
+  r.ring.Push(live.data(), live.size(), FrameKind::Own);
+  r.resetDisplay = 1;
+  r.player.OnButtonNextPacket();
+  EXPECT_EQ(r.resetDisplay.load(), 0);
+  EXPECT_EQ(r.Shown(), std::vector<int>({2}));
+  // While a link is up, its reset is its own.
+  r.linkState = kLinkUp;
+  r.ring.Push(live.data(), live.size(), FrameKind::Own);
+  r.resetDisplay = 1;
+  r.player.OnButtonPrevPacket();
+  EXPECT_EQ(r.resetDisplay.load(), 1);
+  EXPECT_EQ(r.Shown(), std::vector<int>({60, 1}));
+}
+
 // A read that fails is said so, not taken for the end of the file: the frames after it
 // were never read. (A folder opens as a file here, and every read of it fails.)
 TEST(RecordPlayer, AFailedReadIsNotTheEndOfTheFile) {
