@@ -10,6 +10,7 @@
 #include "console/Playback.h"
 #include "link/LinkState.h"
 #include "platform/FileDialogs.h"
+#include "protocol/ScanThread.h"
 #include "protocol/SickTelegram.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TempDir.h"
@@ -284,7 +285,7 @@ TEST(RecordPlayer, StepsFromFileToFile) {
 // A link brought up and closed again after the files were chosen asks for a display
 // reset, for what the link left in the ring. The frame stepped to next takes its place
 // in the ring without being thrown away with it.
-TEST(RecordPlayer, ALinkClosedBetweenStepsLeavesOnlyThePlayedFrame) {
+TEST(RecordPlayer, TheNextStepDoesTheDisplayResetOfALinkClosedMeanwhile) {
   Rig r;
   r.Choose({r.Write("a.kpt", Cat({Numbered(1), Numbered(2)}))});
   r.player.OnButtonNextPacket();
@@ -303,6 +304,15 @@ TEST(RecordPlayer, ALinkClosedBetweenStepsLeavesOnlyThePlayedFrame) {
   r.player.OnButtonPrevPacket();
   EXPECT_EQ(r.resetDisplay.load(), 1);
   EXPECT_EQ(r.Shown(), std::vector<int>({60, 1}));
+  // A scan-data request asked to keep what came since: kept, as the scan thread keeps it.
+  r.linkState = kLinkDown;
+  r.ring.Push(live.data(), live.size(), FrameKind::Own);
+  r.resetDisplay = 1;
+  g_bDataRequested = 1;
+  r.player.OnButtonNextPacket();
+  EXPECT_EQ(g_bDataRequested.load(), 0);
+  EXPECT_EQ(r.resetDisplay.load(), 0);
+  EXPECT_EQ(r.Shown(), std::vector<int>({60, 2}));
 }
 
 // A read that fails is said so, not taken for the end of the file: the frames after it
