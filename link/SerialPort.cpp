@@ -192,6 +192,9 @@ bool SerialPort::IsOpen() const {
 
 bool SerialPort::StartListener() {
   std::lock_guard control(controlMutex_);
+  // A listener that was ended (EndListening) may still be on its way out: it is joined
+  // first, so that a new one starts rather than that one counting as running.
+  if (d_.listenFlag->load() == 0) listener_.StopAndJoin();
   d_.listenFlag->store(1);
   if (listener_.Running()) return true;
   try {

@@ -77,7 +77,8 @@ class SerialPort {
   int Close();
   bool IsOpen() const;
 
-  // Sets the listen flag and starts the listener unless it runs. False when the thread
+  // Sets the listen flag and starts the listener unless it runs (one that was ended and
+  // is still on its way out is joined, and a new one started). False when the thread
   // could not be started.
   bool StartListener();
   // Clears the listen flag and joins the listener.

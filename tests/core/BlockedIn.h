@@ -1,6 +1,8 @@
 // What a thread of this test process is doing, as the kernel tells it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +21,13 @@ inline long BlockedIn(const std::string& name) {
     return number;
   }
   return -1;
+}
+
+// The same for the thread with the given id.
+inline long BlockedIn(pid_t tid) {
+  long number = -1;
+  std::ifstream("/proc/self/task/" + std::to_string(tid) + "/syscall") >> number;
+  return number;
 }
 
 }  // namespace vesko

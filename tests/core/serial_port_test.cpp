@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -188,6 +189,52 @@ TEST(SerialPort, AnEndedListenerWakesAndEndsOnItsOwn) {
   EXPECT_FALSE(port.ListenerRunning());
   EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(Text(rig.log), kSerialListenExitText);
+}
+
+// Started again while the ended listener is still on its way out (held in its last log
+// line here): a new listener runs and reads the line, rather than the leaving one
+// counting as running.
+TEST(SerialPort, AListenerStartedWhileTheEndedOneLeavesReadsTheLine) {
+  SerialRig rig;
+  struct HeldLog : LogSink {
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    void Write(LogTarget, std::string) override {
+      std::unique_lock lock(m);
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [this] { return released; });
+    }
+  } log;
+  SerialPort::Deps deps = rig.Deps();
+  deps.log = &log;
+  SerialPort port(deps, SerialRig::Fast());
+  ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  port.EndListening();
+  {
+    std::unique_lock lock(log.m);
+    ASSERT_TRUE(log.cv.wait_for(lock, 5s, [&] { return log.held; }));  // out of its loop
+  }
+  // The leaving listener goes once this thread has asked for a new one and waits (in the
+  // join, or for the frame below).
+  const pid_t self = pid_t(::syscall(SYS_gettid));
+  std::atomic<bool> asked{false};
+  std::thread release([&] {
+    while (!asked.load() || BlockedIn(self) < 0) std::this_thread::yield();
+    std::lock_guard lock(log.m);
+    log.released = true;
+    log.cv.notify_all();
+  });
+  asked = true;
+  const bool started = port.StartListener();
+  rig.sensor.Send(Channel::Serial, Frame(0xB2, 0x10, {9}));
+  const bool read = rig.WaitFrames(1);
+  release.join();
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(read) << "no listener read the line";
+  EXPECT_TRUE(port.ListenerRunning());
 }
 
 // An adapter pulled out while its port is open: the line is hung up and reports itself

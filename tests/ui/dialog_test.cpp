@@ -524,6 +524,9 @@ TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
   d.Map(Event::Clicked, 20, [&] { ++presses; });
   d.Create();
   d.show();
+  // The keyboard goes to the active window; on an X server without a window manager
+  // nothing activates a new window but the program's own request.
+  d.activateWindow();
   QWindow* window = d.windowHandle();
   ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
   const auto click = [&](int id) {
@@ -549,6 +552,7 @@ TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
   click(20);
   d.EndDialog(kIdCancel);
   d.Open();
+  d.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_EQ(QApplication::focusWidget(), d.Control(10));
   QTest::keyClick(window, Qt::Key_Return);
