@@ -54,7 +54,7 @@ int ChartSeries::AddXY(double x, double y, ChartColor color) {
   points_.push_back({x, y, color});
   TrimToCapacity();
   Changed();
-  return int(points_.size()) - 1;
+  return int(Count()) - 1;
 }
 
 void ChartSeries::AddArray(int count, const double* y, const double* x) {
@@ -107,15 +107,22 @@ void ChartSeries::TrimToCapacity() {
   }
 }
 
-double ChartMapping::PixelX(double x) const {
-  const double span = horizontal.maximum - horizontal.minimum;
-  return left + (span != 0 ? (x - horizontal.minimum) / span : 0.5) * width;
+namespace {
+
+// Where v lies from the range's minimum (0) to its maximum (1); the middle for a range
+// of one value. A range wider than the largest double is taken in halves.
+double Share(double v, const ChartRange& r) {
+  const double span = r.maximum - r.minimum;
+  if (span == 0) return 0.5;
+  if (std::isfinite(span)) return (v - r.minimum) / span;
+  return (v / 2 - r.minimum / 2) / (r.maximum / 2 - r.minimum / 2);
 }
 
-double ChartMapping::PixelY(double y) const {
-  const double span = vertical.maximum - vertical.minimum;
-  return top + height - (span != 0 ? (y - vertical.minimum) / span : 0.5) * height;
-}
+}  // namespace
+
+double ChartMapping::PixelX(double x) const { return left + Share(x, horizontal) * width; }
+
+double ChartMapping::PixelY(double y) const { return top + height - Share(y, vertical) * height; }
 
 ChartModel::ChartModel() {
   horizontal_.owner_ = this;
@@ -157,8 +164,10 @@ ChartRange ChartModel::ShownRange(ChartAxisId id) const {
   const bool alongX = id == ChartAxisId::Horizontal;
   double lo = INFINITY, hi = -INFINITY;
   for (std::size_t i = 0; i < series_.Count(); ++i) {
-    const double v = alongX ? series_.Point(i).x : series_.Point(i).y;
-    if (!std::isfinite(v)) continue;  // a point without a place takes no part in the extent
+    const ChartPoint& pt = series_.Point(i);
+    // A point without a place, along either axis, is not drawn and takes no part.
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) continue;
+    const double v = alongX ? pt.x : pt.y;
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }

@@ -56,10 +56,11 @@ QColor ToQColor(ChartColor c) {
   return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-// A tick step of 1, 2 or 5 times a power of ten giving about kTicksWanted ticks.
-double TickStep(double span) {
-  if (!(span > 0) || !std::isfinite(span)) return 1;
-  const double raw = span / kTicksWanted;
+// A tick step of 1, 2 or 5 times a power of ten giving about kTicksWanted ticks from lo
+// to hi; their span is divided first, so that one wider than the largest double has one.
+double TickStep(double lo, double hi) {
+  const double raw = hi / kTicksWanted - lo / kTicksWanted;
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   for (double f : {1.0, 2.0, 5.0})
     if (raw <= f * power) return f * power;
@@ -67,6 +68,14 @@ double TickStep(double span) {
 }
 
 QString AxisLabel(double v) { return QString::number(std::abs(v) < 1e-9 ? 0.0 : v, 'g', 6); }
+
+// A tick's label: six digits, or as many more as tell it from the ticks a step away.
+QString TickLabel(double v, double step) {
+  int digits = 6;
+  if (v != 0 && step > 0)
+    digits = std::clamp(int(std::floor(std::log10(std::abs(v)))) - int(std::floor(std::log10(step))) + 1, 6, 17);
+  return QString::number(v == 0 ? 0.0 : v, 'g', digits);
+}
 
 // Whether a pixel coordinate is worth drawing (and safe to convert to int).
 bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
@@ -536,8 +545,19 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
   items.clear();
   auto ticks = [](const ChartRange& r, auto&& each) {
     const double lo = std::min(r.minimum, r.maximum), hi = std::max(r.minimum, r.maximum);
-    const double step = TickStep(hi - lo);
-    for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) each(v);
+    const double step = TickStep(lo, hi);
+    // Each tick a whole number of steps from 0 rather than a sum of steps, which would
+    // not get past a value whose neighbours lie further apart than a step. Values that
+    // round to the tick before are left out.
+    const double first = std::ceil(lo / step), last = std::floor(hi / step + 1e-9);
+    if (!(first <= last)) return;
+    const int count = int(std::min(last - first, double(4 * kTicksWanted)));
+    double before = NAN;
+    for (int i = 0; i <= count; ++i) {
+      const double v = (first + i) * step;
+      if (v != before) each(v, step);
+      before = v;
+    }
   };
   auto add = [&](AxisItem::Kind kind, const QRect& box) -> AxisItem& {
     AxisItem& it = items.emplace_back();
@@ -550,23 +570,23 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
   auto line = [&](AxisItem::Kind kind, QPoint from, QPoint to) {
     add(kind, QRect(from, to).normalized().adjusted(-1, -1, 1, 1)).line = QLine(from, to);
   };
-  auto label = [&](const QRect& box, int flags, double v) {
+  auto label = [&](const QRect& box, int flags, double v, double step) {
     AxisItem& it = add(AxisItem::Label, box);
     it.flags = flags;
-    it.text = CachedAxisLabel(v);
+    it.text = CachedAxisLabel(v, step);
   };
   if (model_.Axis(ChartAxisId::Horizontal).Visible()) {
-    ticks(m.horizontal, [&](double v) {
+    ticks(m.horizontal, [&](double v, double step) {
       const int x = int(std::lround(m.PixelX(v)));
       line(AxisItem::Grid, QPoint(x, plot.top() + 1), QPoint(x, plot.bottom() - 1));
-      label(QRect(x - 30, plot.bottom() + 3, 60, 16), Qt::AlignHCenter | Qt::AlignTop, v);
+      label(QRect(x - 30, plot.bottom() + 3, 60, 16), Qt::AlignHCenter | Qt::AlignTop, v, step);
     });
   }
   if (model_.Axis(ChartAxisId::Vertical).Visible()) {
-    ticks(m.vertical, [&](double v) {
+    ticks(m.vertical, [&](double v, double step) {
       const int y = int(std::lround(m.PixelY(v)));
       line(AxisItem::Grid, QPoint(plot.left() + 1, y), QPoint(plot.right() - 1, y));
-      label(QRect(0, y - 8, kMarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, v);
+      label(QRect(0, y - 8, kMarginLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, v, step);
     });
   }
   const ChartAxis& depth = model_.Axis(ChartAxisId::Depth);
@@ -623,11 +643,11 @@ const QImage* ChartWidget::LabelImage(const AxisItem& label) const {
   return &it->second;
 }
 
-const QString& ChartWidget::CachedAxisLabel(double v) const {
+const QString& ChartWidget::CachedAxisLabel(double v, double step) const {
   // The ticks of a range that moves a little take the same values scan after scan.
   if (axisLabels_.size() >= 512) axisLabels_.clear();
-  auto it = axisLabels_.find(v);
-  if (it == axisLabels_.end()) it = axisLabels_.emplace(v, AxisLabel(v)).first;
+  auto it = axisLabels_.find({v, step});
+  if (it == axisLabels_.end()) it = axisLabels_.emplace(std::pair(v, step), TickLabel(v, step)).first;
   return it->second;
 }
 

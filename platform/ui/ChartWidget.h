@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/ChartModel.h"
@@ -108,8 +109,8 @@ class ChartWidget : public QWidget, private DirectPainted {
   void DrawAxisItem(QPainter& p, const AxisItem& item) const;
   // A label's text laid out once, kept while the labels use it.
   const QStaticText& LabelText(const QString& text) const;
-  // The label of a tick value, made once.
-  const QString& CachedAxisLabel(double v) const;
+  // The label of a tick value on ticks step apart, made once.
+  const QString& CachedAxisLabel(double v, double step) const;
   // A label's box as drawing it over the layer leaves it, drawn once, when the layer is
   // of one colour under the box and no other axis item reaches into it; else null.
   const QImage* LabelImage(const AxisItem& label) const;
@@ -172,7 +173,7 @@ class ChartWidget : public QWidget, private DirectPainted {
   mutable std::map<ChartColor, QImage> sprites_;
   mutable std::map<ChartColor, std::vector<SpritePixel>> spritePixels_;
   mutable std::map<QString, QStaticText> labelTexts_;
-  mutable std::map<double, QString> axisLabels_;
+  mutable std::map<std::pair<double, double>, QString> axisLabels_;
   mutable std::map<std::tuple<QString, int, int, int, uint32_t>, QImage> labelImages_;
   mutable QFont labelImagesFont_;
   mutable QFont labelFont_;

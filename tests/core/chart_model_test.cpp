@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -46,7 +47,11 @@ TEST(ChartModel, SeriesKeepsAtMostItsCapacity) {
   ChartSeries& s = chart.Series0();
   EXPECT_EQ(s.Capacity(), ChartSeries::kDefaultCapacity);
   s.SetCapacity(3);
-  for (int i = 0; i < 5; ++i) s.AddXY(i, i, kChartRed);
+  for (int i = 0; i < 5; ++i) {
+    const int index = s.AddXY(i, i, kChartRed);  // the new point's index among those kept
+    ASSERT_EQ(index, std::min(i, 2));
+    EXPECT_EQ(s.Point(std::size_t(index)).x, i);
+  }
   EXPECT_EQ(Xs(s), (std::vector<double>{2, 3, 4}));
   const double v[] = {0, 1, 2, 3, 4, 5};
   s.AddArray(6, v, v);
@@ -80,8 +85,11 @@ TEST(ChartModel, RangesFixedOrFollowingTheData) {
   EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Vertical).maximum, 8);
   s.AddXY(12, 40, kChartRed);
   s.AddXY(NAN, INFINITY, kChartRed);  // takes no part in the extent
+  s.AddXY(NAN, -500, kChartRed);      // nor do points with one place only
+  s.AddXY(1000, -INFINITY, kChartRed);
   EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Horizontal).minimum, -3);
   EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Horizontal).maximum, 12);
+  EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Vertical).minimum, 7);
   EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Vertical).maximum, 40);
   chart.Axis(ChartAxisId::Horizontal).SetMinMax(-45, 225);
   EXPECT_DOUBLE_EQ(chart.ShownRange(ChartAxisId::Horizontal).minimum, -45);
@@ -92,6 +100,17 @@ TEST(ChartModel, RangesFixedOrFollowingTheData) {
   EXPECT_DOUBLE_EQ(m.PixelX(225), 370);
   EXPECT_DOUBLE_EQ(m.PixelY(7), 40);   // bottom
   EXPECT_DOUBLE_EQ(m.PixelY(40), 10);  // top
+
+  // A range wider than the largest double: its ends still at the plot's edges, the
+  // middle in the middle.
+  chart.Axis(ChartAxisId::Horizontal).SetMinMax(-1e308, 1e308);
+  chart.Axis(ChartAxisId::Vertical).SetMinMax(1.5e308, -1.5e308);  // upside down
+  const ChartMapping wide = chart.Mapping(100, 10, 270, 30);
+  EXPECT_DOUBLE_EQ(wide.PixelX(-1e308), 100);
+  EXPECT_DOUBLE_EQ(wide.PixelX(0), 235);
+  EXPECT_DOUBLE_EQ(wide.PixelX(1e308), 370);
+  EXPECT_DOUBLE_EQ(wide.PixelY(1.5e308), 40);
+  EXPECT_DOUBLE_EQ(wide.PixelY(-1.5e308), 10);
 }
 
 TEST(ChartModel, EveryChangeIsAnnounced) {

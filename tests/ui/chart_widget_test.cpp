@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointF>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -114,6 +116,64 @@ TEST(ChartWidget, ThreeDViewAndMarksRender) {
   const int plain = CountRed(widget.RenderImage(size));
   model.Series0().SetMarksVisible(true);
   EXPECT_GT(CountRed(widget.RenderImage(size)), plain) << "marks sit on red boxes";
+}
+
+// With both axes following the data, whatever the data: the chart is drawn, as a paint
+// draws it, each point red where it lies between the data's extremes (a single value in
+// the middle), and no tick label the same as its neighbour's.
+TEST(ChartWidget, AxesFollowingAnyDataPlaceThePointsAndLabelTheTicks) {
+  struct Case {
+    const char* what;
+    std::vector<QPointF> points;
+  } cases[] = {
+      {"one point", {{3, 7}}},
+      {"all equal", {{5, 5}, {5, 5}, {5, 5}}},
+      {"negative", {{-300, -20}, {-100, -900}, {-200, -450}}},
+      {"one huge point", {{1e17, -1e17}}},
+      {"huge values close together", {{1e16, 1e6}, {1e16 + 8, 1e6 + 0.8}, {1e16 + 4, 1e6 + 0.4}}},
+      {"the whole range of doubles", {{-1e308, -1e308}, {0, 0}, {1e308, 1e308}}},
+      {"points without a place among them", {{NAN, 1}, {10, INFINITY}, {-INFINITY, NAN}, {10, 20}, {30, 40}}},
+  };
+  const QSize size(980, 263);
+  for (const Case& c : cases) {
+    ChartWidget widget;
+    ChartModel& model = widget.Model();
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const QPointF& pt : c.points) {
+      model.Series0().AddXY(pt.x(), pt.y(), kChartRed);
+      if (!std::isfinite(pt.x()) || !std::isfinite(pt.y())) continue;
+      lo[0] = std::min(lo[0], pt.x()), hi[0] = std::max(hi[0], pt.x());
+      lo[1] = std::min(lo[1], pt.y()), hi[1] = std::max(hi[1], pt.y());
+    }
+    const QImage image = widget.RenderImage(size);
+    QImage frame(size, QImage::Format_RGB32);
+    {
+      QPainter p(&frame);
+      widget.PaintFrame(p, size);
+    }
+    EXPECT_EQ(frame, image) << c.what;
+    const QRect plot = widget.PlotArea(size);
+    const ChartMapping m = widget.MappingFor(size);
+    for (const QPointF& pt : c.points) {
+      if (!std::isfinite(pt.x()) || !std::isfinite(pt.y())) continue;
+      // Where the point lies between the extremes, as a share of the plot.
+      auto share = [](double v, double l, double h) { return l == h ? 0.5 : v / 2 / (h / 2 - l / 2) - l / 2 / (h / 2 - l / 2); };
+      const int x = plot.left() + int(std::lround(share(pt.x(), lo[0], hi[0]) * (plot.width() - 1)));
+      const int y = plot.bottom() - int(std::lround(share(pt.y(), lo[1], hi[1]) * (plot.height() - 1)));
+      EXPECT_NEAR(m.PixelX(pt.x()), x, 1) << c.what << ": x of " << pt.x();
+      EXPECT_NEAR(m.PixelY(pt.y()), y, 1) << c.what << ": y of " << pt.y();
+      EXPECT_TRUE(IsRed(image, x, y)) << c.what << ": (" << pt.x() << ", " << pt.y() << ")";
+    }
+    // The vertical labels, one per grid line, each from a grid row to the next.
+    std::vector<int> gridRows;
+    for (int y = plot.top() + 1; y < plot.bottom(); ++y)
+      if (image.pixelColor(plot.left() + 1, y) == QColor(220, 220, 220)) gridRows.push_back(y);
+    for (std::size_t i = 1; i < gridRows.size(); ++i) {
+      const QImage a = image.copy(0, gridRows[i - 1] - 8, plot.left() - 4, 16);
+      const QImage b = image.copy(0, gridRows[i] - 8, plot.left() - 4, 16);
+      EXPECT_FALSE(a == b) << c.what << ": the labels at rows " << gridRows[i - 1] << " and " << gridRows[i];
+    }
+  }
 }
 
 // A whole scan plotted in the polar view lands as red at (angle, distance), and in the
