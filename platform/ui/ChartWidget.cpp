@@ -595,6 +595,10 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
     const QPoint from = plot.bottomRight();
     const QPoint to = from + QPoint(kDepth, -kDepth);
     line(AxisItem::Line, from, to);
+    // Slanting, at more device pixels than pixels, it comes out otherwise under a clip
+    // that passes a pixel from it: its box keeps two, so that clipped to the box it is
+    // drawn as with no clip at all.
+    items.back().box.adjust(-1, -1, 1, 1);
     if (depth.LabelsOnAxis()) {
       AxisItem& turned = add(AxisItem::TurnedLabel, {});
       turned.text = AxisLabel(model_.ShownRange(ChartAxisId::Depth).maximum);

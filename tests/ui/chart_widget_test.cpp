@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 #include <QRadioButton>
 #include <QMouseEvent>
@@ -276,28 +277,36 @@ TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
   EXPECT_EQ(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), widget.RenderImage(size));
 }
 
-// On a screen of two device pixels per pixel the chart is drawn through the painter:
-// a frame, and the frames after scans that move the range, equal a whole redraw.
+// On a screen of more device pixels than pixels the chart is drawn through the
+// painter: a frame, and the frames after scans that move the range, in each view, equal
+// a whole redraw.
 TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
-  ChartWidget widget;
-  ChartModel& model = widget.Model();
-  ApplyPolarView(model);
   const QSize size(700, 300);
-  sensor::MovingRoom room(2);
-  for (int i = 0; i < 3; ++i) {
-    AddRoomScan(model, room, 0.5 * i);
-    QImage frame(size * 2, QImage::Format_RGB32), whole(size * 2, QImage::Format_RGB32);
-    frame.setDevicePixelRatio(2);
-    whole.setDevicePixelRatio(2);
-    {
-      QPainter p(&frame);
-      widget.PaintFrame(p, size, 2);
+  for (const qreal ratio : {2.0, 1.5}) {
+    ChartWidget widget;
+    ChartModel& model = widget.Model();
+    sensor::MovingRoom room(2);
+    const std::pair<const char*, std::function<void(ChartModel&)>> views[] = {
+        {"polar", ApplyPolarView}, {"3D", Apply3dView}, {"x/y", ApplyXyView}};
+    for (const auto& [view, apply] : views) {
+      apply(model);
+      for (int i = 0; i < 3; ++i) {
+        AddRoomScan(model, room, 0.5 * i);
+        const QSize pixels = (QSizeF(size) * ratio).toSize();
+        QImage frame(pixels, QImage::Format_RGB32), whole(pixels, QImage::Format_RGB32);
+        frame.setDevicePixelRatio(ratio);
+        whole.setDevicePixelRatio(ratio);
+        {
+          QPainter p(&frame);
+          widget.PaintFrame(p, size, ratio);
+        }
+        {
+          QPainter p(&whole);
+          widget.Render(p, size);
+        }
+        ASSERT_EQ(frame, whole) << view << " at " << ratio << ", scan " << i;
+      }
     }
-    {
-      QPainter p(&whole);
-      widget.Render(p, size);
-    }
-    ASSERT_EQ(frame, whole) << "scan " << i;
   }
 }
 
