@@ -184,12 +184,16 @@ void OutputHexLog(const std::string& caption, const uint8_t* bytes, int count) {
   AppLog().Write(LogTarget::Router, FormatHexLog(caption, bytes, count > 0 && bytes ? std::size_t(count) : 0));
 }
 
-void ClearLogPane(int dialog, int pane, std::string_view then) {
-  UiLog().Flush();
+void StartLogPane(int dialog, int pane, std::string_view banner) {
   Dialog* d = Dialog::Find(dialog);
   if (!d) return;
   d->SetText(pane, "");
-  if (!then.empty()) d->AppendText(pane, then);
+  if (!banner.empty()) d->AppendText(pane, banner);
+}
+
+void ClearLogPane(int dialog, int pane, std::string_view then) {
+  UiLog().Flush();
+  StartLogPane(dialog, pane, then);
 }
 
 }  // namespace vesko

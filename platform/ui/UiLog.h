@@ -105,5 +105,10 @@ void OutputHexLog(const std::string& caption, const uint8_t* bytes, int count);
 // Empties a pane, then appends the text if any; what was queued for the pane before is
 // appended first, so it goes too. GUI thread.
 void ClearLogPane(int dialog, int pane, std::string_view then = {});
+// Sets a dialog's pane up as a showing starts: empties it and appends the banner. Text
+// still queued for the pane is left queued and follows the banner: the dialog counts as
+// open, and is logged into, from before its set-up runs, and emptying the pane must not
+// take such a line with it. GUI thread.
+void StartLogPane(int dialog, int pane, std::string_view banner);
 
 }  // namespace vesko

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/ConnectionPanel.h"
@@ -15,6 +16,7 @@
 #include "link/LinkState.h"
 #include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
+#include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
@@ -118,6 +120,20 @@ TEST_F(ParamDialog, EachShowingStartsFromTheTemplateAndTheStatisticsCaptionFollo
   ASSERT_TRUE(Param().Send(Event::Clicked, kBtnStatistics));
   EXPECT_FALSE(StatusFrames::App().Display().Statistics());
   EXPECT_EQ(Param().Text(kBtnStatistics), "开始统计");
+}
+
+// A reply the command-reply thread logs while the dialog closes and opens again, before
+// the window has taken it, is shown: in the new showing's pane after its banner, or in
+// the main pane. Opening never empties the pane of text logged into it.
+TEST_F(ParamDialog, AReplyLoggedAsTheDialogReopensIsShown) {
+  Launch();
+  const std::string reply = "读取的软件版本号为:V1.2\n";
+  std::thread([&] { OutputLog(reply); }).join();  // routed to the open dialog
+  Param().EndDialog(kIdCancel);
+  Launch();
+  test::ProcessPending();
+  EXPECT_EQ(Param().LogText(), kLaserParamBanner + reply);
+  EXPECT_EQ(dlg.LogText().find(reply), std::string::npos) << "shown once";
 }
 
 TEST_F(ParamDialog, TheMainWindowsWayOutClosesTheOpenDialog) {

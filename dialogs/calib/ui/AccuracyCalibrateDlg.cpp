@@ -17,7 +17,7 @@ CAccuracyCalibrateDlg::CAccuracyCalibrateDlg(QWidget* parent) : Dialog(CalibTemp
 bool CAccuracyCalibrateDlg::OnInitDialog() {
   SetPaneLimits(calib::kLogPane, PaneLimits{});
   // A fresh pane each showing: nothing left over from an earlier one.
-  ClearLogPane(Id(), calib::kLogPane, kCalibBanner);
+  StartLogPane(Id(), calib::kLogPane, kCalibBanner);
   return true;
 }
 

@@ -39,7 +39,7 @@ void CFactoryTestDlg::RunStep(int button) {
 
 bool CFactoryTestDlg::OnInitDialog() {
   SetCheck(fac::kRadioZero, true);
-  ClearLogPane(kFactoryDlg, fac::kLog, kFactoryBanner);
+  StartLogPane(kFactoryDlg, fac::kLog, kFactoryBanner);
   return true;
 }
 

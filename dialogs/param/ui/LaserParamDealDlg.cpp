@@ -35,7 +35,7 @@ CLaserParamDealDlg::CLaserParamDealDlg(StatusDisplay& statistics, QWidget* paren
 }
 
 bool CLaserParamDealDlg::OnInitDialog() {
-  ClearLogPane(Id(), kLogPane, kLaserParamBanner);
+  StartLogPane(Id(), kLogPane, kLaserParamBanner);
   // The switch lives on between showings; the button says where it stands.
   ShowStatisticsCaption();
   return true;
