@@ -18,6 +18,7 @@
 #include "link/LinkState.h"
 #include "platform/Controls.h"
 #include "platform/ui/LogView.h"
+#include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/FactoryZoneReplies.h"
 #include "tests/core/ZoneReplyFrames.h"
@@ -202,6 +203,25 @@ TEST_F(ZoneEditorWindow, SketchClickRightBelowTheSensorIsRefusedWithAMessage) {
     EXPECT_EQ(ui.Asked().size(), before);
     EXPECT_EQ(ZoneState().nCircleCount + ZoneState().nSectorClicks, 1);
   }
+  dlg.close();
+}
+
+// "清空" empties the log pane after everything logged into it before the click: a reply
+// the command-reply thread wrote just before, still on its way to the window, is not
+// shown after the clear. Clicked with the mouse through the window system.
+TEST_F(ZoneEditorWindow, ClearingTheLogTakesTheRepliesLoggedBeforeTheClick) {
+  CDealSecDlg dlg;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  test::ProcessPending();
+  std::thread([] { UiLog().Write(LogTarget::Zone, "查询区域成功\n"); }).join();
+  QTest::mouseClick(window, Qt::LeftButton, {}, dlg.ControlRect(ctl::kBtnClearLog).center());
+  test::ProcessPending();
+  EXPECT_EQ(dlg.Text(ctl::kLogPane), " ");
+  std::thread([] { UiLog().Write(LogTarget::Zone, "after\n"); }).join();
+  test::ProcessPending();
+  EXPECT_EQ(dlg.Text(ctl::kLogPane), " after\n");
   dlg.close();
 }
 

@@ -31,7 +31,12 @@ class CDealSecDlg::Controls : public ZoneControls {
   explicit Controls(Dialog& d) : d_(d) {}
   std::string Text(int id) const override { return d_.Text(id); }
   int Selected(int id) const override { return d_.Selected(id); }
-  void SetText(int id, const std::string& text) override { d_.SetText(id, text); }
+  void SetText(int id, const std::string& text) override {
+    // The log pane ("清空") is emptied after the replies logged into it before, as the
+    // other dialogs' panes are: one still on its way to the window would come after it.
+    if (d_.LogPane(id)) return ClearLogPane(d_.Id(), id, text);
+    d_.SetText(id, text);
+  }
   void Select(int id, int index) override { d_.Select(id, index); }
   void Enable(int id, bool enabled) override { d_.Enable(id, enabled); }
   void Show(int id, bool visible) override { d_.Show(id, visible); }
