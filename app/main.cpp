@@ -17,7 +17,8 @@
 //   vesko --screenshot FILE [--after MS]
 //                             saves a picture of the top window (the open child dialog,
 //                             else the main window) to FILE (PNG) MS milliseconds after
-//                             start (3000 by default), closes the child dialogs, leaves
+//                             start (3000 by default), closes the child dialogs, leaves;
+//                             the exit code is 1 when the picture could not be saved
 
 #include <QApplication>
 #include <QPixmap>
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(200 + 100 * int(clicks.size()), &dlg,
                        [&dlg, &input] { input = std::make_unique<vesko::CommandInput>(dlg, STDIN_FILENO); });
   }
+  int exitCode = 0;
   if (!screenshot.empty()) {
-    QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, screenshot] {
+    QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, &exitCode, screenshot] {
       QWidget* top = QApplication::activeModalWidget();
       if (!top || top == &dlg) top = QApplication::activeWindow();
       // A modeless child dialog need not be the active window (no window manager).
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
       if (!top) top = &dlg;
       const bool saved = top->grab().save(QString::fromStdString(screenshot), "PNG");
       std::fprintf(stderr, saved ? "vesko: saved %s\n" : "vesko: could not save %s\n", screenshot.c_str());
+      // A script that asked for the picture must not take its absence for success.
+      if (!saved) exitCode = 1;
       // The way out closes the child dialogs over the window first, so their loops end.
       dlg.Shutdown();
     });
@@ -158,5 +162,5 @@ int main(int argc, char** argv) {
     });
   }
   dlg.DoModal();
-  return 0;
+  return exitCode;
 }
