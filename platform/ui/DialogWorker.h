@@ -35,7 +35,8 @@ class ShowingWorker {
 
   // Starts the body, runs the dialog modally, then stops and joins the body. The
   // dialog's result, or nothing when the thread could not be started (the dialog is
-  // then not opened).
+  // then not opened). Called while the dialog is open, it leaves that showing and its
+  // worker alone and returns at once.
   std::optional<int> RunModal(Dialog& dlg, Body body);
   // Requests the stop and joins.
   void Stop() { worker_.StopAndJoin(); }

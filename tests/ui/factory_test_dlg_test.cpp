@@ -187,20 +187,36 @@ TEST(FactoryTestDlgTest, ClosingDuringARunJoinsItsWorker) {
 }
 
 
+// The program's window, linked over its debug port to a test sensor that answers the
+// factory checks; it takes the way out when it goes.
+struct FactoryWindow {
+  ScriptedBoxes boxes;
+  TestSensor sensor;
+  CVeskoDlg dlg{FastWindow()};
+  // Opens the window and links it; false when that fails.
+  bool Link() {
+    InstallFactoryAnswers(sensor);
+    if (!sensor.StartTcp() || !dlg.Create()) return false;
+    g_nDebugPort.store(sensor.DebugPort());
+    return PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false) == 0 &&
+           sensor.WaitForConnections(true, false, 3s) && ProcessUntil([] { return AppNetLink().DebugConnected(); });
+  }
+  ~FactoryWindow() {
+    dlg.Shutdown();
+    g_nDebugPort.store(4002);
+    g_bOneKeyRequest.store(0);
+    if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
+    QtUi().Resume();
+  }
+};
+
 // The whole chain in the program's window: "出厂测试" opens the dialog, "一键检测" runs
 // the eight checks, the command-reply thread logs each answer into the dialog's pane and
 // wakes the run, which ends with its final line.
 TEST(FactoryTestInTheWindow, OneKeyRunLogsEveryStepAndItsAnswer) {
-  ScriptedBoxes boxes;
-  TestSensor sensor;
-  InstallFactoryAnswers(sensor);
-  ASSERT_TRUE(sensor.StartTcp());
-  CVeskoDlg dlg{FastWindow()};
-  ASSERT_TRUE(dlg.Create());
-  g_nDebugPort.store(sensor.DebugPort());
-  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, false), 0);
-  ASSERT_TRUE(sensor.WaitForConnections(true, false, 3s));
-  ASSERT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected(); }));
+  FactoryWindow w;
+  ASSERT_TRUE(w.Link());
+  CVeskoDlg& dlg = w.dlg;
   std::string pane;
   QTimer::singleShot(0, [&] {
     Dialog* factory = Dialog::Find(kFactoryDlg);
@@ -232,10 +248,27 @@ TEST(FactoryTestInTheWindow, OneKeyRunLogsEveryStepAndItsAnswer) {
   }
   EXPECT_EQ(pane.substr(at), "一键测试完毕!!!!!\n");
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
-  dlg.Shutdown();
-  g_nDebugPort.store(4002);
-  if (auto e = OpenNamedEvent(kEvtFactoryTest)) e->Set();
-  QtUi().Resume();
+}
+
+// "出厂测试" clicked again while the dialog shows (a test stand's line reaches the hidden
+// launcher under it) leaves that showing its one-key worker: "一键检测" still runs.
+TEST(FactoryTestInTheWindow, TheLauncherClickedAgainKeepsTheOneKeyWorker) {
+  FactoryWindow w;
+  ASSERT_TRUE(w.Link());
+  CVeskoDlg& dlg = w.dlg;
+  bool workerAfter = false, ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* factory = static_cast<CFactoryTestDlg*>(Dialog::Find(kFactoryDlg));
+    if (!factory) return;
+    EXPECT_TRUE(dlg.Send(Event::Clicked, 1305));
+    workerAfter = factory->Worker().Running();
+    factory->Send(Event::Clicked, fac::kBtnOneKey);
+    ran = ProcessUntil([&] { return Pane(*factory).find("一键测试完毕") != std::string::npos; });
+    factory->Send(Event::Clicked, fac::kBtnExit);
+  });
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
+  EXPECT_TRUE(workerAfter);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -331,19 +331,35 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
 // upgrade dialog open over the main window, and with the dialog closed just before in
 // the same turn (as "--screenshot" closes the child dialogs and then leaves), its modal
 // loop and worker not yet ended.
+// The program's window over a linked sensor that asks for the same block again and again,
+// the file choice answered with an image: a pass started in it runs until it is ended.
+struct EndlessPassInWindow {
+  static CVeskoDlg::Options Fast() {
+    CVeskoDlg::Options options;
+    options.replyPause = 0ms;
+    return options;
+  }
+  static UpdateScript Endless() {
+    UpdateScript s;
+    s.blockReplies.assign(100000, Bytes{kXmNak});
+    return s;
+  }
+  ScriptedUiScope scripted;
+  CVeskoDlg main{Fast()};
+  bool created = main.Create();  // before the link, as the program has it
+  LinkedSensor rig;
+  UpdateMode mode{rig.sensor, Endless()};
+  EndlessPassInWindow() { scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000)); }
+};
+
 TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
   for (bool closedFirst : {false, true}) {
     SCOPED_TRACE(closedFirst ? "dialog closed just before" : "dialog open");
-    ScriptedUiScope scripted;
-    CVeskoDlg::Options options;
-    options.replyPause = 0ms;
-    CVeskoDlg main(std::move(options));
-    ASSERT_TRUE(main.Create());
-    LinkedSensor rig;
-    UpdateScript s;
-    s.blockReplies.assign(100000, Bytes{kXmNak});
-    UpdateMode mode(rig.sensor, s);
-    scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+    EndlessPassInWindow w;
+    ASSERT_TRUE(w.created);
+    CVeskoDlg& main = w.main;
+    LinkedSensor& rig = w.rig;
+    UpdateMode& mode = w.mode;
 
     bool openAfterExit = true;
     QTimer::singleShot(0, [&] {
@@ -367,6 +383,36 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
     EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
     EXPECT_NE(main.LogText().find(kUpdCancelledText), std::string::npos) << main.LogText();
   }
+}
+
+// The launcher clicked again while the dialog shows (a test stand's line reaches the
+// hidden launcher under the open dialog) leaves the showing as it is: its pass goes on,
+// with the worker of this showing, and the sensor is sent no cancel.
+TEST(SoftUpdateDlgTest, TheLauncherClickedAgainLeavesTheRunningPassAlone) {
+  EndlessPassInWindow w;
+  ASSERT_TRUE(w.created);
+  CVeskoDlg& main = w.main;
+  UpdateMode& mode = w.mode;
+  bool runningAfter = false, passAfter = false, openAfter = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
+    ASSERT_TRUE(dlg && dlg->IsOpen());
+    dlg->Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
+    EXPECT_TRUE(main.Send(Event::Clicked, 1259));
+    runningAfter = dlg->Worker().Running();
+    passAfter = dlg->PassRunning();
+    openAfter = dlg->IsOpen();
+    const std::size_t blocks = mode.Blocks().size();
+    EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() > blocks + 2; }, 5000)) << "the pass stopped";
+    main.Shutdown();
+  });
+  ASSERT_TRUE(main.Send(Event::Clicked, 1259));
+  EXPECT_TRUE(runningAfter);
+  EXPECT_TRUE(passAfter);
+  EXPECT_TRUE(openAfter);
+  // Only the program's exit cancelled it: three CAN bytes, once.
+  EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
 }
 
 // "退出" is disabled while a pass runs and does not end it: the pass runs to its end.

@@ -113,6 +113,9 @@ void SoftUpdateDlg::OnRadioSoftCore() {
 }
 
 bool SoftUpdateDlg::Launch() {
+  // Showing already (the launcher reached under the open dialog): its pass and the state
+  // of its buttons are left as they are.
+  if (IsOpen()) return true;
   if (g_bCmdThreadRun.load() == 0) {
     AppUi().MessageBox(kNoDeviceText);
     return true;
