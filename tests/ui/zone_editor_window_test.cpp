@@ -91,6 +91,35 @@ TEST_F(ZoneEditorWindow, LauncherOpensTheEditorModallyWithoutALink) {
   main.Shutdown();
 }
 
+// "操作" clicked again while the editor shows (a test stand's line reaches the hidden
+// launcher under it) opens no second editor over the first: the open one stays the
+// editor that replies and control writes reach, with the text typed into it.
+TEST_F(ZoneEditorWindow, TheLauncherClickedAgainKeepsTheOpenEditor) {
+  CVeskoDlg main(Fast());
+  ASSERT_TRUE(main.Create());
+  bool second = false, firstReached = false;
+  QTimer::singleShot(0, [&] {
+    auto* first = qobject_cast<CDealSecDlg*>(Dialog::Find(kZoneDlg));
+    ASSERT_NE(first, nullptr);
+    first->SetText(ctl::kEditP1X, "123");
+    // Runs in the loop of whatever editor shows after the click: a second one is closed.
+    QTimer::singleShot(0, [&] {
+      Dialog* top = Dialog::Find(kZoneDlg);
+      second = top != first;
+      if (second && top) top->close();
+    });
+    EXPECT_TRUE(main.Send(Event::Clicked, 1419));
+    firstReached = Dialog::Find(kZoneDlg) == first && g_pDealSecDlg == first && first->Text(ctl::kEditP1X) == "123";
+    test::ProcessPending();
+    first->close();
+  });
+  ASSERT_TRUE(main.Send(Event::Clicked, 1419));
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(firstReached);
+  EXPECT_EQ(g_pDealSecDlg, nullptr);
+  main.Shutdown();
+}
+
 TEST_F(ZoneEditorWindow, TypedRectangleAndSketchedPolygonComeBackFromTheSensor) {
   sensor::TestSensor sensor;
   sensor::InstallZoneAnswers(sensor);

@@ -147,6 +147,10 @@ void CDealSecDlg::OnClose() {
 }
 
 void OpenZoneEditor() {
+  // One editor at a time: asked again while one shows (its launcher reached under it),
+  // that one stays. A second over it would take its place for replies and writes, and
+  // on closing leave the first reaching none of its own controls.
+  if (Dialog::Find(kZoneDlg)) return;
   ZoneState().bFirstPaintDone = false;
   CDealSecDlg dlg;
   dlg.DoModal();

@@ -55,7 +55,7 @@ class CDealSecDlg : public Dialog {
 extern CDealSecDlg* g_pDealSecDlg;
 
 // The main window's "操作" (1419): the editor, modal, without a parent. It does not
-// ask for a link.
+// ask for a link. Nothing happens while an editor is open already.
 void OpenZoneEditor();
 
 }  // namespace vesko
