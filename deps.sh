@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           qt6-base-dev libgl1-mesa-dev fonts-wqy-zenhei fonts-dejavu-core
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth
+          xvfb xauth locales
           libxlsxwriter-dev libminizip-dev libpugixml-dev python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesko"));
-  vesko::ApplyAppFont(app);
+  vesko::PrepareApplication(app);
 
   vesko::CVeskoDlg dlg;
   if (!connectTo.empty() || dataPort != 0 || debugPort != 0) {

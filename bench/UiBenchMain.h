@@ -13,7 +13,7 @@ namespace vesko::bench {
 inline int RunUiBenchmarks(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  ApplyAppFont(app);
+  PrepareApplication(app);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <clocale>
 
 namespace vesko {
 
@@ -12,6 +13,11 @@ QFont UiFont(int points) {
 }
 
 void ApplyAppFont(QApplication& app) { app.setFont(UiFont()); }
+
+void PrepareApplication(QApplication& app) {
+  ApplyAppFont(app);
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 DialogUnits DialogUnitsOf(const QFont& font) {
   const QFontMetrics fm(font);

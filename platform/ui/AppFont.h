@@ -17,6 +17,12 @@ inline constexpr int kUiFontPoints = 9;
 QFont UiFont(int points = kUiFontPoints);
 // Sets the application-wide font (call once, before any window is made).
 void ApplyAppFont(QApplication& app);
+// What the program sets up on its QApplication before any window is made: the font
+// above, and numbers written and read with a decimal point. Qt takes the system's locale
+// for the C library too, and a system whose numbers use a comma would otherwise have
+// every "%f" of a log line, a control and a workbook cell written "12,5", and the typed
+// numbers read back refused.
+void PrepareApplication(QApplication& app);
 
 // Pixels per dialog unit for a font: a quarter of its average character width (that of
 // the 52 Latin letters, rounded to whole pixels) across and an eighth of its height down.
