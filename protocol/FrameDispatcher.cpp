@@ -44,7 +44,7 @@ FrameDispatcher::FrameDispatcher(DispatchTargets targets) : t_(targets) {}
 
 void FrameDispatcher::SetHooks(DispatchHooks hooks) { hooks_ = std::move(hooks); }
 
-void FrameDispatcher::SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag) {
+void FrameDispatcher::SetDisplayHooks(FrameHook showStatus, FrameHook showDiag) {
   hooks_.showStatus = std::move(showStatus);
   hooks_.showDiag = std::move(showDiag);
 }
@@ -73,7 +73,7 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
   }
   if (own && cmd == 0xD5 && sub == 2) {
     t_.diagFrame->Store(frame, len);
-    if (t_.paramDlgOpen->load() == 1 && hooks_.showDiag) hooks_.showDiag();
+    if (t_.paramDlgOpen->load() == 1 && hooks_.showDiag) hooks_.showDiag(frame, len);
     return;
   }
   if (IsRecordedScan(frame, len, kind)) {
@@ -84,7 +84,7 @@ void FrameDispatcher::DispatchFrame(const uint8_t* frame, std::size_t len, Frame
   if (own && cmd == 0xDC) {
     t_.statusFrame->Store(frame, len);
     if (sub == 1 || sub == 2) {
-      if (hooks_.showStatus) hooks_.showStatus();
+      if (hooks_.showStatus) hooks_.showStatus(frame, len);
     } else {
       t_.replies->Push(frame, len);
     }

@@ -29,11 +29,14 @@ struct DispatchTargets {
 // The process-wide buffers.
 DispatchTargets GlobalDispatchTargets();
 
-// What the dispatcher calls on the receiving thread. Set before receivers start.
+// What the dispatcher calls on the receiving thread. Set before receivers start. The
+// display hooks get the frame itself: another receiver may store its own frame into the
+// copy before the hook reads it.
+using FrameHook = std::function<void(const uint8_t*, std::size_t)>;
 struct DispatchHooks {
-  std::function<void(const uint8_t*, std::size_t)> saveWaveform;  // while capture is on
-  std::function<void()> showDiag;    // D5/2 while the parameter dialog is open
-  std::function<void()> showStatus;  // DC/1 and DC/2
+  FrameHook saveWaveform;  // while capture is on
+  FrameHook showDiag;      // D5/2 while the parameter dialog is open
+  FrameHook showStatus;    // DC/1 and DC/2
 };
 
 // True for the reply commands that go to the command-reply thread (DC aside).
@@ -52,7 +55,7 @@ class FrameDispatcher {
   explicit FrameDispatcher(DispatchTargets targets = GlobalDispatchTargets());
   void SetHooks(DispatchHooks hooks);
   // Sets only the two display hooks, keeping the others.
-  void SetDisplayHooks(std::function<void()> showStatus, std::function<void()> showDiag);
+  void SetDisplayHooks(FrameHook showStatus, FrameHook showDiag);
   // Sets only the capture hook, keeping the others.
   void SetCaptureHook(std::function<void(const uint8_t*, std::size_t)> saveWaveform);
 

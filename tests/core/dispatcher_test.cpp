@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Event.h"
@@ -35,8 +38,8 @@ struct Fixture {
           ++saved;
           order.push_back(ring.Size() == 0 ? "save-before-queue" : "save-after-queue");
         },
-        [this] { ++diagShown; },
-        [this] { ++statusShown; },
+        [this](const uint8_t*, std::size_t) { ++diagShown; },
+        [this](const uint8_t*, std::size_t) { ++statusShown; },
     });
   }
   void Send(const std::vector<uint8_t>& f, FrameKind kind = FrameKind::Own) {
@@ -183,6 +186,58 @@ TEST(Dispatcher, LongStatusFramesAreKeptWhole) {
   std::vector<uint8_t> out(kFrameBufSize);
   ASSERT_EQ(fx.status.Load(out.data(), out.size()), dc.size());
   EXPECT_EQ(std::memcmp(out.data(), dc.data(), dc.size()), 0);
+}
+
+// Two receivers (the debug port and the data port) may each hand over a status or
+// diagnostic frame at once: each display call gets its own frame, not whichever frame
+// the other receiver stored into the copy in the meantime.
+TEST(Dispatcher, EachDisplayCallGetsItsOwnFrame) {
+  struct Case {
+    const char* name;
+    uint8_t cmd, sub;
+    FrameCopy Fixture::*copy;
+  };
+  const Case cases[] = {{"status", 0xDC, 1, &Fixture::status}, {"diagnostic", 0xD5, 2, &Fixture::diag}};
+  for (const Case& c : cases) {
+    Fixture fx;
+    fx.paramOpen = 1;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool firstIn = false, release = false;
+    std::vector<std::vector<uint8_t>> shown;  // in the order the calls finish
+    auto show = [&](const uint8_t* frame, std::size_t len) {
+      bool first;
+      {
+        std::unique_lock lock(mutex);
+        first = !firstIn;
+        firstIn = true;
+        cv.notify_all();
+        // The first call waits until the other receiver's frame has been handled.
+        if (first) cv.wait(lock, [&] { return release; });
+      }
+      std::lock_guard lock(mutex);
+      shown.emplace_back(frame, frame + len);
+    };
+    fx.dispatcher.SetDisplayHooks(show, show);
+    const auto x = Frame(c.cmd, c.sub, {1, 2, 3, 4});
+    const auto y = Frame(c.cmd, c.sub, {5, 6, 7, 8});
+    std::thread first([&] { fx.Send(x); });
+    {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return firstIn; });
+    }
+    fx.Send(y);
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+      cv.notify_all();
+    }
+    first.join();
+    ASSERT_EQ(shown.size(), 2u) << c.name;
+    EXPECT_EQ(shown[0], y) << c.name;
+    EXPECT_EQ(shown[1], x) << c.name;
+    EXPECT_EQ((fx.*c.copy).Length(), y.size()) << c.name;
+  }
 }
 
 TEST(FrameRingTest, FullRingKeepsTheNewestFrames) {

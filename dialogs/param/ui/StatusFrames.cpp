@@ -5,9 +5,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/ControlAccess.h"
-#include "protocol/FrameCodec.h"
 #include "protocol/FrameDispatcher.h"
-#include "protocol/Shared.h"
 
 namespace vesko {
 
@@ -46,17 +44,8 @@ StatusFrames::StatusFrames()
 void StatusFrames::Install(FrameDispatcher& dispatcher) {
   if (installed_) return;
   installed_ = true;
-  dispatcher.SetDisplayHooks(
-      [this] {
-        uint8_t frame[kFrameBufSize];
-        const std::size_t len = g_StatusFrame.Load(frame, sizeof frame);
-        ShowStatusFrame(frame, len);
-      },
-      [this] {
-        uint8_t frame[kFrameBufSize];
-        const std::size_t len = g_DiagFrame.Load(frame, sizeof frame);
-        ShowDiagFrame(frame, len);
-      });
+  dispatcher.SetDisplayHooks([this](const uint8_t* frame, std::size_t len) { ShowStatusFrame(frame, len); },
+                             [this](const uint8_t* frame, std::size_t len) { ShowDiagFrame(frame, len); });
 }
 
 void StatusFrames::ShowStatusFrame(const uint8_t* frame, std::size_t len) {
