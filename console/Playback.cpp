@@ -106,8 +106,7 @@ bool RecordPlayer::Queue(std::size_t index) {
   // to drop what the link left in the ring (unless a scan-data request asked to keep
   // it). It is done here, as the scan thread does it, before this frame goes in: left
   // to the scan thread, it would throw this frame away with the rest.
-  if (d_.linkState->load() != kLinkUp && d_.resetDisplay->exchange(0) == 1 && g_bDataRequested.exchange(0) == 0)
-    d_.ring->Reset();
+  if (d_.linkState->load() != kLinkUp) DoDisplayReset(*d_.resetDisplay, *d_.ring);
   // Played frames are own frames, whatever the slot held before.
   d_.ring->Push(frame_->data(), f.len, FrameKind::Own);
   shown_ = int(index);

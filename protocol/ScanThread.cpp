@@ -108,6 +108,17 @@ bool ScanThread::Pass() {
   return RunPass(&hadChunk) != PassResult::Idle || hadChunk;
 }
 
+bool DoDisplayReset(std::atomic<int>& resetDisplay, FrameRing& frames, std::atomic<int>& dataRequested) {
+  if (resetDisplay.exchange(0) != 1) return false;
+  if (dataRequested.load() == 0) {
+    frames.Reset();  // the frames queued since the request are dropped
+    return true;
+  }
+  frames.SetHigh(0);  // a scan-data request went out: keep them, from the first
+  dataRequested.store(0);
+  return false;
+}
+
 ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   // Only the newest raw chunk is parsed; older ones are skipped. A frame left open by
   // the last chunk parsed cannot continue in this one when chunks were skipped between
@@ -121,14 +132,7 @@ ScanThread::PassResult ScanThread::RunPass(bool* hadChunk) {
   }
 
   if (d_.frames->Size() == 0) return PassResult::Idle;
-  if (g_bResetDisplay.exchange(0) == 1) {
-    if (g_bDataRequested.load() == 0) {
-      d_.frames->Reset();  // the frames queued since the request are dropped
-      return PassResult::Reset;
-    }
-    d_.frames->SetHigh(0);  // a scan-data request went out: keep them, from the first
-    g_bDataRequested.store(0);
-  }
+  if (DoDisplayReset(g_bResetDisplay, *d_.frames)) return PassResult::Reset;
 
   std::size_t len = 0;
   FrameKind kind = FrameKind::Own;

@@ -27,6 +27,12 @@ extern std::atomic<int> g_bResetDisplay;
 // A scan-data request went out: after a display reset keep the frames that came since.
 extern std::atomic<int> g_bDataRequested;
 
+// Does a display reset asked for in resetDisplay (cleared) on the frame ring: the frames
+// queued since are dropped, unless a scan-data request went out (dataRequested, then
+// cleared), when they are kept, from the first. True when the ring was emptied.
+bool DoDisplayReset(std::atomic<int>& resetDisplay, FrameRing& frames,
+                    std::atomic<int>& dataRequested = g_bDataRequested);
+
 // Controls of the main dialog the scan thread writes.
 inline constexpr int kScanCountReadEdit = 1158;   // "当前：" raw chunks taken
 inline constexpr int kScanCountWriteEdit = 1159;  // "最新：" raw chunks stored
