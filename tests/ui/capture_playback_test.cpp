@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -260,7 +261,16 @@ TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
   }
   CVeskoDlg dlg(Fast());
   ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   test::ProcessPending();
+  // "连接" and "断开" clicked as the operator does, through the window system; the
+  // playback's buttons are parked off the window and reached by their event.
+  const auto click = [&dlg](int id) {
+    QWidget* button = dlg.Control(id);
+    ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << id;
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&dlg, button->rect().center()));
+  };
   const ChartSeries& series = dlg.Chart().Model().Series0();
   auto step = [&](int expected) {
     const uint64_t drawn = dlg.ScansDrawn();
@@ -277,9 +287,10 @@ TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
   g_nDebugPort.store(sensor.DebugPort());
   dlg.SetText(1415, "127.0.0.1");
   dlg.SetText(1417, std::to_string(sensor.DataPort()));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
+  click(kNetConnectButton);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  click(kNetDisconnectButton);
+  ASSERT_EQ(g_nLinkState.load(), kLinkDown);
   step(2);
   step(3);
   dlg.Shutdown();
