@@ -15,6 +15,10 @@ constexpr uint8_t kStatusCmd = 0xDC;
 constexpr uint8_t kDiagCmd = 0xD5;
 constexpr uint8_t kDiagSub = 2;
 constexpr std::size_t kPayloadOffset = 10;
+// Payload sizes of the two reports. A shorter one shows nothing: its missing fields
+// would read as 0, values the sensor never reported, and would become extremes.
+constexpr std::size_t kStatusPayloadSize = 12;  // two voltages, two temperatures
+constexpr std::size_t kDiagPayloadSize = 16;    // period, high and low times, duty, speed
 
 // The payload of a whole frame; fields past its end read as 0.
 PayloadReader PayloadOf(std::span<const uint8_t> frame) {
@@ -59,6 +63,7 @@ void StatusDisplay::ShowStatusFrame(std::span<const uint8_t> frame, bool rawLog)
   }
 
   PayloadReader p = PayloadOf(frame);
+  if (!p.Has(0, kStatusPayloadSize)) return;
   const float apd = float(p.U32()) / 1000.0f;
   const float pld = float(p.U32()) / 1000.0f;
   const int16_t chipTemp = p.I16();
@@ -83,6 +88,7 @@ void StatusDisplay::ShowDiagFrame(std::span<const uint8_t> frame) {
   using namespace param;
   if (frame.size() < kFrameOverhead || frame[4] != kDiagCmd || frame[5] != kDiagSub) return;
   PayloadReader p = PayloadOf(frame);
+  if (!p.Has(0, kDiagPayloadSize)) return;
   const uint32_t period = p.U32();  // 20 ns units
   const uint16_t high = p.U16();
   const uint16_t low = p.U16();

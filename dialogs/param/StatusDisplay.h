@@ -63,9 +63,9 @@ class StatusDisplay {
   explicit StatusDisplay(Env env) : env_(std::move(env)) {}
 
   // A whole status frame; rawLog is the state of "详细信息". Frames of another command
-  // or sub-command are not shown.
+  // or sub-command are not shown, nor the values of one too short to hold them all.
   void ShowStatusFrame(std::span<const uint8_t> frame, bool rawLog);
-  // A whole diagnostic frame (D5 / 2); others are not shown.
+  // A whole diagnostic frame (D5 / 2) that holds all its fields; others are not shown.
   void ShowDiagFrame(std::span<const uint8_t> frame);
 
   // "清空" in the main dialog: maximum back to 0, minimum back to 10000.

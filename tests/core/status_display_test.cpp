@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/param/StatusDisplay.h"
+#include "protocol/FrameCodec.h"
 #include "protocol/LaserParamIds.h"
 #include "tests/core/RecordingSinks.h"
 #include "tests/core/TestHex.h"
@@ -153,6 +154,46 @@ TEST(StatusDisplay, OtherFramesAreNotShown) {
   EXPECT_EQ(f.alarms, 0);
 }
 
+// A report cut short carries no values: nothing is shown, no extreme moves and the
+// APD temperature's watch does not count it; the raw-frame log still shows what came.
+TEST(StatusDisplay, AFrameCutShortShowsNothing) {
+  Fixture f;
+  f.Status(StatusFrame(1, 5000, 12000, 41, -7));
+  const std::vector<uint8_t> whole = StatusFrame(2, 6000, 13000, 42, -7);
+  const std::size_t payload = whole.size() - kFrameOverhead;
+  for (std::size_t n = 0; n < payload; ++n) {
+    f.controls.Clear();
+    f.log.Clear();
+    const std::vector<uint8_t> cut =
+        test::BuildTestFrame(0xDC, 2, std::vector<uint8_t>(whole.begin() + 10, whole.begin() + 10 + long(n)));
+    f.Status(cut, true);
+    EXPECT_TRUE(f.controls.Writes().empty()) << n << " payload bytes";
+    EXPECT_EQ(f.log.Lines().size(), 2u) << n << " payload bytes";
+  }
+  EXPECT_EQ(f.display.ApdVoltMin(), 5.0f);
+  EXPECT_EQ(f.display.PldVoltMin(), 12.0f);
+  EXPECT_EQ(f.display.ApdVoltMax(), 5.0f);
+  EXPECT_EQ(f.display.ApdTempStall(), 0);
+}
+
+TEST(DiagDisplay, AFrameCutShortShowsNothingAndKeepsTheExtremes) {
+  Fixture f;
+  f.display.SetStatistics(true);
+  f.Diag(DiagFrame(1000000, 1000, 2000, 45678, 3000));
+  const std::vector<uint8_t> whole = DiagFrame(500000, 2000, 1000, 1000, 2900);
+  const std::size_t payload = whole.size() - kFrameOverhead;
+  for (std::size_t n = 0; n < payload; ++n) {
+    f.controls.Clear();
+    f.Diag(test::BuildTestFrame(0xD5, 2, std::vector<uint8_t>(whole.begin() + 10, whole.begin() + 10 + long(n))));
+    EXPECT_TRUE(f.controls.Writes().empty()) << n << " payload bytes";
+  }
+  const uint32_t speeds[] = {3000, 2083, 1041, 3000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(f.display.DiagMax(i), speeds[i]) << i;
+    EXPECT_EQ(f.display.DiagMin(i), speeds[i]) << i;
+  }
+}
+
 TEST(DiagDisplay, TimesSpeedsAndDutyCycle) {
   struct Case {
     const char* name;
@@ -177,9 +218,6 @@ TEST(DiagDisplay, TimesSpeedsAndDutyCycle) {
       {"speeds past the int range are shown unsigned",
        DiagFrame(1, 1, 1, 0, 0xFFFFFFF0u),
        {{kEditPeriodSpeed, "3000000000"}, {kEditHighSpeed, "2083333"}, {kEditMotorSpeed, "4294967280"}}},
-      {"a short frame reads the missing fields as 0",
-       test::BuildTestFrame(0xD5, 2, Be32(1000000)),
-       {{kEditPeriodSpeed, "3000"}, {kEditHighSpeed, "0"}, {kEditMotorSpeed, "0"}}},
   };
   for (const Case& c : cases) {
     Fixture f;
