@@ -18,7 +18,8 @@
 //                             saves a picture of the top window (the open child dialog,
 //                             else the main window) to FILE (PNG) MS milliseconds after
 //                             start (3000 by default), closes the child dialogs, leaves;
-//                             the exit code is 1 when the picture could not be saved
+//                             the exit code is 1 when the picture could not be saved, or
+//                             was not taken because the program ended before its time
 
 #include <QApplication>
 #include <QPixmap>
@@ -135,8 +136,10 @@ int main(int argc, char** argv) {
                        [&dlg, &input] { input = std::make_unique<vesko::CommandInput>(dlg, STDIN_FILENO); });
   }
   int exitCode = 0;
+  bool pictureTaken = false;
   if (!screenshot.empty()) {
-    QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, &exitCode, screenshot] {
+    QTimer::singleShot(screenshotAfterMs, &dlg, [&dlg, &exitCode, &pictureTaken, screenshot] {
+      pictureTaken = true;
       QWidget* top = QApplication::activeModalWidget();
       if (!top || top == &dlg) top = QApplication::activeWindow();
       // A modeless child dialog need not be the active window (no window manager).
@@ -162,5 +165,10 @@ int main(int argc, char** argv) {
     });
   }
   dlg.DoModal();
+  // Left before the picture's time ("--smoke", "退出", the close box): there is none.
+  if (!screenshot.empty() && !pictureTaken) {
+    std::fprintf(stderr, "vesko: %s was not taken: the program ended before its time\n", screenshot.c_str());
+    exitCode = 1;
+  }
   return exitCode;
 }
