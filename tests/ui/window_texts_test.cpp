@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <filesystem>
 #include <map>
@@ -34,6 +37,7 @@
 #include "dialogs/wireless/DealWireConfig.h"
 #include "platform/ui/AppFont.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/IpAddressEdit.h"
 #include "zones/ZoneDialogTemplate.h"
 
 namespace vesko {
@@ -132,6 +136,44 @@ TEST(WindowTexts, EveryDropDownEntryFitsBesideItsArrow) {
     }
     d.EndDialog(kIdCancel);
   }
+}
+
+// Calls fn with every control of every window, each window made as it starts.
+template <class Fn>
+void ForEachControl(Fn fn) {
+  for (const Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    const std::vector<ControlTemplate>& controls = d.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) fn(win, controls[i], d.ControlAt(i));
+    d.EndDialog(kIdCancel);
+  }
+}
+
+// An address control shows each of its four numbers whole: "255" fits each field as the
+// control lays its fields out in its rectangle.
+TEST(WindowTexts, EveryAddressFieldShowsThreeDigits) {
+  ForEachControl([](const Window& win, const ControlTemplate& c, QWidget* w) {
+    auto* ip = qobject_cast<IpAddressEdit*>(w);
+    if (!ip) return;
+    ip->SetAddress(0xFFFFFFFF);
+    ip->layout()->activate();
+    for (int f = 0; f < 4; ++f) {
+      QLineEdit* field = ip->Field(f);
+      QStyleOptionFrame o;
+      o.initFrom(field);
+      o.lineWidth = field->hasFrame() ? 1 : 0;
+      // QLineEdit keeps two pixels free at either side of its text.
+      const QRect room = field->style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &o, field)
+                             .marginsRemoved(field->textMargins())
+                             .adjusted(2, 0, -2, 0);
+      const QFontMetrics fm(field->font());
+      EXPECT_TRUE(fm.horizontalAdvance(field->text()) <= room.width() && fm.height() <= field->height())
+          << win.name << ": address " << c.id << " field " << f << " needs " << fm.horizontalAdvance(field->text())
+          << " x " << fm.height() << " px, has " << room.width() << " x " << field->height();
+    }
+  });
 }
 
 // Whether the font draws the character. Of the font's families, the first that maps the
