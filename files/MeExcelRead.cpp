@@ -182,11 +182,71 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The UTF-16 unit of an "_xHHHH_" sequence at p, or -1 when none starts there.
+long EscapedUnit(const char* p) {
+  if (p[0] != '_' || p[1] != 'x') return -1;
+  long unit = 0;
+  for (int i = 2; i < 6; ++i) {
+    const char c = p[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return p[6] == '_' ? unit : -1;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A cell text as it stands in the file: a character XML cannot hold (a control
+// character, a carriage return) is written "_xHHHH_", its UTF-16 unit in hex, and an
+// underscore that would start such a sequence "_x005F_". The sequences are read as what
+// they stand for; a 0 and a surrogate without its partner stay as written.
+std::string XmlText(const char* text) {
+  if (!std::strstr(text, "_x")) return text;
+  std::string out;
+  for (const char* p = text; *p != '\0';) {
+    const long unit = EscapedUnit(p);
+    char32_t cp = static_cast<char32_t>(unit);
+    std::size_t length = 7;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long low = EscapedUnit(p + 7);
+      cp = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00) : 0;
+      length = 14;
+    }
+    if (unit <= 0 || cp == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+      out += *p++;
+      continue;
+    }
+    AppendUtf8(out, cp);
+    p += length;
+  }
+  return out;
+}
+
 // All text of a shared or inline string, without phonetic runs.
 std::string StringItem(const pugi::xml_node& si) {
-  if (pugi::xml_node t = Child(si, "t")) return t.text().get();
+  if (pugi::xml_node t = Child(si, "t")) return XmlText(t.text().get());
   std::string text;
-  EachChild(si, "r", [&](pugi::xml_node r) { text += Child(r, "t").text().get(); });
+  EachChild(si, "r", [&](pugi::xml_node r) { text += XmlText(Child(r, "t").text().get()); });
   return text;
 }
 
@@ -340,7 +400,7 @@ bool ReadValue(const pugi::xml_node& c, const std::vector<std::string>& strings,
   } else if (type == "str" || type == "d") {
     if (v) {
       cell.kind = Cell::Kind::Text;
-      cell.text = v.text().get();
+      cell.text = XmlText(v.text().get());
     }
   } else if (type == "b") {
     if (v) {

@@ -2,6 +2,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <new>
 
@@ -99,21 +100,38 @@ bool WriteColumns(lxw_worksheet* ws, const Sheet& sheet, Formats& formats, std::
   return true;
 }
 
+// Whether an "_xHHHH_" sequence starts at i: Excel would read it as the character it
+// stands for, so its underscore is written "_x005F_". (libxlsxwriter writes the control
+// characters themselves that way, but leaves such text as it is.)
+bool EscapeAt(const std::string& text, std::size_t i) {
+  if (text.size() - i < 7 || text.compare(i, 2, "_x") != 0 || text[i + 6] != '_') return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2, text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 // Excel keeps at most 32767 characters in a cell, counted in UTF-16 units: one for each
 // character of the basic plane (a Chinese one takes three bytes), two for one beyond it.
 // A longer text is cut at a character boundary. Each byte that does not continue a
-// character starts one, as libxlsxwriter counts them, so what is left is within its
-// limit too, even in text that is not valid UTF-8.
+// character starts one, as libxlsxwriter counts them, and an escaped underscore counts
+// the seven it is written with, so what is left is within its limit too, even in text
+// that is not valid UTF-8.
 constexpr std::size_t kMaxCellUnits = 32767;
 std::string CellText(const std::string& text) {
+  std::string out;
   std::size_t units = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
     const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    units += c >= 0xF0 ? 2 : 1;
-    if (units > kMaxCellUnits) return text.substr(0, i);
+    const bool escape = EscapeAt(text, i);
+    const std::size_t cost = escape ? 7 : (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
+    if (units + cost > kMaxCellUnits) break;
+    units += cost;
+    if (escape) out += "_x005F_";
+    else out.append(text, i, end - i);
+    i = end;
   }
-  return text;
+  return out;
 }
 
 bool WriteCell(lxw_worksheet* ws, int row, int column, const Cell& cell, lxw_format* format,

@@ -557,7 +557,8 @@ TEST(MeExcel, SavingMoreCellsThanItWritesFails) {
 
 // A cell holds 32767 characters as Excel counts them (one for each character of the
 // basic plane, Chinese ones too, two for one beyond it): a text within that is saved
-// whole, a longer one is cut there, at a character boundary.
+// whole, a longer one is cut there, at a character boundary. A text that is written
+// longer than it is (an escaped underscore) is cut to what libxlsxwriter writes.
 TEST(MeExcel, TextsAreCutOnlyPastWhatACellHolds) {
   auto times = [](const std::string& s, int n) {
     std::string out;
@@ -572,6 +573,9 @@ TEST(MeExcel, TextsAreCutOnlyPastWhatACellHolds) {
       {times("中", 32768), times("中", 32767)},
       {std::string(40000, 'a'), std::string(32767, 'a')},
       {"a" + times("😀", 16383) + "b", "a" + times("😀", 16383)},
+      // written "_x005F_x0041_": seven more characters to libxlsxwriter, which refuses
+      // a text longer than the cell holds
+      {"_x0041_" + std::string(32760, 'a'), "_x0041_" + std::string(32754, 'a')},
   };
   TempDir dir;
   const std::string path = dir / "texts.xlsx";
@@ -588,6 +592,53 @@ TEST(MeExcel, TextsAreCutOnlyPastWhatACellHolds) {
     EXPECT_EQ(got.size(), c.saved.size()) << "row " << row - 1;
     EXPECT_TRUE(got == c.saved) << "row " << row - 1;
   }
+  x.Close();
+}
+
+// XML cannot hold control characters: Excel writes each as "_xHHHH_" (its UTF-16 unit
+// in hex), and an underscore that would start such a sequence as "_x005F_". A text
+// saved and opened again is the text written, and the sequences in a workbook Excel
+// wrote read as what they stand for.
+TEST(MeExcel, TextsWithControlCharactersReadBackAsWritten) {
+  const std::string texts[] = {"a\rb", "a\r\nb", "a\x01" "b\x1f", "_x0041_", "__x0041__", "_x005F_",
+                               "_x004_", "_xZZZZ_", "_x00410_", "行1\r\n行2"};
+  TempDir dir;
+  const std::string path = dir / "escapes.xlsx";
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int row = 1; const std::string& t : texts) x.SetCellString(row++, 1, t);
+  ASSERT_TRUE(x.SaveAs(path)) << x.LastError();
+  x.Close();
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int row = 1; const std::string& t : texts) EXPECT_EQ(x.GetCellString(row++, 1), t) << "row " << row - 1;
+  x.Close();
+
+  const struct {
+    const char* cell;  // the cell's XML; shared strings by index
+    const char* text;
+  } cases[] = {
+      {"t=\"s\"><v>0</v>", "a\rb"},
+      {"t=\"s\"><v>1</v>", "_x0041_"},
+      {"t=\"s\"><v>2</v>", "x\r\ny"},          // runs, lower-case digits
+      {"t=\"s\"><v>3</v>", "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {"t=\"s\"><v>4</v>", "_xD83D_ _x0000_"},  // a lone surrogate and a 0 stay as written
+      {"t=\"inlineStr\"><is><t>1_x0009_2</t></is>", "1\t2"},
+      {"t=\"str\"><v>o_x000D_k</v>", "o\rk"},
+  };
+  std::string cells;
+  for (int row = 1; const auto& c : cases)
+    cells += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\" " + c.cell + "</c></row>",
+        ++row;
+  const std::string other = dir / "excel.xlsx";
+  HandMadeWorkbook(dir, other, "<sheetData>" + cells + "</sheetData>",
+                   "<si><t>a_x000D_b</t></si><si><t>_x005F_x0041_</t></si>"
+                   "<si><r><t>x_x000d_</t></r><r><t>_x000a_y</t></r></si>"
+                   "<si><t>_xD83D__xDE00_</t></si><si><t>_xD83D_ _x0000_</t></si>");
+  ASSERT_TRUE(x.Open(other.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int row = 1; const auto& c : cases) EXPECT_EQ(x.GetCellString(row++, 1), c.text) << c.cell;
   x.Close();
 }
 
