@@ -188,17 +188,16 @@ TEST(OneKeyTestRun, SilenceAtAStepEndsTheRunThere) {
 }
 
 TEST(OneKeyTestRun, StopEndsTheWaitAndClearsTheRequest) {
-  OneKeyRig rig(FactoryAnswerOptions{.silent = {0x0A}}, 2000ms);  // the real wait
+  // A wait no run outlives: only the stop can end it (else the join below never returns).
+  OneKeyRig rig(FactoryAnswerOptions{.silent = {0x0A}}, std::chrono::hours(1));
   ManualResetEvent request;
   std::stop_source stop;
   std::thread worker([&] { OneKeyTestThread(stop.get_token(), request, rig.test); });
   g_bOneKeyRequest = 1;
   request.Set();
   ASSERT_TRUE(rig.sensor.WaitForFrames(1, 2s));
-  const auto stopped = std::chrono::steady_clock::now();
   stop.request_stop();
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 500ms);
   EXPECT_EQ(rig.SentSubs(), std::vector<uint8_t>{0x0A});  // no step after the stop
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
   EXPECT_FALSE(request.IsSet());

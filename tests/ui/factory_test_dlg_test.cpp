@@ -172,15 +172,14 @@ TEST(FactoryTestDlgTest, ButtonsWriteTheirOwnPaneAndOneKeyComesBack) {
 TEST(FactoryTestDlgTest, ClosingDuringARunJoinsItsWorker) {
   UiScope scope;
   LinkedFactory rig;
-  CFactoryTestDlg dlg;  // the real 2,000 ms wait
+  // A reply wait no run outlives: only the close's stop can end it.
+  CFactoryTestDlg dlg(nullptr, std::chrono::hours(1));
   QTimer::singleShot(0, [&] {
     dlg.Send(Event::Clicked, fac::kBtnOneKey);
     EXPECT_TRUE(rig.sensor.WaitForFrames(1, 2s));
     dlg.Send(Event::Clicked, fac::kBtnExit);
   });
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(dlg.Launch());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);  // the stop woke the wait
+  EXPECT_TRUE(dlg.Launch());  // returns once the close's stop woke the wait
   EXPECT_FALSE(dlg.Worker().Running());
   EXPECT_EQ(g_bOneKeyRequest.load(), 0);
   EXPECT_EQ(rig.sensor.Received().size(), 1u);  // no step after the close
