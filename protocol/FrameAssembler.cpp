@@ -149,6 +149,9 @@ void FrameAssembler::StepOwn(uint8_t b) {
   buf_[pos_++] = b;
   if (pos_ == kOwnLengthAt) {
     expected_ = ReadBe32(buf_.data() + 6);
+    // No frame is that long: what follows is looked at for the next head rather than
+    // stored as the body of a frame that can never end.
+    if (expected_ > kFrameBufSize) Reset();
     return;
   }
   if (pos_ < kOwnLengthAt) return;
@@ -176,6 +179,7 @@ void FrameAssembler::StepSickBinary(uint8_t b) {
   buf_[pos_++] = b;
   if (pos_ == kSickLengthAt) {
     expected_ = ReadBe32(buf_.data() + 4);
+    if (expected_ + kSickOverhead > kFrameBufSize) Reset();  // no telegram that long fits
     return;
   }
   if (pos_ < kSickLengthAt) return;

@@ -91,6 +91,12 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
   badTail.back() = 0x00;
   Bytes zeroLen = Frame(0xB1, 0x01, {});
   zeroLen[9] = 0;
+  // A length field beyond any frame (a byte damaged on the line): no frame can end
+  // there, so the frames behind it are looked at rather than taken as its body.
+  Bytes hugeLen = Frame(0xB1, 0x01, {1, 2});
+  hugeLen[7] = 0x01;
+  Bytes sickHugeLen = SickBinaryTelegram(-450000, 5000, SampleDistances(4));
+  sickHugeLen[5] = 0x01;
   Bytes big = OwnScanFrame(0, 0, SampleDistances((kFrameBufSize - 24) / 2));  // 12,799 or 12,800 bytes
   if (big.size() < kFrameBufSize) big = Frame(0xB1, 1, Bytes(kMaxPayload, 0x11));
 
@@ -122,6 +128,11 @@ TEST(FrameAssembler, CutsFramesAsEachPortDefines) {
        {{a, FrameKind::Own}}},
       {"length field 0 drops at the eleventh byte", Port::Stream, Cat({Bytes(zeroLen.begin(), zeroLen.begin() + 11), a}),
        {1}, {{a, FrameKind::Own}}},
+      {"a length beyond any frame (serial)", Port::Serial, Cat({hugeLen, a, b}), {1 << 20},
+       {{a, FrameKind::Own}, {b, FrameKind::Own}}},
+      {"a length beyond any frame (debug)", Port::Debug, Cat({hugeLen, a}), {3}, {{a, FrameKind::Own}}},
+      {"a length beyond any frame (data)", Port::Stream, Cat({hugeLen, a}), {7}, {{a, FrameKind::Own}}},
+      {"a SICK length beyond any telegram", Port::Stream, Cat({sickHugeLen, a}), {1 << 20}, {{a, FrameKind::Own}}},
       {"a frame of 12,800 bytes", Port::Stream, Cat({big, a}), {4000}, {{big, FrameKind::Own}, {a, FrameKind::Own}}},
   };
   for (const auto& c : cases) {
