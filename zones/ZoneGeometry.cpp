@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "zones/ZoneRules.h"
 
@@ -272,10 +273,23 @@ Profile BuildCircleProfile(Pixel click, float scale) {
 
 Profile BuildPolygonProfile(const std::vector<Pixel>& vertices, float scale) {
   Profile out;
-  const std::size_t n = vertices.size();
-  if (n < 2) return out;
-  std::vector<Pixel> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = CanvasToOrigin(vertices[i]);
+  if (vertices.size() < 2) return out;
+  std::vector<Pixel> v;
+  for (const Pixel& p : vertices) v.push_back(CanvasToOrigin(p));
+  // The polygon starts and ends at the sensor, and a vertex clicked on it (within the
+  // square that takes the closing click) adds no edge there. Its angle is no direction
+  // of the polygon either: 90 degrees right on the sensor, up to 252 just below it. So
+  // real vertices on the sensor before the first and after the last one off it are left
+  // out; the closing click stays last.
+  const auto onSensor = [](Pixel p) { return std::abs(p.x) <= kOriginReach && std::abs(p.y) <= kOriginReach; };
+  const auto firstOff = std::find_if_not(v.begin(), v.end() - 1, onSensor);
+  if (firstOff != v.end() - 1) {
+    const auto lastOff =
+        std::find_if_not(std::make_reverse_iterator(v.end() - 1), std::make_reverse_iterator(firstOff), onSensor);
+    v.erase(lastOff.base(), v.end() - 1);
+    v.erase(v.begin(), firstOff);
+  }
+  const std::size_t n = v.size();
   const auto angle2 = [](Pixel p) { return 2 * AngleOfPoint(p.x, p.y); };
   const auto length = [scale](Pixel p) { return std::sqrt(double(p.x) * p.x + double(p.y) * p.y) * scale; };
 

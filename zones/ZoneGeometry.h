@@ -144,7 +144,8 @@ struct Profile {
 // The circle through the origin whose diameter ends at the clicked pixel.
 Profile BuildCircleProfile(Pixel click, float scale);
 // The polygon from the origin through the vertices (pixels, click order, the closing
-// click last) back to the origin. One word per ray.
+// click last) back to the origin; vertices on the sensor at either end are the origin.
+// One word per ray.
 Profile BuildPolygonProfile(const std::vector<Pixel>& vertices, float scale);
 
 }  // namespace vesko::zones

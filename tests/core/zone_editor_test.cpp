@@ -402,6 +402,41 @@ TEST(ZoneEditor, PolygonIsSentOnlyWithOneWordPerRayOfItsAngles) {
   }
 }
 
+// The polygon starts and ends at the sensor. A first click on the sensor (within the
+// square that closes a polygon) was taken as a vertex at 90 degrees, the angle of a
+// point with x 0, and below the sensor as far round as 252 degrees: the triangle up to
+// (250, 250) and (450, 250) went out from 90 degrees on, its left half lost and 0 cm
+// straight up; a last vertex clicked just below the sensor sent the polygon on to 243.5
+// degrees, outside the field of view.
+TEST(ZoneEditor, PolygonClickedOnTheSensorStartsAndEndsThere) {
+  struct Case {
+    const char* name;
+    std::vector<Pixel> clicks;
+    int start100, end100;
+    std::size_t up;  // the word straight up, -1 none
+    int upCm;
+  } const cases[] = {
+      {"first click on the sensor", {{350, 350}, {250, 250}, {450, 250}, {350, 350}}, 4500, 13500, 90, 1000},
+      {"first click below the sensor", {{350, 352}, {250, 250}, {450, 250}, {350, 350}}, 4500, 13500, 90, 1000},
+      {"first click beside the sensor", {{348, 349}, {250, 250}, {450, 250}, {350, 350}}, 4500, 13500, 90, 1000},
+      {"last vertex below the sensor", {{250, 250}, {351, 352}, {350, 350}}, 4500, 4500, std::size_t(-1), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+    for (const Pixel& click : c.clicks) rig.Click(click.x, click.y);
+    ASSERT_TRUE(rig.state.bPolyClosed);
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 1u) << (rig.notifier.boxes.empty() ? "" : rig.notifier.boxes.back());
+    const std::vector<uint8_t> p = rig.Payload();
+    EXPECT_EQ(WordAt(p, 5), c.start100);
+    EXPECT_EQ(WordAt(p, 7), c.end100);
+    EXPECT_EQ(p.size(), 9u + 2u * std::size_t((c.end100 - c.start100) / 50 + 1));
+    if (c.up != std::size_t(-1)) EXPECT_EQ(WordAt(p, 9 + 2 * c.up), c.upCm);
+  }
+}
+
 TEST(ZoneEditor, PolygonKeepsItsLastVertexForTheClosingClick) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
