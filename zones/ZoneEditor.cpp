@@ -102,8 +102,10 @@ void ZoneEditor::OnMouseWheel(int delta) {
       default:
         break;
     }
+    // Only a sketch started afresh goes on from the sensor: outside the field a polygon
+    // being drawn goes on from its last vertex, on the canvas as in the profile.
+    st_.ptPolyLast = st_.ptOrigin;
   }
-  st_.ptPolyLast = st_.ptOrigin;
 }
 
 void ZoneEditor::ClearCoordEdits() {

@@ -469,12 +469,23 @@ TEST(ZoneEditor, SketchedCircle) {
 TEST(ZoneEditor, WheelZoomsOnlyInsideTheCanvas) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
-  rig.editor.OnMouseMove(350, 380);  // blind wedge
-  rig.state.ptPolyLast = {1, 1};
-  rig.editor.OnMouseWheel(120);
+  // Outside the field (here in the blind wedge, and past the rim) the wheel leaves the
+  // polygon being drawn alone, its next edge too: that was drawn from the sensor, while
+  // the polygon sent went on from the vertex.
+  rig.Click(300, 300);
+  for (const Pixel outside : {Pixel{350, 380}, Pixel{680, 350}}) {
+    rig.editor.OnMouseMove(outside.x, outside.y);
+    rig.editor.OnMouseWheel(120);
+  }
   EXPECT_EQ(rig.state.byZoom, 1);
-  EXPECT_EQ(rig.state.ptPolyLast, (Pixel{350, 350}));
+  rig.Click(400, 300);
+  EXPECT_TRUE(rig.painter.Has("line 300,300 400,300"));
+  EXPECT_EQ(rig.state.nPolyPoints, 2);
   rig.editor.OnMouseMove(300, 300);
+  rig.editor.OnMouseWheel(120);  // inside: the polygon starts afresh at the new zoom
+  EXPECT_EQ(rig.state.nPolyPoints, 0);
+  EXPECT_EQ(rig.state.ptPolyLast, (Pixel{350, 350}));
+  rig.editor.OnMouseWheel(-120);
   for (int i = 0; i < 25; ++i) rig.editor.OnMouseWheel(120);
   EXPECT_EQ(rig.state.byZoom, 20);
   EXPECT_FLOAT_EQ(rig.state.fScale, 0.5f);
