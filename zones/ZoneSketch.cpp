@@ -5,6 +5,7 @@
 
 #include "zones/ZoneEditorParts.h"
 #include "zones/ZoneFrames.h"
+#include "zones/ZoneRules.h"
 
 namespace vesko::zones {
 
@@ -82,11 +83,15 @@ void ZoneEditor::SketchSector(CmPoint p1, CmPoint p2) {
   // A click the canvas takes lies under 301 pixels out, which at zoom 1 is up to 3009 cm:
   // the radius stops at the 3000 cm a zone reaches, within the pixel it was clicked at.
   st_.nRadius1 = int16_t(std::min<int64_t>(IntDistance(p1.x, p1.y), kMaxRadius));
+  // A ray clicked on the sensor, (0, 0) cm, has no direction (and as the first, no
+  // radius): refused as the typed sector's points at the origin are.
+  int rule = CheckSingleSector(st_.nRadius1, p1, p2);
   const SectorAngles a = CalcSectorAngles(p1, p2);
   st_.fStartAngle = a.start;
   st_.fEndAngle = a.end;
-  if (!a.ordered) {
-    Fail(30);
+  if (!rule && !a.ordered) rule = 30;
+  if (rule) {
+    Fail(rule);
     st_.bInputError = true;
     st_.nSectorClicks = uint8_t(std::max(0, st_.nSectorClicks - 2));
     for (int i = 0; i < 2; ++i) {

@@ -525,25 +525,32 @@ TEST(ZoneEditor, SketchZoomedInStaysInsideTheFieldOfView) {
 // below the sensor too. A sector ray clicked there, at (349, 353), went out starting at
 // -72 degrees, in the blind wedge; one straight below, at (350, 353), and a circle
 // clicked there were turned straight up (90 degrees) and sent so. The refusal is said at
-// the click, as for a sketch that leaves the field.
+// the click, as for a sketch that leaves the field. A sector ray clicked on the sensor
+// itself, (0, 0) cm, went out too: as the first ray a sector of radius 0, which the
+// editor's own query then refused as a sector with P1 at (0, 0); as the second ray one
+// that ended straight up, whichever way the operator meant. They are refused as the
+// typed sector's P1 and P2 at (0, 0) are, as a sector drawn the wrong way round is.
 TEST(ZoneEditor, SectorRayOrCircleNextToTheSensorButBelowItIsNotTaken) {
   struct Case {
     int shape;
     std::vector<Pixel> clicks;
+    const char* refusal = "图形超出限定区域,请重画";
   } const cases[] = {
       {ZONE_SHAPE_SECTOR_SKETCH, {{349, 353}, {200, 200}}},
       {ZONE_SHAPE_SECTOR_SKETCH, {{350, 353}, {500, 200}}},
       {ZONE_SHAPE_CIRCLE_SKETCH, {{350, 353}}},
       {ZONE_SHAPE_CIRCLE_SKETCH, {{349, 352}}},
+      {ZONE_SHAPE_SECTOR_SKETCH, {{350, 350}, {500, 200}}, "P1的纵横坐标不能同时为0"},
+      {ZONE_SHAPE_SECTOR_SKETCH, {{200, 200}, {350, 350}}, "P2的纵横坐标不能同时为0"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.shape) + " " + P(c.clicks[0]));
+    SCOPED_TRACE(std::to_string(c.shape) + " " + P(c.clicks[0]) + " " + P(c.clicks.back()));
     Rig rig;
     rig.ChooseShape(c.shape);
     for (Pixel p : c.clicks) rig.Click(p.x, p.y);
     rig.editor.OnBnClickedSet();
     EXPECT_TRUE(rig.sent.empty());
-    EXPECT_EQ(rig.notifier.boxes, (std::vector<std::string>{"图形超出限定区域,请重画", "请设置区域"}));
+    EXPECT_EQ(rig.notifier.boxes, (std::vector<std::string>{c.refusal, "请设置区域"}));
   }
   // Beside or above the sensor they are taken as before.
   Rig rig;
