@@ -121,6 +121,7 @@ void ZoneEditor::OnBnClickedQuery() {
   st_.bShowingQuery = true;
   st_.nSectorClicks = st_.nCircleCount = st_.nPolyPoints = 0;
   st_.bPolyClosed = false;
+  st_.ptPolyLast = st_.ptOrigin;  // the next polygon starts at the sensor
   st_.bInputError = false;
 }
 

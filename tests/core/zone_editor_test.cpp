@@ -564,6 +564,20 @@ std::vector<uint8_t> Reply(int count, int index, int shape, int zoom, int sens, 
   return test::ZoneReplyFrame(count, index, shape, zoom, sens, words);
 }
 
+// "查询" forgets a polygon being drawn; its next edge was still drawn from the vertex
+// clicked last before, while the polygon sent started at the sensor.
+TEST(ZoneEditor, PolygonDrawnAfterAQueryStartsAtTheSensor) {
+  Rig rig;
+  rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
+  rig.Click(300, 300);
+  rig.Click(400, 300);
+  rig.editor.OnBnClickedQuery();
+  ASSERT_EQ(rig.state.nPolyPoints, 0);
+  rig.Click(300, 250);
+  EXPECT_TRUE(rig.painter.Has("line 350,350 300,250"));
+  EXPECT_FALSE(rig.painter.Has("line 400,300 300,250"));
+}
+
 TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
   Rig rig;
   rig.controls.selected[ctl::kComboZone] = 0;
