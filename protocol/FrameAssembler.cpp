@@ -61,7 +61,7 @@ void FrameAssembler::Emit(const uint8_t* frame, std::size_t len, FrameKind kind)
   if (handler_) handler_(frame, len, kind);
 }
 
-std::size_t FrameAssembler::QuietRun(std::size_t chunkLen) const {
+std::size_t FrameAssembler::QuietRun(std::size_t textEnd) const {
   std::size_t target = 0;
   switch (kind_) {
     case FrameKind::Own:
@@ -73,7 +73,7 @@ std::size_t FrameAssembler::QuietRun(std::size_t chunkLen) const {
       target = std::size_t(std::min<uint64_t>(expected_ + kSickOverhead, kFrameBufSize));
       break;
     case FrameKind::SickText:
-      target = std::min(chunkLen, kFrameBufSize);
+      target = std::min(textEnd, kFrameBufSize);
       break;
   }
   // Positions below the target decide nothing; the byte that reaches it is stepped.
@@ -91,10 +91,14 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
   // A text telegram fills its chunk, from its first byte: nothing left open before it
   // continues into it.
   if (chunkIsText) Clear();
+  // Its header, up to the scan fields, is replaced by STX and the template; the telegram
+  // then ends at textEnd.
+  const std::size_t fieldsAt = chunkIsText ? SickTextFieldsStart(p, n) : kSickTextFieldsAt;
+  const std::size_t textEnd = fieldsAt <= n ? n - fieldsAt + kSickTextFieldsAt : 0;
   std::size_t i = 0;
   while (i < n) {
     if (pos_ >= 4 && rules_.bulkCopy) {
-      const std::size_t run = std::min(QuietRun(n), n - i);
+      const std::size_t run = std::min(QuietRun(textEnd), n - i);
       if (run > 0) {
         std::memcpy(buf_.data() + pos_, p + i, run);
         if (run >= 4) {
@@ -121,7 +125,7 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
       } else if (rules_.sickBinary && sync_ == kSyncSick) {
         Start(kSickHead, FrameKind::SickBinary);
       } else if (chunkIsText) {
-        // The telegram's first 96 bytes are replaced by STX and the template.
+        // The telegram's header is replaced by STX and the template.
         buf_[0] = 0x02;
         std::memcpy(buf_.data() + 1, kSickTextTemplate.data(), kSickTextTemplate.size());
         pos_ = kSickTextFieldsAt;
@@ -130,14 +134,14 @@ void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
         ticks_ = 0;
         kind_ = FrameKind::SickText;
         if (rules_.setsProtocol && dataProtocol_) dataProtocol_->store(int(FrameKind::SickText));
-        i += kSickTextFieldsAt - 1;
+        i += fieldsAt - 1;
       }
       continue;
     }
     switch (kind_) {
       case FrameKind::Own: StepOwn(b); break;
       case FrameKind::SickBinary: StepSickBinary(b); break;
-      case FrameKind::SickText: StepSickText(b, n); break;
+      case FrameKind::SickText: StepSickText(b, textEnd); break;
     }
   }
   // Nor does a text telegram go on into the next chunk: one its own chunk did not finish
@@ -193,9 +197,9 @@ void FrameAssembler::StepSickBinary(uint8_t b) {
   if (pos_ > expected_ + kSickOverhead || pos_ >= kFrameBufSize) Reset();
 }
 
-void FrameAssembler::StepSickText(uint8_t b, std::size_t chunkLen) {
+void FrameAssembler::StepSickText(uint8_t b, std::size_t textEnd) {
   buf_[pos_++] = b;
-  if (pos_ > kSickTextFieldsAt && pos_ == chunkLen &&
+  if (pos_ > kSickTextFieldsAt && pos_ == textEnd &&
       std::memcmp(buf_.data() + pos_ - kSickTextTail.size(), kSickTextTail.data(), kSickTextTail.size()) == 0) {
     state_ = kIdle;
     uint32_t len = uint32_t(pos_), outLen = 0;
@@ -204,7 +208,7 @@ void FrameAssembler::StepSickText(uint8_t b, std::size_t chunkLen) {
     Reset();
     return;
   }
-  if (pos_ > chunkLen || pos_ >= kFrameBufSize) Reset();
+  if (pos_ > textEnd || pos_ >= kFrameBufSize) Reset();
 }
 
 }  // namespace vesko

@@ -56,8 +56,8 @@ class FrameAssembler {
   // One pass, call or cycle of the owner: counts while a frame is open and marks it
   // stale after more than staleTicks of them. A new start restarts the count.
   void Tick();
-  // Feeds received bytes. A stale partial frame is dropped first. The length is also
-  // what a text telegram must fill.
+  // Feeds received bytes. A stale partial frame is dropped first. A text telegram must
+  // fill them.
   void Feed(const uint8_t* bytes, std::size_t len);
   // The data-stream assembler's call: Tick, then Feed.
   void ParseDataStream(const uint8_t* chunk, std::size_t len) {
@@ -85,9 +85,10 @@ class FrameAssembler {
   }
   void StepOwn(uint8_t b);
   void StepSickBinary(uint8_t b);
-  void StepSickText(uint8_t b, std::size_t chunkLen);
+  // textEnd: where the text telegram of this chunk ends in the buffer.
+  void StepSickText(uint8_t b, std::size_t textEnd);
   // How many of the next bytes may be stored without a decision (0: step one by one).
-  std::size_t QuietRun(std::size_t chunkLen) const;
+  std::size_t QuietRun(std::size_t textEnd) const;
   void Emit(const uint8_t* frame, std::size_t len, FrameKind kind);
 
   AssemblerRules rules_;

@@ -1,7 +1,9 @@
 #include "protocol/SickTelegram.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "protocol/FrameCodec.h"
 
@@ -25,6 +27,21 @@ int IsSickAsciiScanFrame(const uint8_t* b, std::size_t len) {
   if (len < 17 || b[0] != 0x02 || b[len - 1] != 0x03) return 1;
   if (b[1] != 's' || b[4] != ' ') return 1;
   return std::memcmp(b + 5, kCommand, sizeof(kCommand) - 1) == 0 ? 0 : 1;
+}
+
+std::size_t SickTextFieldsStart(const uint8_t* b, std::size_t len) {
+  static constexpr std::string_view kChannel = " DIST1 ";
+  const auto* end = b + len;
+  const auto* name = std::search(b, end, kChannel.begin(), kChannel.end());
+  if (name == end) return kSickTextFieldsAt;
+  // The scale factor and the scale offset follow the name, a blank after each.
+  const uint8_t* p = name + kChannel.size();
+  for (int field = 0; field < 2; ++field) {
+    p = std::find(p, end, uint8_t(' '));
+    if (p == end) return kSickTextFieldsAt;
+    ++p;
+  }
+  return std::size_t(p - b);
 }
 
 namespace {

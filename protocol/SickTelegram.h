@@ -8,8 +8,8 @@
 
 namespace vesko {
 
-// What replaces STX and the first 95 characters of a text telegram (the device's own
-// header fields up to the scale offset); the scan fields start at offset 96.
+// What replaces STX and the device's own header fields up to the scale offset of a text
+// telegram; the scan fields start at offset 96 of the assembled telegram.
 inline constexpr std::string_view kSickTextTemplate =
     "sRA LMDscandata 1 1 0 0 0 1 1 11111111 11112222 0 0 7 0 0 1388 168 0 1 DIST1 3f800000 00000000 ";
 static_assert(kSickTextTemplate.size() == 95);
@@ -33,6 +33,13 @@ enum SickTextResult : int {
 // 0 when valid: the data and the check byte (len - 8 bytes) are copied to out, which has
 // room for kFrameBufSize bytes. 1 otherwise (also when that would not fit).
 int CheckSickBinaryFrame(const uint8_t* telegram, std::size_t len, uint8_t* out, uint32_t* outLen);
+
+// Where the scan fields (start angle on) of a text telegram begin: after the fields of
+// its first channel's name "DIST1", scale factor and scale offset. A sensor writes its
+// header fields (serial number, counters, times) as wide as their values, so that place
+// moves from telegram to telegram. kSickTextFieldsAt (the template's end) when the
+// telegram names no such channel.
+std::size_t SickTextFieldsStart(const uint8_t* bytes, std::size_t len);
 
 // 0 when the bytes are one text scan telegram (STX "s?? LMDscandata" ... ETX, 17 bytes
 // or more), 1 otherwise.

@@ -246,6 +246,34 @@ TEST(SickText, ConvertsTheWholeChunkTelegram) {
   }
 }
 
+// A sensor writes its header fields (serial number, counters, times) as wide as their
+// values, so the scan fields do not always begin where the template ends: they follow
+// the first channel's name, its scale factor and its scale offset.
+TEST(SickText, TheScanFieldsFollowTheHeaderHoweverWideItIs) {
+  struct Case {
+    const char* name;
+    std::string header;  // after STX, up to the start angle
+  } cases[] = {
+      {"the template", std::string(kSickTextTemplate)},
+      {"wider counters and times",
+       "sSN LMDscandata 1 1 89A27F 0 0 4C8D 4C90 27477BA9 2747813B 0 0 7 0 0 1388 168 0 1 DIST1 3F800000 00000000 "},
+      {"narrower counters and times",
+       "sSN LMDscandata 1 1 0 0 0 1 1 343 347 0 0 7 0 0 1388 168 0 1 DIST1 3F800000 00000000 "},
+      {"an encoder's fields before the channel",
+       "sSN LMDscandata 1 1 0 0 0 1 1 11111111 11112222 0 0 7 0 0 1388 168 1 5A 0 1 DIST1 3F800000 00000000 "},
+  };
+  for (const Case& c : cases) {
+    const std::string s = "\x02" + c.header + "FFF92230 1388 3 10 20 30 " + std::string(kSickTextTail);
+    const Bytes t(s.begin(), s.end());
+    for (bool bulk : {true, false}) {
+      Rig rig(DataStreamRules(), bulk);
+      rig.assembler.ParseDataStream(t.data(), t.size());
+      ASSERT_EQ(rig.got.size(), 1u) << c.name << (bulk ? " (bulk)" : " (bytes)");
+      EXPECT_EQ(rig.got[0].bytes, FromHex("FF F9 22 30 13 88 00 03 00 10 00 20 00 30")) << c.name;
+    }
+  }
+}
+
 // A text telegram lives in one chunk: whatever an earlier chunk left open (a short
 // telegram, one whose closing fields differ, half an own frame before the protocol was
 // switched) never takes the next telegrams with it.
