@@ -177,7 +177,9 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
       const std::size_t at = after + 2 * std::size_t(i);
       if (at + 2 > dataEnd) break;  // the frame holds no more values
       sub3_[i] = int32_t(uint32_t(slot[at] | (slot[at + 1] << 8)) << 7);  // low byte first
-      if (!opt.fast) text += Format("%4.2f\t%d\t%d\n", h.start + i * 0.5, rec.distance[i], sub3_[i]);
+      // The point's own angle: at a step other than half a degree, start + i * 0.5 is
+      // another point's.
+      if (!opt.fast) text += Format("%4.2f\t%d\t%d\n", rec.angle[i], rec.distance[i], sub3_[i]);
     }
   }
   return h;

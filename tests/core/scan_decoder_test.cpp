@@ -197,6 +197,9 @@ TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {
   Decoded d = Decode(OwnScanFrame(0, 0, {10, 20}, 3, {1, 2}), FrameKind::Own);
   EXPECT_EQ(d.text, "0.00\t10\t128\n0.50\t20\t256\n");
   EXPECT_EQ(Decode(OwnScanFrame(0, 0, {10, 20}, 3, {1, 2}), FrameKind::Own, {false, true}).text, "");
+  // Each line's angle is its point's, at the scan's step.
+  EXPECT_EQ(Decode(OwnScanFrame(-4500, 2, {10, 20, 30}, 3, {1, 2, 3}), FrameKind::Own).text,
+            "-45.00\t10\t128\n-44.75\t20\t256\n-44.50\t30\t384\n");
 
   // 3,300 points announced in a sub-command 3 frame: the values stop where the frame does.
   const std::vector<uint16_t> dist = SampleDistances(3190);
