@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out(kFrameBufSize);
   uint32_t len = uint32_t(n), outLen = 0;
   IsSickAsciiScanFrame(buf.data(), n);
+  const std::size_t fieldsAt = SickTextFieldsStart(buf.data(), n);
+  if (fieldsAt != kSickTextFieldsAt && fieldsAt > n) std::abort();
   CheckSickBinaryFrame(buf.data(), n, out.data(), &outLen);
   if (n > 0 && SickAsciiScanToBinary(buf.data(), &len, out.data(), &outLen) == kSickTextOk) {
     if (outLen != len || outLen > n || outLen < 8) std::abort();
