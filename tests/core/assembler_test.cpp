@@ -261,6 +261,9 @@ TEST(SickText, TheScanFieldsFollowTheHeaderHoweverWideItIs) {
        "sSN LMDscandata 1 1 0 0 0 1 1 343 347 0 0 7 0 0 1388 168 0 1 DIST1 3F800000 00000000 "},
       {"an encoder's fields before the channel",
        "sSN LMDscandata 1 1 0 0 0 1 1 11111111 11112222 0 0 7 0 0 1388 168 1 5A 0 1 DIST1 3F800000 00000000 "},
+      // Without the channel's name the header is taken to be the template's width.
+      {"no channel named, the template's width",
+       "sSN LMDscandata 1 1 0 0 0 1 1 11111111 11112222 0 0 7 0 0 1388 168 0 1 RSSI1 3F800000 00000000 "},
   };
   for (const Case& c : cases) {
     const std::string s = "\x02" + c.header + "FFF92230 1388 3 10 20 30 " + std::string(kSickTextTail);
