@@ -113,11 +113,14 @@ void ZoneEditor::OnBnClickedQuery() {
   const int zone = controls_.Selected(ctl::kComboZone);
   if (zone < 0) return Refuse("请选择待查询区域");
   notifier_.Log("\n开始查询区域\n");
+  // A query that did not go out gets no replies: the editor stays as it was, not waiting
+  // for an all-zones cycle (whose drawings keep the scale and draw no axes or labels).
+  // Its replies reach this thread after the send returns.
+  if (!Send(ZoneQueryFrame(uint8_t(zone)))) return Refuse(kSendFailed);
   st_.bQueryAllZones = zone == kAllZones;
   st_.byQueriedZone = uint8_t(zone);
   // A cycle that never completed is not carried into this one.
   st_.queryCycle.Reset();
-  if (!Send(ZoneQueryFrame(uint8_t(zone)))) return Refuse(kSendFailed);
   st_.bShowingQuery = true;
   st_.nSectorClicks = st_.nCircleCount = st_.nPolyPoints = 0;
   st_.bPolyClosed = false;

@@ -3,8 +3,10 @@
 // back through the command-reply thread and drawn again.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,30 @@ CVeskoDlg::Options Fast() {
 
 QColor Pixel(const ZoneCanvas& c, int x, int y) { return QColor(c.Picture().pixel(x, y)); }
 const QColor kQueryColour(229, 70, 236);
+
+void ClickThroughWindow(Dialog& dlg, int id) {
+  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, dlg.ControlRect(id).center());
+}
+
+// Picks a drop-down's entry as the operator does: a click opens its list, a click on the
+// entry chooses it.
+void ChooseThroughWindow(Dialog& dlg, int id, int index) {
+  auto* combo = dlg.ControlAs<QComboBox>(id);
+  ASSERT_NE(combo, nullptr) << id;
+  ClickThroughWindow(dlg, id);
+  QAbstractItemView* view = combo->view();
+  ASSERT_TRUE(view->isVisible()) << id;
+  QWidget* list = view->window();
+  const QRect entry = view->visualRect(view->model()->index(index, 0));
+  QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(list, entry.center()));
+  ASSERT_EQ(dlg.Selected(id), index) << id;
+}
+
+// Clicks into an edit and types its text there, after what it holds.
+void TypeThroughWindow(Dialog& dlg, int id, const std::string& text) {
+  ClickThroughWindow(dlg, id);
+  for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
+}
 
 class ZoneEditorWindow : public ::testing::Test {
  protected:
@@ -232,6 +258,35 @@ TEST_F(ZoneEditorWindow, SketchClickRightBelowTheSensorIsRefusedWithAMessage) {
     EXPECT_EQ(ui.Asked().size(), before);
     EXPECT_EQ(ZoneState().nCircleCount + ZoneState().nSectorClicks, 1);
   }
+  dlg.close();
+}
+
+// A query for all zones that could not be sent leaves no cycle waiting for replies: the
+// typed shape set next is fitted to the canvas with its axes and labels. It was drawn
+// at the scale of the shape before, with no axes, as an all-zones display draws each
+// zone, until another shape was chosen. Without a link every send fails.
+TEST_F(ZoneEditorWindow, AQueryForAllZonesThatWasNotSentLeavesTheNextShapeItsAxes) {
+  CDealSecDlg dlg;
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_RECT);
+  ChooseThroughWindow(dlg, ctl::kComboZone, kAllZones);
+  ClickThroughWindow(dlg, ctl::kBtnQuery);
+  ASSERT_EQ(ui.Asked().size(), 1u);
+  EXPECT_EQ(ui.Asked().back().text, "数据发送失败");
+
+  ChooseThroughWindow(dlg, ctl::kComboZone, 0);
+  const char* texts[6] = {"-1000", "1000", "1000", "1000", "0", "2000"};
+  for (int i = 0; i < 6; ++i) TypeThroughWindow(dlg, kInputEdits[i], texts[i]);
+  ASSERT_EQ(dlg.Text(ctl::kEditP3Y), "2000");
+  ClickThroughWindow(dlg, ctl::kBtnSet);
+  ASSERT_EQ(ui.Asked().size(), 2u);
+  EXPECT_EQ(ui.Asked().back().text, "数据发送失败");
+  const ZoneCanvas& canvas = dlg.Canvas();
+  EXPECT_EQ(Pixel(canvas, 350, 100), QColor(255, 0, 0));  // the y axis
+  EXPECT_EQ(Pixel(canvas, 330, 201), QColor(0, 0, 139));  // the top edge, 2000 cm up at 13.416 cm per pixel
   dlg.close();
 }
 
