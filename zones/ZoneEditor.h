@@ -198,7 +198,8 @@ class ZoneEditor {
   Profile BuildSketchProfile(int shape);
   void RemoveLastPoint(bool redrawAxes);
   CmPoint ClickToCm(Pixel p) const;
-  // Query display.
+  // Query display: false when the reply gives no shape or a rule refused it (its message
+  // shown).
   bool ShowQueried(const ZoneReply& r);
   bool ShowQueriedRect(const ZoneReply& r);
   bool ShowQueriedSingleSector(const ZoneReply& r);

@@ -9,36 +9,36 @@ bool ZoneEditor::ShowQueriedRect(const ZoneReply& r) {
   const std::optional<RectEdges> e = RectFromReply(r);
   if (!e) return false;
   const CmPoint p1{e->left, e->bottom}, p2{e->right, e->bottom}, p3{e->left, e->top};
-  DrawRectZone(p1, p2, p3);
+  const bool drawn = DrawRectZone(p1, p2, p3);
   if (st_.bQueryAllZones) BlankReadBacks();
   else WriteReadBacks({p1, p2, p3});
-  return true;
+  return drawn;
 }
 
 bool ZoneEditor::ShowQueriedSingleSector(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, false);
   if (!p) return false;
-  DrawSingleSector(p->p1, p->p2);
+  const bool drawn = DrawSingleSector(p->p1, p->p2);
   if (st_.bQueryAllZones) BlankReadBacks();
   else WriteReadBacks({p->p1, p->p2});
-  return true;
+  return drawn;
 }
 
 bool ZoneEditor::ShowQueriedOverlapSector(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, true);
   if (!p) return false;
-  DrawOverlapSector(p->p1, p->p2, p->p3);
+  const bool drawn = DrawOverlapSector(p->p1, p->p2, p->p3);
   if (st_.bQueryAllZones) BlankReadBacks();
   else WriteReadBacks({p->p1, p->p2, p->p3});
-  return true;
+  return drawn;
 }
 
 bool ZoneEditor::ShowQueriedSectorDraw(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, false);
   if (!p) return false;
-  DrawSectorFromPoints(p->p1, p->p2);
+  const bool drawn = DrawSectorFromPoints(p->p1, p->p2);
   BlankReadBacks();
-  return true;
+  return drawn;
 }
 
 bool ZoneEditor::ShowQueriedCircle(const ZoneReply& r) {
@@ -107,6 +107,8 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
     controls_.Select(ctl::kComboShape, r.shape);
     ResetCanvasFor(r.shape, r.zoom);
   }
+  // A zone refused by the editor's own rules (its message shown) is not read either, as
+  // an all-zones query lists it as invalid.
   if (!ShowQueried(r)) return notifier_.Log(kQueryFailed);
   notifier_.Log("查询成功\n");
 }

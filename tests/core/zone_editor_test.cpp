@@ -629,6 +629,13 @@ std::vector<uint8_t> RectReplyWithExtraWord() {
   return Reply(1, 0, 0, 1, 3, words);
 }
 
+// The full-range form of a rectangle around the sensor with a corner at (-2500, 2000).
+std::vector<uint8_t> RectReplyWithAFarCorner() {
+  std::vector<int> words(544, 100);
+  words[0] = -4500, words[1] = 22500, words[93] = 2500, words[273] = 2000, words[453] = 2500;
+  return Reply(1, 0, 0, 1, 3, words);
+}
+
 TEST(ZoneEditor, MalformedRepliesDrawNothing) {
   struct Case {
     const char* name;
@@ -643,6 +650,17 @@ TEST(ZoneEditor, MalformedRepliesDrawNothing) {
       {"nothing received", std::vector<uint8_t>(30, 0), "查询失败\n", "未接收到数据"},
       {"cut short", std::vector<uint8_t>{0xAA, 0x88}, "查询失败\n", ""},
       {"rectangle with a lone last word", RectReplyWithExtraWord(), "查询失败\n", ""},
+      // Zones the sensor holds that the editor's own rules refuse to draw (set by another
+      // tool, say), as an all-zones query lists them as invalid: the refusal's message
+      // came up and the log said "查询成功".
+      {"sector of 3100 cm", Reply(1, 0, 1, 1, 3, {3000, 6000, 0, 3100}), "查询失败\n",
+       "扇形半径大于3000，请重新输入坐标"},
+      {"overlapping sectors out to 3100 cm", Reply(1, 0, 2, 1, 3, {3000, 6000, 1000, 3100}), "查询失败\n",
+       "扇形半径大于3000，请重新输入坐标"},
+      {"sector ending before it starts", Reply(1, 0, 1, 1, 3, {6000, 3000, 0, 1000}), "查询失败\n",
+       "P1与原点连接所成夹角应小于P2与原点连接所成夹角"},
+      {"rectangle with a corner 32 m out", RectReplyWithAFarCorner(), "查询失败\n",
+       "矩形顶点与原点距离超过30m，请重新输入!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
