@@ -22,7 +22,7 @@ void ZoneEditor::AddToCycle(const ZoneReply& r) {
   if (!complete) return;
 
   st_.fScale = cycle.LargestScale();
-  painter_.Clear();
+  WipeCanvas();
   DrawAxes(st_.fScale);
   if (st_.fScale > 0) {
     for (int zone = 0; zone < kZoneCount; ++zone)

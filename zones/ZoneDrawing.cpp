@@ -109,8 +109,13 @@ void ZoneEditor::EraseOriginMarker(int n) {
   painter_.Circle(Square(kOrigin, n));
 }
 
-void ZoneEditor::ResetSectorCanvas(int zoom) {
+void ZoneEditor::WipeCanvas() {
   painter_.Clear();
+  controls_.Show(ctl::kStaticHint, false);
+}
+
+void ZoneEditor::ResetSectorCanvas(int zoom) {
+  WipeCanvas();
   st_.fScale = SketchScale(zoom);
   DrawAxes(st_.fScale);
   DrawViewLimit();

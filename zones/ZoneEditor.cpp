@@ -38,7 +38,7 @@ void ZoneEditor::OnInitDialog() {
 
 void ZoneEditor::OnPaint() {
   if (st_.bFirstPaintDone) return;
-  painter_.Clear();
+  WipeCanvas();
   st_.fScale = kDefaultScale;
   st_.bPaintPending = true;
   DrawAxes(st_.fScale);
@@ -143,7 +143,7 @@ void ZoneEditor::OnSelchangeShape() {
   const int shape = Shape();
   if (shape < 0) return;
   if (shape <= ZONE_SHAPE_OVERLAP_SECTOR) {
-    painter_.Clear();
+    WipeCanvas();
     EnableInputEdits(true);
     st_.fScale = kDefaultScale;
     DrawDefault(shape);

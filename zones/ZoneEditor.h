@@ -187,6 +187,8 @@ class ZoneEditor {
   bool SendZone(uint8_t shape, const std::vector<int16_t>& words);
   void SendState(bool enable);
   void ReadInputs();
+  // Erases the canvas, and with it the typed sector the red hint (1425) speaks of.
+  void WipeCanvas();
   void DrawDefault(int shape);
   void ResetCanvasFor(int shape, int zoom);
   void ClearCoordEdits();

@@ -95,7 +95,7 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
       controls_.SetText(ctl::kReadP3X, " ");
       controls_.SetText(ctl::kReadP3Y, " ");
     }
-    painter_.Clear();
+    WipeCanvas();
     // The list is set without its change notification: the coordinate edits, disabled
     // while a sketch was chosen, are opened for the typed shape shown.
     EnableInputEdits(true);

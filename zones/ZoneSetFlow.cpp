@@ -55,7 +55,7 @@ void ZoneEditor::OnBnClickedSet() {
     case ZONE_SHAPE_RECT:
     case ZONE_SHAPE_SECTOR:
     case ZONE_SHAPE_OVERLAP_SECTOR: {
-      painter_.Clear();
+      WipeCanvas();
       bool drawn;
       if (shape == ZONE_SHAPE_RECT) {
         drawn = DrawRectZone(p1, p2, p3);

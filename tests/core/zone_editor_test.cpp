@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -618,6 +619,42 @@ TEST(ZoneEditor, SectorSketchedAtTheRimComesBackFromTheSensor) {
   EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{});
   EXPECT_EQ(rig.painter.Count("arc"), 2);  // the field of view and the sector
   EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
+}
+
+// The red hint "输入坐标不能组成扇形，已修正。" speaks of the typed sector drawn with it.
+// It stayed up when the canvas was wiped for another picture: beside the default
+// rectangle, a sketch, or zones read back.
+TEST(ZoneEditor, SectorHintGoesWithTheSectorItWasShownFor) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> next;
+  } const cases[] = {
+      {"rectangle chosen", [](Rig& rig) { rig.ChooseShape(ZONE_SHAPE_RECT); }},
+      {"polygon sketch chosen", [](Rig& rig) { rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH); }},
+      {"a rectangle read back",
+       [](Rig& rig) {
+         rig.editor.OnBnClickedQuery();
+         rig.editor.OnZoneQueryReply(Reply(1, 0, 0, 1, 3, {9000, 9000, 100, 200}));
+       }},
+      {"all zones read back",
+       [](Rig& rig) {
+         rig.controls.selected[ctl::kComboZone] = 8;
+         rig.editor.OnBnClickedQuery();
+         rig.editor.OnZoneQueryReply(Reply(1, 0, 1, 1, 3, {3000, 6000, 0, 1000}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_SECTOR);
+    rig.Type({"-1000", "-1000", "1000", "-500", "", ""});  // P2 off P1's circle
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 1u);
+    ASSERT_TRUE(rig.controls.shown[ctl::kStaticHint]);
+    c.next(rig);
+    ASSERT_TRUE(rig.notifier.boxes.empty());
+    EXPECT_FALSE(rig.controls.shown[ctl::kStaticHint]);
+  }
 }
 
 // A rectangle's words come in (near, far) pairs: this one has one word left over.
