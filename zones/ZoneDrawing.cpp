@@ -125,7 +125,10 @@ void ZoneEditor::ResetCircleCanvas(int zoom) { ResetSectorCanvas(zoom); }
 
 void ZoneEditor::ResetPolygonCanvas(int zoom) {
   ResetSectorCanvas(zoom);
+  // Its vertices are gone with the picture: no polygon is closed, and a new one can be
+  // drawn (choosing the polygon again keeps the other sketch counters).
   st_.nPolyPoints = 0;
+  st_.bPolyClosed = false;
 }
 
 }  // namespace vesko::zones

@@ -305,10 +305,11 @@ TEST(ZoneEditor, SketchedPolygon) {
   EXPECT_EQ(rig.state.nPolyPoints, 0);
 }
 
-// Choosing the polygon again clears the canvas and its vertices but keeps it closed (the
+// Choosing the polygon again clears the canvas and its vertices but kept it closed (the
 // counters stay for the same shape): "设置" then sent a polygon of no words at 0 degrees
-// to the sensor without a word to the operator. The hidden 1440 button forgot the
-// vertices the same way.
+// to the sensor without a word to the operator, and a polygon drawn anew on the empty
+// canvas was refused with "若想重画图形，请选择清空重画". The hidden 1440 button forgets
+// the vertices the same way (and leaves the polygon closed).
 TEST(ZoneEditor, PolygonWithoutItsVerticesIsNotSent) {
   for (const bool byButton : {false, true}) {
     SCOPED_TRACE(byButton ? "vertices forgotten by 1440" : "polygon chosen again");
@@ -323,6 +324,11 @@ TEST(ZoneEditor, PolygonWithoutItsVerticesIsNotSent) {
     EXPECT_EQ(rig.state.nPolyPoints, 0);
     rig.editor.OnBnClickedSet();
     EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+    if (byButton) continue;
+    for (auto [x, y] : {std::pair{300, 300}, {400, 300}, {350, 350}}) rig.Click(x, y);
+    rig.editor.OnBnClickedSet();
+    EXPECT_EQ(rig.sent.size(), 1u);
     EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
   }
 }
