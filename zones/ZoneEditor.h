@@ -170,11 +170,12 @@ class ZoneEditor {
   void ResetSectorCanvas(int zoom);
   void ResetCircleCanvas(int zoom);
   void ResetPolygonCanvas(int zoom);
-  // The typed shapes: false when a rule failed (its message shown, nothing drawn).
-  bool DrawSingleSector(CmPoint p1, CmPoint p2);
-  bool DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3);
+  // The typed shapes: false when a rule failed (its message shown, nothing drawn). A
+  // sector read back comes with the angles the sensor holds (held), which it keeps.
+  bool DrawSingleSector(CmPoint p1, CmPoint p2, const SectorAngles* held = nullptr);
+  bool DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3, const SectorAngles* held = nullptr);
   bool DrawRectZone(CmPoint p1, CmPoint p2, CmPoint p3);
-  bool DrawSectorFromPoints(CmPoint p1, CmPoint p2);
+  bool DrawSectorFromPoints(CmPoint p1, CmPoint p2, const SectorAngles* held = nullptr);
 
   ZoneEditorState& State() { return st_; }
 

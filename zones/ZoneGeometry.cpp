@@ -132,11 +132,22 @@ float RectScale(int rmax) {
   return rmax > 0 ? float(rmax * 1.2 / 200) : 0.125f;
 }
 
-SingleSector ComputeSingleSector(CmPoint p1, CmPoint p2) {
+namespace {
+
+SectorAngles AnglesOf(CmPoint p1, CmPoint p2, const SectorAngles* held) {
+  if (!held) return CalcSectorAngles(p1, p2);
+  SectorAngles a = *held;
+  a.ordered = !(a.start > a.end);
+  return a;
+}
+
+}  // namespace
+
+SingleSector ComputeSingleSector(CmPoint p1, CmPoint p2, const SectorAngles* held) {
   SingleSector s;
   s.radius = int(IntDistance(p1.x, p1.y));
   if ((s.rule = CheckSingleSector(s.radius, p1, p2))) return s;
-  s.angles = CalcSectorAngles(p1, p2);
+  s.angles = AnglesOf(p1, p2, held);
   if (!s.angles.ordered) {
     s.rule = 30;
     return s;
@@ -156,10 +167,10 @@ double StartRayX(float s, int y, int xIfAlongX) {
   return std::trunc(y / std::tan((180 - sd) * kDegToRad));
 }
 
-OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
+OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3, const SectorAngles* held) {
   OverlapSector o;
   if ((o.rule = CheckOverlapSector(p1, p2, p3))) return o;
-  o.angles = CalcSectorAngles(p1, p2);
+  o.angles = AnglesOf(p1, p2, held);
   o.anglesKnown = true;
   if (!o.angles.ordered) {
     o.rule = 30;

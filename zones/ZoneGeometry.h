@@ -93,17 +93,19 @@ float SectorScale(int r);
 // The rectangle's scale: rmax * 1.2 / 200.
 float RectScale(int rmax);
 
-// Single sector (shape 1): its radius comes from P1, the end direction from P2.
+// Single sector (shape 1): its radius comes from P1, the end direction from P2. A sector
+// read back from the sensor comes with the angles it holds (held): its points, rebuilt in
+// whole centimetres, lie a little off its rays and would round to other half degrees.
 struct SingleSector {
   int rule = 0;  // 0, or the failing rule (12 to 18, 30)
   int radius = 0;
   SectorAngles angles;
   bool hintHidden = false;  // P1 and P2 lie on one circle
 };
-SingleSector ComputeSingleSector(CmPoint p1, CmPoint p2);
+SingleSector ComputeSingleSector(CmPoint p1, CmPoint p2, const SectorAngles* held = nullptr);
 
 // Overlapping sectors (shape 2): inner radius through P1, outer start point on the
-// start ray at P3's height.
+// start ray at P3's height. held as for the single sector.
 struct OverlapSector {
   int rule = 0;  // 0, or the failing rule (19 to 31)
   int radius1 = 0, radius2 = 0;
@@ -112,7 +114,7 @@ struct OverlapSector {
   CmPoint outerStart;  // (x3, P3y)
   bool hintHidden = false;
 };
-OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3);
+OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3, const SectorAngles* held = nullptr);
 // x of the start ray at height y (the overlapping sector's outer start point).
 double StartRayX(float s, int y, int xIfAlongX);
 

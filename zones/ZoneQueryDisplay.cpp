@@ -18,7 +18,7 @@ bool ZoneEditor::ShowQueriedRect(const ZoneReply& r) {
 bool ZoneEditor::ShowQueriedSingleSector(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, false);
   if (!p) return false;
-  const bool drawn = DrawSingleSector(p->p1, p->p2);
+  const bool drawn = DrawSingleSector(p->p1, p->p2, &p->angles);
   if (st_.bQueryAllZones) BlankReadBacks();
   else WriteReadBacks({p->p1, p->p2});
   return drawn;
@@ -27,7 +27,7 @@ bool ZoneEditor::ShowQueriedSingleSector(const ZoneReply& r) {
 bool ZoneEditor::ShowQueriedOverlapSector(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, true);
   if (!p) return false;
-  const bool drawn = DrawOverlapSector(p->p1, p->p2, p->p3);
+  const bool drawn = DrawOverlapSector(p->p1, p->p2, p->p3, &p->angles);
   if (st_.bQueryAllZones) BlankReadBacks();
   else WriteReadBacks({p->p1, p->p2, p->p3});
   return drawn;
@@ -36,7 +36,7 @@ bool ZoneEditor::ShowQueriedOverlapSector(const ZoneReply& r) {
 bool ZoneEditor::ShowQueriedSectorDraw(const ZoneReply& r) {
   const std::optional<SectorPoints> p = SectorFromReply(r, false);
   if (!p) return false;
-  const bool drawn = DrawSectorFromPoints(p->p1, p->p2);
+  const bool drawn = DrawSectorFromPoints(p->p1, p->p2, &p->angles);
   BlankReadBacks();
   return drawn;
 }

@@ -117,6 +117,7 @@ std::optional<SectorPoints> SectorFromReply(const ZoneReply& r, bool overlap) {
   const double inner = overlap ? uint16_t(r.words[2]) : uint16_t(r.words[3]);
   const double outer = uint16_t(r.words[3]);
   SectorPoints p;
+  p.angles = {float(s), float(e)};
   p.p1 = PolarPoint(s, inner);
   p.p2 = PolarPoint(e, inner);
   p.p3 = PolarPoint(s, outer);
@@ -174,37 +175,18 @@ ZoneScale CalcZoneScale(const ZoneReply& r) {
     case 1: {
       const std::optional<SectorPoints> p = SectorFromReply(r, false);
       if (!p) return out;
-      const int radius = int(IntDistance(p->p1.x, p->p1.y));
-      if ((out.rule = CheckSingleSector(radius, p->p1, p->p2))) return out;
-      if (!CalcSectorAngles(p->p1, p->p2).ordered) {
-        out.rule = 30;
-        return out;
-      }
-      out.scale = float(radius * 1.2 / 200);
+      const SingleSector s = ComputeSingleSector(p->p1, p->p2, &p->angles);
+      if ((out.rule = s.rule)) return out;
+      out.scale = float(s.radius * 1.2 / 200);
       return out;
     }
     case 2: {
       const std::optional<SectorPoints> p = SectorFromReply(r, true);
       if (!p) return out;
-      if ((out.rule = CheckOverlapSector(p->p1, p->p2, p->p3))) return out;
-      const SectorAngles a = CalcSectorAngles(p->p1, p->p2);
-      if (!a.ordered) {
-        out.rule = 30;
-        return out;
-      }
-      const int64_t r1 = IntDistance(p->p1.x, p->p1.y);
-      if (r1 > kMaxRadius) {
-        out.rule = 31;
-        return out;
-      }
-      out.radius1 = int(r1);
-      const double x3 = StartRayX(a.start, p->p3.y, p->p3.x);
-      const double r2 = std::trunc(std::sqrt(x3 * x3 + double(p->p3.y) * p->p3.y));
-      if (!(r2 <= kMaxRadius)) {
-        out.rule = 31;
-        return out;
-      }
-      out.scale = float(r2 * 1.2 / 200);
+      const OverlapSector o = ComputeOverlapSector(p->p1, p->p2, p->p3, &p->angles);
+      if (o.radius1 > 0) out.radius1 = o.radius1;  // the inner radius passed
+      if ((out.rule = o.rule)) return out;
+      out.scale = float(o.radius2 * 1.2 / 200);
       return out;
     }
     case 3:

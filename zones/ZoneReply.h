@@ -59,6 +59,7 @@ std::optional<RectEdges> RectFromReply(const ZoneReply& r);
 
 struct SectorPoints {
   CmPoint p1, p2, p3;
+  SectorAngles angles;  // as the sensor holds them: w0 / 100 and w1 / 100
 };
 // Single or sketched sector: P1, P2 on the radius w3. Overlapping: P1, P2 on w2, P3 on w3.
 std::optional<SectorPoints> SectorFromReply(const ZoneReply& r, bool overlap);

@@ -35,8 +35,8 @@ void ZoneEditor::ReadInputs() {
   st_.nMinWidth = ParseCoordinate(controls_.Text(ctl::kEditMinWidth));
 }
 
-bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2) {
-  const SingleSector s = ComputeSingleSector(p1, p2);
+bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2, const SectorAngles* held) {
+  const SingleSector s = ComputeSingleSector(p1, p2, held);
   st_.nRadius1 = int16_t(s.radius);
   if (s.rule == 30) {
     st_.fStartAngle = s.angles.start;
@@ -71,8 +71,8 @@ bool ZoneEditor::DrawSingleSector(CmPoint p1, CmPoint p2) {
   return true;
 }
 
-bool ZoneEditor::DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3) {
-  const OverlapSector o = ComputeOverlapSector(p1, p2, p3);
+bool ZoneEditor::DrawOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3, const SectorAngles* held) {
+  const OverlapSector o = ComputeOverlapSector(p1, p2, p3, held);
   // The angles are kept once worked out, also when a later check fails.
   if (o.anglesKnown) {
     st_.fStartAngle = o.angles.start;
@@ -139,8 +139,8 @@ bool ZoneEditor::DrawRectZone(CmPoint p1, CmPoint p2, CmPoint p3) {
   return true;
 }
 
-bool ZoneEditor::DrawSectorFromPoints(CmPoint p1, CmPoint p2) {
-  const SingleSector s = ComputeSingleSector(p1, p2);
+bool ZoneEditor::DrawSectorFromPoints(CmPoint p1, CmPoint p2, const SectorAngles* held) {
+  const SingleSector s = ComputeSingleSector(p1, p2, held);
   st_.nRadius1 = int16_t(s.radius);
   if (s.rule) {
     Fail(s.rule);

@@ -663,6 +663,50 @@ TEST(ZoneEditor, SectorHintGoesWithTheSectorItWasShownFor) {
   }
 }
 
+// A sector read back is shown with the angles the sensor holds. They were worked out
+// again from its points rebuilt in whole centimetres, which lie a little off its rays:
+// the start came out half a degree early, and the outer radius of overlapping sectors,
+// taken on that ray, grew past the 3000 cm the editor sent, so the editor refused its
+// own zone ("扇形半径大于3000，请重新输入坐标"), alone or among all zones.
+TEST(ZoneEditor, TypedSectorsComeBackWithTheAnglesSent) {
+  struct Case {
+    int shape;
+    std::array<const char*, 6> typed;
+  } const cases[] = {
+      {ZONE_SHAPE_SECTOR, {"-900", "470", "670", "190", "", ""}},
+      {ZONE_SHAPE_OVERLAP_SECTOR, {"-900", "470", "670", "190", "0", "1370"}},  // outer radius 2966 cm
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Rig rig;
+    rig.ChooseShape(c.shape);
+    rig.Type(c.typed);
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 1u);
+    const std::vector<uint8_t> p = rig.Payload();
+    std::vector<int> words;
+    for (std::size_t off = 5; off + 1 < p.size(); off += 2) words.push_back(WordAt(p, off));
+    ASSERT_EQ(words[0], 2750);
+
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, p[2], p[3], p[4], words));
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{});
+    EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
+    EXPECT_EQ(rig.state.fStartAngle, 27.5f);
+    EXPECT_EQ(Angle100(rig.state.fEndAngle), words[1]);
+    if (c.shape == ZONE_SHAPE_OVERLAP_SECTOR) {
+      EXPECT_NEAR(rig.state.nRadius2, words[3], 3);  // the rebuilt point's whole centimetres
+    }
+
+    rig.controls.selected[ctl::kComboZone] = 8;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(Reply(1, 0, p[2], p[3], p[4], words));
+    EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{});
+    ASSERT_GE(rig.notifier.log.size(), 3u);
+    EXPECT_EQ(rig.notifier.log[rig.notifier.log.size() - 3], "有效区域为：区域1 \n");
+  }
+}
+
 // A rectangle's words come in (near, far) pairs: this one has one word left over.
 std::vector<uint8_t> RectReplyWithExtraWord() {
   const RectProfile typed = ComputeRectProfile({-100, 100}, {100, 100}, {0, 200});
