@@ -62,15 +62,18 @@ int ParseWireDeviceId(std::string text, WireAddress& out, LogSink& log) {
     log.Write(LogTarget::Main, "\n设备ID月份错误\n");
     return 3;
   }
-  if (c[2] != '0' || c[3] < '0' || c[3] > '7') {
+  // The serial number is four hex digits: a text that stops being one part way (a blank,
+  // a letter past F) would otherwise link to the device its leading digits make.
+  bool serialDigits = true;
+  for (int i = 4; i < 8; ++i) serialDigits = serialDigits && HexDigit(c[i]) >= 0;
+  if (c[2] != '0' || c[3] < '0' || c[3] > '7' || !serialDigits) {
     log.Write(LogTarget::Main, "\n设备ID序列号错误\n");
     return 4;
   }
   out[1] = static_cast<uint8_t>(year * 16 + month);
   out[2] = static_cast<uint8_t>(c[3] - '0');
-  // The serial number is read as far as it is hexadecimal.
   unsigned serial = 0;
-  for (int i = 4; i < 8 && HexDigit(c[i]) >= 0; ++i) serial = serial * 16 + static_cast<unsigned>(HexDigit(c[i]));
+  for (int i = 4; i < 8; ++i) serial = serial * 16 + static_cast<unsigned>(HexDigit(c[i]));
   out[3] = static_cast<uint8_t>(serial >> 8);
   out[4] = static_cast<uint8_t>(serial & 0xFF);
   return 0;

@@ -4,8 +4,9 @@
 //
 // A device ID is typed as at least 8 characters of which the last 8 count: a hex digit
 // for the year, a digit 0-C for the month, "0", a digit 0-7, then four hex digits of
-// serial number; packed into the wireless address 00, year*16+month, the 0-7 digit,
-// serial high byte, serial low byte (3A051234 is 00 3A 05 12 34).
+// serial number (a serial that is not all hex is refused as a bad serial); packed into
+// the wireless address 00, year*16+month, the 0-7 digit, serial high byte, serial low
+// byte (3A051234 is 00 3A 05 12 34).
 #pragma once
 
 #include <array>
@@ -34,7 +35,7 @@ inline constexpr int kWireTimerMs = 3000;
 extern WireAddress g_WireConnectId;
 
 // 0 valid (the address in out); 1 fewer than 8 characters, 2 bad year, 3 bad month, 4 bad
-// serial prefix, each logged to the main pane.
+// serial prefix or serial digits, each logged to the main pane.
 int ParseWireDeviceId(std::string text, WireAddress& out, LogSink& log);
 
 // The list rows of a table snapshot: index ("%d") and address text.

@@ -23,7 +23,11 @@ TEST(WireDeviceId, ParsingAndRefusals) {
       {"3A051234", 0, "00 3A 05 12 34", nullptr},
       {"20213A051234", 0, "00 3A 05 12 34", nullptr},  // only the last 8 count
       {"fc07ffff", 0, "00 FC 07 FF FF", nullptr},
-      {"3A0512ZZ", 0, "00 3A 05 00 12", nullptr},  // the serial stops at the first Z
+      // A serial number that is not four hex digits names no device: refused, rather
+      // than linking to the device its leading digits would make.
+      {"3A0512ZZ", 4, nullptr, "\n设备ID序列号错误\n"},
+      {"3A05 234", 4, nullptr, "\n设备ID序列号错误\n"},
+      {"3A05123", 1, nullptr, "\n请至少输入设备编号后8位\n"},
       {"3A05", 1, nullptr, "\n请至少输入设备编号后8位\n"},
       {"GA051234", 2, nullptr, "\n设备ID年份错误\n"},
       {"3G051234", 3, nullptr, "\n设备ID月份错误\n"},

@@ -194,11 +194,28 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
     ASSERT_TRUE(AwaitFrame(0, [](const Bytes& f) { return IsFrame(f, 0xE8, 4); }).has_value());
     ASSERT_TRUE(ProcessUntil([&] { return ui::Rows(kWireDlg, wire::kListDevices).size() == 2; }));
 
-    // A typed ID, then "连接".
+    // An ID with a blank among its serial digits is refused: no link request goes out
+    // before the main window's query that follows the click.
     ClickThroughWindow(*wire, wire::kEditDeviceId);
+    TypeThroughWindow(*wire, "3A05 234");
+    std::size_t mark = sensor.Received().size();
+    ClickThroughWindow(*wire, wire::kBtnConnect);
+    ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
+    const auto sentinel = AwaitFrame(mark, IsVersionQuery);
+    ASSERT_TRUE(sentinel.has_value());
+    const auto refused = sensor.Received();
+    EXPECT_TRUE(std::none_of(refused.begin() + std::ptrdiff_t(mark), refused.begin() + std::ptrdiff_t(*sentinel),
+                             [](const Bytes& f) { return IsFrame(f, 0xE7, 0); }))
+        << "a refused ID was sent";
+    EXPECT_TRUE(ProcessUntil([&] { return dlg->LogText().find("\n设备ID序列号错误\n") != std::string::npos; }));
+    ClickThroughWindow(*wire, wire::kEditDeviceId);
+    QTest::keyClick(wire->windowHandle(), Qt::Key_End);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(wire->windowHandle(), Qt::Key_Backspace);
+
+    // A typed ID, then "连接".
     TypeThroughWindow(*wire, "3A051234");
     EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "3A051234");
-    std::size_t mark = sensor.Received().size();
+    mark = sensor.Received().size();
     ClickThroughWindow(*wire, wire::kBtnConnect);
     auto link = AwaitFrame(mark, [](const Bytes& f) { return IsFrame(f, 0xE7, 0); });
     ASSERT_TRUE(link.has_value());
@@ -224,6 +241,7 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
     QTest::keyClick(wire->windowHandle(), Qt::Key_Escape);
     ASSERT_FALSE(wire->IsOpen());
     EXPECT_EQ(g_bWireDlgOpen.load(), 0);
+    const std::size_t closedAt = sensor.Received().size();
     // From here on its queries would come between these two version queries of the main
     // window: the first goes out now, the second after a clock of the dialog's period has
     // ticked three times, which its timers, had they gone on, would have ticked too.
@@ -235,7 +253,7 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
     ASSERT_TRUE(ProcessUntil([&] { return ticks >= 3; }));
     clock.stop();
     ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
-    const auto first = AwaitFrame(0, IsVersionQuery);
+    const auto first = AwaitFrame(closedAt, IsVersionQuery);
     ASSERT_TRUE(first.has_value());
     const auto second = AwaitFrame(*first + 1, IsVersionQuery);
     ASSERT_TRUE(second.has_value());
