@@ -57,6 +57,10 @@ bool IsVersionQuery(const Bytes& f) { return IsFrame(f, 0xA2, 16); }
 class RunningProgram : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Answers that a sensor of an earlier test sent after its command-reply thread ended
+    // would be decoded first by this test's thread (a scan answer would list a device
+    // before this test's own scan did).
+    g_ReplyQueue.Clear();
     g_WireDevices.Clear();
     g_bWireLinkUp = 0;
     sensor::InstallWirelessAnswers(sensor);
