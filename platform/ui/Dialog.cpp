@@ -108,6 +108,7 @@ int Dialog::DoModal() {
   if (!open_) Create();
   // OnInitDialog may have ended the dialog already.
   if (!open_) return result();
+  ModalLoopStarting();
   return exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ GuiQueue& Queue() {
 // not hold back what is asked for in that loop: it asks from a deeper level.
 int g_drainLevel = -1;
 std::vector<void (*)()> g_afterDrain;
+// The work the drains under way have taken and not run yet, the outermost drain's first.
+// GUI thread only.
+std::vector<std::deque<std::function<void()>>*> g_taken;
 
 void DrainGuiQueue() {
   GuiQueue& q = Queue();
@@ -46,7 +50,13 @@ void DrainGuiQueue() {
   }
   const int outer = g_drainLevel;
   g_drainLevel = QThread::currentThread()->loopLevel();
-  for (auto& fn : batch) fn();
+  g_taken.push_back(&batch);
+  while (!batch.empty()) {
+    std::function<void()> fn = std::move(batch.front());
+    batch.pop_front();
+    fn();
+  }
+  g_taken.pop_back();
   g_drainLevel = outer;
   // Each may ask for more; what it asks for then runs as posted work of its own.
   std::vector<void (*)()> after;
@@ -121,6 +131,30 @@ GuiPostBatch::~GuiPostBatch() {
   PostAll(held.data(), held.size());
   held.clear();
   held.swap(t_held);  // its room serves the next batch
+}
+
+void ModalLoopStarting() {
+  std::deque<std::function<void()>> held;
+  for (std::deque<std::function<void()>>* taken : g_taken) {
+    std::move(taken->begin(), taken->end(), std::back_inserter(held));
+    taken->clear();
+  }
+  if (held.empty()) return;
+  GuiQueue& q = Queue();
+  QObject* wake = nullptr;
+  QEvent* event = nullptr;
+  {
+    std::lock_guard lock(q.mutex);
+    // Older than anything posted since they were taken: they go first.
+    std::move(q.work.begin(), q.work.end(), std::back_inserter(held));
+    q.work.swap(held);
+    if (!q.wakePosted && q.pump) {
+      q.wakePosted = true;
+      wake = q.pump;
+      event = new QEvent(kWakeEvent);
+    }
+  }
+  if (wake) QCoreApplication::postEvent(wake, event);
 }
 
 void AfterPostedWork(void (*fn)()) {

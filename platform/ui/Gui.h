@@ -29,6 +29,13 @@ class GuiPostBatch {
   GuiPostBatch& operator=(const GuiPostBatch&) = delete;
 };
 
+// To be called on the GUI thread just before a modal loop starts (a message box, a file
+// dialog, a modal dialog). Posted work that opens one holds up the work taken with it in
+// the same turn, which would then wait for the loop to end while later work ran inside
+// it: that work is handed back to the queue, ahead of what was posted since, and the
+// loop takes it first.
+void ModalLoopStarting();
+
 // Runs fn on the GUI thread once the posted work it is running now is done, before the
 // event loop goes on: called from posted work, at the end of that drain (once however
 // often it is asked for); called elsewhere, as posted work of its own. A modal loop that

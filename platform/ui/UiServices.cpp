@@ -62,7 +62,10 @@ std::string QtFileFilter(const std::string& filter) {
 
 template <typename T>
 T QtUiServices::OnGuiAndWait(T cancelled, std::function<T()> ask) {
-  if (IsGuiThread()) return ask();
+  if (IsGuiThread()) {
+    ModalLoopStarting();
+    return ask();
+  }
   struct Answer {
     bool done = false;
     T value{};
@@ -78,6 +81,7 @@ T QtUiServices::OnGuiAndWait(T cancelled, std::function<T()> ask) {
       std::lock_guard lock(mutex_);
       skip = shutdown_;
     }
+    if (!skip) ModalLoopStarting();
     T value = skip ? cancelled : ask();
     std::lock_guard lock(mutex_);
     answer->value = std::move(value);

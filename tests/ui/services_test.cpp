@@ -6,8 +6,11 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/ui/Gui.h"
 #include "platform/ui/UiServices.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -100,6 +103,35 @@ TEST(QtUiServices, AWorkersBoxIsShownOnTheGuiThreadAndShutdownReleasesTheWorker)
   test::ProcessPending();
   EXPECT_EQ(ShownBox(), nullptr);
   QtUi().Resume();
+}
+
+
+// A box that posted work opens (a zone reply's "此区域未设置") runs a loop of its own. The
+// work posted before it, waiting behind it in the same turn, runs inside that loop and
+// ahead of what is posted once the box shows: the panes, the chart and the displays go
+// on while the box is up, and one thread's work keeps its order.
+TEST(QtUiServices, WorkWaitingBehindABoxOfPostedWorkRunsInsideItsLoopInOrder) {
+  std::vector<std::string> ran, whileShown;
+  PostToGui([&] {
+    QtUi().MessageBox("此区域未设置");
+    ran.push_back("box closed");
+  });
+  std::thread([&] { PostToGui([&] { ran.push_back("posted before"); }); }).join();
+  bool answered = false;
+  QTimer operatorHand;
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    QMessageBox* box = ShownBox();
+    if (!box || answered) return;
+    answered = true;
+    std::thread([&] { PostToGui([&] { ran.push_back("posted while shown"); }); }).join();
+    test::ProcessPending();
+    whileShown = ran;
+    box->button(QMessageBox::Ok)->click();
+  });
+  operatorHand.start(5);
+  ASSERT_TRUE(test::ProcessUntil([&] { return ran.size() == 3; }));
+  EXPECT_EQ(whileShown, (std::vector<std::string>{"posted before", "posted while shown"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"posted before", "posted while shown", "box closed"}));
 }
 
 }  // namespace

@@ -337,5 +337,40 @@ TEST_F(ZoneEditorWindow, RepliesAreHandledOneAtATimeAcrossAMessageBox) {
   dlg.close();
 }
 
+
+// What the command-reply thread logs after a reply whose box the editor shows, handed
+// over before the window took either, is in the pane while the box is open: it does not
+// wait for the box behind the reply.
+TEST_F(ZoneEditorWindow, ALineLoggedAfterAReplyWithABoxShowsWhileTheBoxIsOpen) {
+  SetAppUi(nullptr);  // a real message box, with its own event loop
+  CDealSecDlg dlg;
+  ZoneState().bQueryAllZones = false;
+  dlg.Open();
+  test::ProcessPending();
+  const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
+  std::thread([] {
+    // An empty payload ("此区域未设置" in a box), then the set reply's line.
+    const std::vector<uint8_t> empty = {0xAA, 0x88, 0x88, 0xAA, 0xF4, 0x01, 0x00, 0x00,
+                                        0x00, 0x0F, 0x00, 0x88, 0xAA, 0xAA, 0x88};
+    EXPECT_TRUE(HandOverZoneReply(empty.data(), empty.size()));
+    UiLog().Write(LogTarget::Zone, "设置成功\n");
+  }).join();
+  std::string during;
+  bool answered = false;
+  QTimer operatorHand;
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || answered) return;
+    answered = true;
+    test::ProcessPending();
+    during = pane();
+    box->accept();
+  });
+  operatorHand.start(5);
+  ASSERT_TRUE(test::ProcessUntil([&] { return answered && !QApplication::activeModalWidget(); }));
+  EXPECT_NE(during.find("设置成功"), std::string::npos) << during;
+  dlg.close();
+}
+
 }  // namespace
 }  // namespace vesko
