@@ -22,7 +22,9 @@
 #include "platform/ui/LogView.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/CommandThread.h"
 #include "protocol/FactoryZoneReplies.h"
+#include "tests/core/ReplyTestKit.h"
 #include "tests/core/ZoneReplyFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/ZoneAnswers.h"
@@ -338,9 +340,9 @@ TEST_F(ZoneEditorWindow, RepliesAreHandledOneAtATimeAcrossAMessageBox) {
 }
 
 
-// What the command-reply thread logs after a reply whose box the editor shows, handed
-// over before the window took either, is in the pane while the box is open: it does not
-// wait for the box behind the reply.
+// What the command-reply thread logs after a reply whose box the editor shows, both
+// decoded before the window took either, is in the pane while the box is open: it does
+// not wait for the box behind the reply.
 TEST_F(ZoneEditorWindow, ALineLoggedAfterAReplyWithABoxShowsWhileTheBoxIsOpen) {
   SetAppUi(nullptr);  // a real message box, with its own event loop
   CDealSecDlg dlg;
@@ -348,13 +350,19 @@ TEST_F(ZoneEditorWindow, ALineLoggedAfterAReplyWithABoxShowsWhileTheBoxIsOpen) {
   dlg.Open();
   test::ProcessPending();
   const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
-  std::thread([] {
-    // An empty payload ("此区域未设置" in a box), then the set reply's line.
-    const std::vector<uint8_t> empty = {0xAA, 0x88, 0x88, 0xAA, 0xF4, 0x01, 0x00, 0x00,
-                                        0x00, 0x0F, 0x00, 0x88, 0xAA, 0xAA, 0x88};
-    EXPECT_TRUE(HandOverZoneReply(empty.data(), empty.size()));
-    UiLog().Write(LogTarget::Zone, "设置成功\n");
-  }).join();
+  ReplyQueue replies(std::make_shared<ManualResetEvent>());
+  ReplyContext context(UiLog(), UiControls());
+  std::atomic<int> run{0};
+  CommandReplyThread decoder(replies, context, run, CommandReplyThread::Options{0ms, {}});
+  decoder.Start();
+  // The answer to a query for a zone that is not set ("此区域未设置" in a box), then the
+  // answer to a zone set ("设置成功"): the second's line waits for the window once both
+  // are decoded.
+  for (const std::vector<uint8_t>& reply : {test::MakeFrame(0xF4, 0x01, ""), test::MakeFrame(0xF3, 0x01, "00")})
+    replies.Push(reply.data(), reply.size());
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (UiLog().Pending() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_GT(UiLog().Pending(), 0u);
   std::string during;
   bool answered = false;
   QTimer operatorHand;
@@ -369,6 +377,7 @@ TEST_F(ZoneEditorWindow, ALineLoggedAfterAReplyWithABoxShowsWhileTheBoxIsOpen) {
   operatorHand.start(5);
   ASSERT_TRUE(test::ProcessUntil([&] { return answered && !QApplication::activeModalWidget(); }));
   EXPECT_NE(during.find("设置成功"), std::string::npos) << during;
+  decoder.Stop();
   dlg.close();
 }
 
