@@ -75,10 +75,15 @@ class Discovery {
   int UdpBroadcastText(std::string_view text);
   int LocalPort() const;
 
+  // One datagram as the reply thread receives it (at most 256 bytes), from sourceIp
+  // (host order): 02, the MAC address, two spare bytes, the TCP port big-endian. A
+  // device is taken once per discovery; anything else, or an answer outside a
+  // discovery, is passed over.
+  void Answer(const uint8_t* bytes, std::size_t len, uint32_t sourceIp);
+
  private:
   void BroadcastLoop(std::stop_token stop);
   void ReplyLoop(std::stop_token stop);
-  void Answer(const uint8_t* bytes, std::size_t len, uint32_t sourceIp);
   void Show(const DiscoveredDevice& device, bool first);
 
   LogSink* log_;
