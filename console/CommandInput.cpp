@@ -15,32 +15,6 @@
 namespace vesko {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// A control or template id: decimal digits only, 1 to 65535.
-std::optional<int> Id(std::string_view word) {
-  if (word.empty() || word.size() > 5) return std::nullopt;
-  int value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 65535) return std::nullopt;
-  return value;
-}
-
 // The line as it can be shown on a terminal: control bytes become '?'.
 std::string Shown(std::string_view line) {
   std::string out(line);
@@ -56,22 +30,6 @@ std::string Printf(const char* fmt, int a, int b = 0) {
 }
 
 }  // namespace
-
-std::optional<ClickCommand> ParseCommandLine(std::string_view line, bool* blank) {
-  const std::vector<std::string_view> words = Words(line);
-  if (blank) *blank = words.empty();
-  if (words.size() < 2 || words.size() > 3 || words[0] != "click") return std::nullopt;
-  ClickCommand command;
-  const std::optional<int> control = Id(words.back());
-  if (!control) return std::nullopt;
-  command.control = *control;
-  if (words.size() == 3) {
-    const std::optional<int> dialog = Id(words[1]);
-    if (!dialog) return std::nullopt;
-    command.dialog = *dialog;
-  }
-  return command;
-}
 
 void ErrorToStderr(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -92,7 +50,13 @@ bool RunClick(Dialog& main, const ClickCommand& command, const ErrorLine& error)
 }
 
 CommandInput::CommandInput(Dialog& main, int fd, ErrorLine error)
-    : main_(main), fd_(fd), error_(std::move(error)) {
+    : main_(main),
+      fd_(fd),
+      error_(std::move(error)),
+      lines_([this](std::string line) { TakeLine(std::move(line)); },
+             [this] {
+               InTurn([this] { error_(Printf("vesko: a command line longer than %d bytes is not read", int(kMaxLine))); });
+             }) {
   if (::fcntl(fd_, F_GETFL) == -1) {
     error_("vesko: there is no input to read commands from");
     return;
@@ -114,36 +78,17 @@ void CommandInput::OnReadable() {
   char buf[4096];
   const ssize_t n = ::read(fd_, buf, sizeof buf);
   if (n > 0) {
-    TakeBytes(buf, std::size_t(n));
+    lines_.Take(buf, std::size_t(n));
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
   // The end of the input, or input that cannot be read any more: watching it would wake
   // the loop for nothing from now on. A last line without its newline still counts.
   Stop();
-  if (!overlong_ && !partial_.empty()) TakeLine(std::exchange(partial_, {}));
-}
-
-void CommandInput::TakeBytes(const char* data, std::size_t n) {
-  while (n > 0) {
-    const auto* newline = static_cast<const char*>(std::memchr(data, '\n', n));
-    const std::size_t len = newline ? std::size_t(newline - data) : n;
-    if (!overlong_ && partial_.size() + len > kMaxLine) {
-      overlong_ = true;
-      partial_.clear();
-      InTurn([this] { error_(Printf("vesko: a command line longer than %d bytes is not read", int(kMaxLine))); });
-    }
-    if (!overlong_) partial_.append(data, len);
-    if (!newline) return;
-    if (!overlong_) TakeLine(std::exchange(partial_, {}));
-    overlong_ = false;
-    data += len + 1;
-    n -= len + 1;
-  }
+  lines_.End();
 }
 
 void CommandInput::TakeLine(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   bool blank = false;
   const std::optional<ClickCommand> command = ParseCommandLine(line, &blank);
   if (blank) return;

@@ -27,20 +27,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/CommandLines.h"
+
 class QSocketNotifier;
 
 namespace vesko {
 
 class Dialog;
-
-struct ClickCommand {
-  int dialog = 0;  // the template of the dialog; 0 for the main window
-  int control = 0;
-};
-
-// The command of one line (without its newline); nothing when it is none. blank is set
-// for a line of blanks only, which is no command but no error either.
-std::optional<ClickCommand> ParseCommandLine(std::string_view line, bool* blank = nullptr);
 
 // One line for the error output (without "\n").
 using ErrorLine = std::function<void(const std::string& text)>;
@@ -55,7 +48,7 @@ bool RunClick(Dialog& main, const ClickCommand& command, const ErrorLine& error)
 class CommandInput : public QObject {
  public:
   // Longest line taken; a longer one is refused and passed over up to its newline.
-  static constexpr std::size_t kMaxLine = 1024;
+  static constexpr std::size_t kMaxLine = CommandLineCutter::kMaxLine;
 
   CommandInput(Dialog& main, int fd, ErrorLine error = ErrorToStderr);
   ~CommandInput() override;
@@ -65,7 +58,6 @@ class CommandInput : public QObject {
 
  private:
   void OnReadable();
-  void TakeBytes(const char* data, std::size_t n);
   void TakeLine(std::string line);
   void InTurn(std::function<void()> fn);
   void RunNext();
@@ -75,8 +67,7 @@ class CommandInput : public QObject {
   int fd_;
   ErrorLine error_;
   QSocketNotifier* notifier_ = nullptr;
-  std::string partial_;  // the start of a line whose newline has not come
-  bool overlong_ = false;  // passing over the rest of a line that was too long
+  CommandLineCutter lines_;
   std::deque<std::function<void()>> waiting_;  // lines read, not yet carried out
   bool turnPosted_ = false;  // the turn of the first waiting line is in the event queue
 };
