@@ -1,8 +1,9 @@
 // The data-port stream recorded to files and read back, among names already taken: the
-// recording's own cut of the stream hands on whole own frames of the stream; each
-// recording gets a name nothing had (a file, a folder, a link, a link to nowhere),
-// holds exactly the scan frames written to it and plays back as those frames; what was
-// there before is left as it was.
+// recording's own cut of the stream hands on whole frames of the stream, and the
+// dispatcher passes its own scan frames to the capture; each recording gets a name
+// nothing had (a file, a folder, a link, a link to nowhere), holds exactly the scan
+// frames written to it and plays back as those frames; what was there before is left
+// as it was.
 // Bytes 0-1 give what has each of the first eight names (two bits each: nothing, a
 // file, a folder, a link); the rest is the stream, cut into reads of any size by
 // FuzzChunks; before a read whose length is a multiple of 7 the capture is stopped and
@@ -92,15 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Chunks chunks = fuzz::Split(data, size);
   const Bytes stream(chunks.data, chunks.data + chunks.size);
   std::map<std::string, Bytes> expected;  // recording path: the frames written to it
+  // The recording's route: the dispatcher keeps the scan frames for the capture.
+  DispatchTargets targets = GlobalDispatchTargets();
+  targets.saveWave = &saveWave;
+  FrameDispatcher dispatcher(targets);
+  dispatcher.SetCaptureHook([&](const uint8_t* f, std::size_t n) { capture.SaveWaveformPacket(f, n); });
   StreamCapture cut(
       [&](const uint8_t* f, std::size_t n, FrameKind k) {
+        // Own frames and SICK binary telegrams as they came; text telegrams are converted.
         uint8_t check[kFrameBufSize];
         uint32_t len = 0;
-        if (k != FrameKind::Own || CheckFrame(f, uint32_t(n), check, &len) != 0 || len != n) std::abort();
-        if (std::search(stream.begin(), stream.end(), f, f + n) == stream.end()) std::abort();
+        if (k == FrameKind::Own && (CheckFrame(f, uint32_t(n), check, &len) != 0 || len != n)) std::abort();
+        if (k != FrameKind::SickText && std::search(stream.begin(), stream.end(), f, f + n) == stream.end())
+          std::abort();
         const uint64_t written = capture.FramesWritten();
-        const bool scan = f[4] == 0xD5 && (f[5] == 1 || f[5] == 3);
-        if (scan) capture.SaveWaveformPacket(f, n);
+        const bool scan = k == FrameKind::Own && f[4] == 0xD5 && (f[5] == 1 || f[5] == 3);
+        dispatcher.RecordScanFrame(f, n, k);
         if (capture.FramesWritten() != written + (scan ? 1 : 0)) std::abort();
         if (scan) expected[capture.Path()].insert(expected[capture.Path()].end(), f, f + n);
       },

@@ -12,7 +12,6 @@
 // never); bytes 1-2 the image size (to 4095 bytes); then records of a length byte (255:
 // two more length bytes follow) and that many reply bytes, one record per send.
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +19,7 @@
 #include <vector>
 
 #include "protocol/FrameCodec.h"
-#include "protocol/FrameDispatcher.h"
-#include "protocol/Shared.h"
-#include "protocol/UpdateExchange.h"
+#include "tests/fuzz/FuzzUpdate.h"
 
 namespace {
 
@@ -57,44 +54,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + i / 1024);
   Script script{data + 3, size - 3};
 
-  std::atomic<int> connType{serial ? int(kConnSerial) : int(kConnNetwork)};
-  std::atomic<int> serialTap{0}, netTap{0};
-  std::atomic<uint8_t> result{0}, verdict{0};
-  UpdateByteRing ring;
-  DispatchTargets targets = GlobalDispatchTargets();
-  targets.updateResult = &result;
-  targets.updateVerdict = &verdict;
-  FrameDispatcher dispatcher(targets);
-
+  fuzz::UpdateLink link(serial);
   // What the dispatcher was handed: the verdicts since the EOT went out.
   bool eotSent = false, verdictSeen = false;
   uint8_t lastVerdict = 0;
-  FrameHandler dispatch = [&](const uint8_t* f, std::size_t n, FrameKind k) {
+  link.observe = [&](const uint8_t* f, std::size_t n, FrameKind k) {
     if (k == FrameKind::Own && n >= kMinFrameLen && f[4] == kCmdUpdateReply && f[5] == 3 && eotSent) {
       verdictSeen = true;
       lastVerdict = n > kMinFrameLen ? f[10] : 0xFF;
     }
-    dispatcher.DispatchFrame(f, n, k);
   };
-  FrameAssembler link(serial ? SerialPortRules() : DebugPortRules(), dispatch);
-  std::atomic<int>& tap = serial ? serialTap : netTap;
-
   // The sensor's next bytes, as the link takes them.
   auto deliver = [&] {
     const std::vector<uint8_t> reply = script.Next();
-    if (!reply.empty() && !ring.PutWhileOn(tap, reply.data(), reply.size())) link.Feed(reply.data(), reply.size());
+    link.Answer(reply.data(), reply.size());
   };
   std::stop_source stop;
   std::vector<std::vector<uint8_t>> sent;
   int accepted = 0;  // blocks acknowledged so far, by the progress calls
-  UpdateExchange::Deps deps;
-  deps.connType = &connType;
-  deps.serialTap = &serialTap;
-  deps.netTap = &netTap;
-  deps.ring = &ring;
-  deps.result = &verdict;
-  deps.dispatch = dispatch;
-  deps.send = [&](const uint8_t* bytes, uint32_t len) {
+  UpdateExchange exchange = link.Exchange([&](const uint8_t* bytes, uint32_t len) {
     sent.emplace_back(bytes, bytes + len);
     if (len == kUpdateBlockSize) {
       UpdateBlock expected;
@@ -106,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (int(sent.size()) == stopAtSend) stop.request_stop();
     deliver();
     return 0;
-  };
-  UpdateExchange::Options options;
-  options.ackWait = options.startPause = options.replyWait = options.verdictWait = {};
-  UpdateExchange exchange(deps, options);
+  });
   exchange.SetTarget(3);
 
   auto endsInCancel = [&] {
@@ -145,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the sensor sends after the EOT's reply, before the wait looks.
   deliver();
   const UpdateExchange::Verdict v = exchange.AwaitVerdict(stop.get_token());
-  if (serialTap.load() != 0 || netTap.load() != 0) std::abort();
+  if (!link.TapsOff()) std::abort();
   if ((v == UpdateExchange::Verdict::Stopped) != stop.stop_requested()) std::abort();
   if (v == UpdateExchange::Verdict::Stopped) {
   } else if (v == UpdateExchange::Verdict::TimedOut) {
