@@ -17,10 +17,11 @@ constexpr DluRect Button(int x, int y) { return {x, y, 31, 14}; }
 // An input with its label on the left and, when given, its unit on the right.
 void Input(std::vector<ControlTemplate>& out, int id, K kind, const char* label, DluRect r,
            const char* unit = nullptr, std::vector<std::string> entries = {}) {
-  // About 8 dialog units a character of the dialog's font.
+  // About 8 dialog units a character of the dialog's font, which is room enough: a wider
+  // label of the inputs at x 57 would start on their group's frame, at x 13.
   int chars = 0;
   for (const char* p = label; *p; ++p) chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-  const int labelWidth = chars * 8 + 2;
+  const int labelWidth = chars * 8;
   out.push_back(MakeControl(-1, K::Static, label, {r.x - labelWidth - 2, r.y + 2, labelWidth, 8}));
   out.push_back(MakeControl(id, kind, "", r, std::move(entries)));
   if (unit) out.push_back(MakeControl(-1, K::Static, unit, {r.x + r.w + 3, r.y + 2, 12, 8}));

@@ -176,6 +176,38 @@ TEST(WindowTexts, EveryAddressFieldShowsThreeDigits) {
   });
 }
 
+// A label drawn over a group box's frame has the frame's line through its text: each
+// label's text lies wholly inside or wholly outside every group box of its window.
+TEST(WindowTexts, NoLabelTextLiesOnAGroupFrame) {
+  for (Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    const std::vector<ControlTemplate>& controls = d.Template().controls;
+    std::vector<QGroupBox*> boxes;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+      if (auto* box = qobject_cast<QGroupBox*>(d.ControlAt(i)); box && controls[i].visible) boxes.push_back(box);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      auto* label = qobject_cast<QLabel*>(d.ControlAt(i));
+      if (!label || !controls[i].visible || label->text().isEmpty()) continue;
+      const QRect text = label->style()
+                             ->itemTextRect(label->fontMetrics(), label->contentsRect(), int(label->alignment()),
+                                            true, label->text())
+                             .translated(label->pos());
+      for (QGroupBox* box : boxes) {
+        // The frame's line runs along the box's edges, the title's middle at the top.
+        const QRect frame = box->geometry();
+        const QRect inside = frame.adjusted(1, box->fontMetrics().height(), -1, -1);
+        EXPECT_TRUE(!text.intersects(frame) || inside.contains(text))
+            << win.name << ": \"" << controls[i].caption << "\" drawn at " << text.x() << "," << text.y() << " "
+            << text.width() << " x " << text.height() << " lies on the frame of the group \""
+            << box->title().toStdString() << "\" at " << frame.x() << "," << frame.y() << " " << frame.width()
+            << " x " << frame.height();
+      }
+    }
+    d.EndDialog(kIdCancel);
+  }
+}
+
 // Whether the font draws the character. Of the font's families, the first that maps the
 // character draws it, as the text layout picks its face; a face that maps it to an empty
 // outline shows nothing (meant only for blanks), and a family that is not installed
