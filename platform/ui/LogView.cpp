@@ -275,6 +275,7 @@ QTextLayout* LogView::Layout(int i) {
     c.layout = std::make_unique<QTextLayout>(LineText(i), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(LogTabStop(*this));
     c.layout->setTextOption(option);
     c.layout->setCacheEnabled(true);
     const qreal available = (width > 0 ? qreal(width) : qreal(INT_MAX)) - 2 * kMargin;

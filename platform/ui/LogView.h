@@ -6,6 +6,8 @@
 // the line starts beside it instead of a text document: an append copies the text and
 // notes where its lines start, and only the lines on screen are ever laid out.
 //
+// Tabs stop every LogTabStop() pixels.
+//
 // Text: appended as it comes, no line break of its own, so text without a trailing "\n"
 // is continued by the next append. "\r\n", "\r" and U+2029 end a line as "\n" does.
 // Counts mean what a text document's mean: LineCount() is the number of "\n" plus one,
@@ -31,6 +33,11 @@
 #include <utility>
 
 namespace vesko {
+
+// Where a log pane's tab stops fall: every half inch, as the desktop's rich edit sets them
+// by default. The program's tabbed lines (the scan dump under its column header, the
+// fault history) are spaced for them.
+inline qreal LogTabStop(const QPaintDevice& on) { return on.logicalDpiX() / 2.0; }
 
 class LogView : public QAbstractScrollArea {
   Q_OBJECT

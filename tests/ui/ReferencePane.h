@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ui/LogView.h"
+
 namespace vesko::test {
 
 inline std::unique_ptr<QPlainTextEdit> ReferencePane() {
@@ -17,6 +19,7 @@ inline std::unique_ptr<QPlainTextEdit> ReferencePane() {
   pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   pane->setReadOnly(true);
+  pane->setTabStopDistance(LogTabStop(*pane));
   return pane;
 }
 

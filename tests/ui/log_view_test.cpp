@@ -15,8 +15,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,7 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/AppFont.h"
 #include "platform/ui/LogView.h"
+#include "protocol/ScanDecoder.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/ui/ReferencePane.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -141,6 +146,43 @@ TEST(LogView, DrawsWhatTheReadOnlyPlainTextEditDrew) {
       got.save(QString::fromStdString(stem + "_view.png"));
     }
     EXPECT_EQ(differ, 0) << "images in " << ::testing::TempDir();
+  }
+}
+
+// The scan dump's column header stands over its columns: a double click on a point line
+// under the middle of each header word takes that column's value. The header spaces its
+// words for tab stops every half inch, as the desktop's rich edit sets them.
+TEST(LogView, TheScanDumpHeaderStandsOverItsColumns) {
+  ScanDecoder decoder;
+  auto record = std::make_unique<ScanRecord>();
+  std::string text;
+  const sensor::Bytes frame = sensor::OwnScanFrame(10000, 0, {1000, 2000, 3000});
+  decoder.Decode(frame.data(), frame.size(), FrameKind::Own, {.dumpScans = true}, *record, text);
+  LogView view;
+  view.setFont(UiFont());  // the main window's
+  view.resize(600, 200);
+  view.show();
+  view.AppendText(text);
+  test::ProcessPending();
+  ASSERT_GE(view.LineCount(), 5);
+  const QStringList lines = view.toPlainText().split('\n');
+  ASSERT_EQ(lines[3].toStdString(), "角度  距离(cm)  角度  距离(cm)  角度  距离(cm)  ");
+  ASSERT_EQ(view.FirstVisibleLine(), 0);
+
+  const QFontMetricsF fm(view.font());
+  const int valuesY = 4 + int(4.5 * fm.lineSpacing());  // line 4, the points
+  const char* values[] = {"100.00", "1000", "100.50", "2000", "101.00", "3000"};
+  int from = 0;
+  for (const char* want : values) {
+    const int at = int(lines[3].indexOf(QRegularExpression("\\S"), from));
+    const int end = int(lines[3].indexOf(' ', at));
+    from = end;
+    const qreal middle = 4 + (fm.horizontalAdvance(lines[3].left(at)) + fm.horizontalAdvance(lines[3].left(end))) / 2;
+    const QPoint click = view.viewport()->mapTo(&view, QPoint(int(middle), valuesY));
+    QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, Qt::NoModifier, click);
+    test::ProcessPending();
+    EXPECT_EQ(view.SelectedText().toStdString(), want)
+        << "under \"" << lines[3].mid(at, end - at).toStdString() << "\" at x " << middle;
   }
 }
 
