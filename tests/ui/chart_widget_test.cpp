@@ -316,6 +316,8 @@ TEST(ChartWidget, RepaintsCoalescePerEventLoopTurn) {
   ChartModel& model = widget.Model();
   widget.resize(980, 263);
   widget.show();
+  // On an X server the window is shown, and painted, only once the server says so.
+  ASSERT_TRUE(test::ProcessUntil([&] { return widget.PaintCount() > 0; }));
   QApplication::processEvents();
   const int settled = widget.PaintCount();
 
