@@ -2,7 +2,13 @@
 // displays fed by frames arriving on a link.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +24,12 @@
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/IpAddressEdit.h"
+#include "protocol/DeviceSettings.h"
 #include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
+#include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/ParamAnswers.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
@@ -358,6 +367,212 @@ TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialo
   }
   EXPECT_NE(log.find("设置成功\n"), std::string::npos);
   EXPECT_EQ(dlg.LogText().find("开始设置扫描范围"), std::string::npos);
+}
+
+// What the operator does in the dialog, through the window system: clicks into the
+// visible groups, typing, picks from the drop-down lists. Each command's pane lines are
+// its start line, its echo and the sensor's answer (the echo and the answer in either
+// order, the answer coming from the reply thread); a refused input sends nothing.
+class OperatorSession : public LinkedParamDialog {
+ protected:
+  void Click(int id, std::optional<QPoint> at = {}) {
+    QWidget* control = Param().Control(id);
+    ASSERT_NE(control, nullptr) << id;
+    const QPoint local = at ? *at : control->rect().center();
+    QTest::mouseClick(Param().windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(&Param(), local));
+  }
+  void Type(int id, const std::string& text) {
+    Click(id);
+    for (char c : text) QTest::keyClick(Param().windowHandle(), c);
+  }
+  void TypeIp(const std::string& text) {
+    auto* ip = qobject_cast<IpAddressEdit*>(Param().Control(kIpDevice));
+    ASSERT_NE(ip, nullptr);
+    QLineEdit* first = ip->Field(0);
+    QTest::mouseClick(Param().windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      first->mapTo(&Param(), first->rect().center()));
+    for (char c : text) QTest::keyClick(Param().windowHandle(), c);
+  }
+  // Opens the list with a click and clicks the entry.
+  void Pick(int id, int entry) {
+    auto* combo = qobject_cast<QComboBox*>(Param().Control(id));
+    ASSERT_NE(combo, nullptr);
+    Click(id);
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(test::ProcessUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
+    QAbstractItemView* view = combo->view();
+    const QRect r = view->visualRect(combo->model()->index(entry, 0));
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->viewport()->mapTo(popup, r.center()));
+    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_EQ(combo->currentIndex(), entry);
+  }
+  // The pane's text logged since `from` (a length of an earlier text).
+  std::string Since(std::size_t from) { return Param().LogText().substr(from); }
+  // Waits until the pane shows the command's lines: the start line, then the echo of
+  // `frame` and the answer in either order.
+  void ExpectLines(std::size_t from, const std::string& start, const std::vector<uint8_t>& frame,
+                   const std::string& answer) {
+    const std::string echo = FormatHexLog("发送数据:", frame.data(), frame.size());
+    const std::string a = start + echo + answer, b = start + answer + echo;
+    EXPECT_TRUE(test::ProcessUntil([&] {
+      const std::string s = Since(from);
+      return s == a || s == b;
+    })) << Since(from);
+  }
+  std::size_t Mark() { return Param().LogText().size(); }
+  // The frames the sensor received from `from` on, waited for until there are `count`.
+  std::vector<std::string> Frames(std::size_t from, std::size_t count) {
+    EXPECT_TRUE(sensor.WaitForFrames(from + count, std::chrono::seconds(5)));
+    std::vector<std::string> out;
+    const auto all = sensor.Received();
+    for (std::size_t i = from; i < all.size(); ++i) out.push_back(test::ToHex(all[i]));
+    return out;
+  }
+};
+
+TEST_F(OperatorSession, ScanRangeQueriedSetAndQueriedAgainAgreesInBothWindows) {
+  Launch();
+  // Query: the sensor's range goes into the main window's edits and the shared settings.
+  std::size_t at = Mark();
+  Click(kBtnQueryScanRange);
+  const auto query = test::BuildTestFrame(0xC4, 1);
+  ExpectLines(at, "\n开始读取扫描范围\n", query, "");
+  EXPECT_EQ(Frames(0, 1), std::vector<std::string>{test::ToHex(query)});
+  EXPECT_TRUE(Shows(kMainDlg, 1386, "225.00"));  // written after the start
+  EXPECT_EQ(ui::Text(kMainDlg, 1385), "-45.00");
+  EXPECT_EQ(g_fScanStart.load(), -45.0f);
+  EXPECT_EQ(g_fScanEnd.load(), 225.0f);
+  EXPECT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("扫描数据查询成功\n") != std::string::npos; }));
+
+  // A refused start sends nothing: the next frame is the one of the accepted range.
+  at = Mark();
+  Type(param::kEditScanStart, "225.5");
+  Type(param::kEditScanEnd, "200");
+  Click(kBtnSetScanRange);
+  EXPECT_EQ(Since(at), "\n开始设置扫描范围\n输入的扫描起始数值异常，重新输入!!\n");
+  Param().SetText(param::kEditScanStart, "");
+  at = Mark();
+  Type(param::kEditScanStart, "-10.25");
+  Click(kBtnSetScanRange);
+  const auto set = test::BuildTestFrame(0xC3, 1, {0xFB, 0xFF, 0x4E, 0x20});
+  ExpectLines(at, "\n开始设置扫描范围\n", set, "设置成功\n");
+  EXPECT_EQ(Frames(1, 1), std::vector<std::string>{test::ToHex(set)});
+
+  // The sensor now holds what was typed; the next query shows it.
+  sensor.SetReply(0xC4, 1, {0xFB, 0xFF, 0x4E, 0x20});
+  at = Mark();
+  Click(kBtnQueryScanRange);
+  ExpectLines(at, "\n开始读取扫描范围\n", query, "");
+  EXPECT_TRUE(Shows(kMainDlg, 1386, "200.00"));  // written after the start
+  EXPECT_EQ(ui::Text(kMainDlg, 1385), "-10.25");
+  EXPECT_EQ(g_fScanStart.load(), -10.25f);
+  EXPECT_EQ(g_fScanEnd.load(), 200.0f);
+  // The dialog's own edits keep what the operator typed.
+  EXPECT_EQ(Param().Text(param::kEditScanStart), "-10.25");
+  EXPECT_EQ(Param().Text(param::kEditScanEnd), "200");
+}
+
+TEST_F(OperatorSession, NetworkAndTransmissionGroupsSendWhatWasTypedAndTheQueryUpdatesTheSettings) {
+  Launch();
+  std::size_t at = Mark();
+  TypeIp("10.0.0.7");
+  Click(kBtnSetIp);
+  const auto ip = test::BuildTestFrame(0xA3, 1, {10, 0, 0, 7});
+  ExpectLines(at, "\n开始设置激光传感器IP\n", ip, "设置成功\n");
+  EXPECT_EQ(g_DeviceIp.Text(), "10.0.0.7");
+
+  at = Mark();
+  Type(kEditPort, "4001");
+  Click(kBtnSetPort);
+  const auto port = test::BuildTestFrame(0xA3, 2, {0, 0, 0x0F, 0xA1});
+  ExpectLines(at, "\n开始设置激光传感器端口号\n", port, "设置成功\n");
+  EXPECT_EQ(g_nDevicePort.load(), 4001);
+
+  // A MAC address with its fourth field empty is refused after the first three.
+  at = Mark();
+  Type(kEditMac1, "1A");
+  Type(kEditMac2, "2b");
+  Type(kEditMac3, "3");
+  Click(kBtnSetMac);
+  EXPECT_EQ(Since(at), "\n开始设置激光传感器MAC地址\n设置失败，输入MAC地址异常\n");
+  at = Mark();
+  Type(kEditMac4, "4D");
+  Type(kEditMac5, "5E");
+  Type(kEditMac6, "6F");
+  Click(kBtnSetMac);
+  const auto mac = test::BuildTestFrame(0xA3, 3, {0x1A, 0x2B, 0x03, 0x4D, 0x5E, 0x6F});
+  ExpectLines(at, "\n开始设置激光传感器MAC地址\n", mac, "设置成功\n");
+
+  // The query: the sensor's own address and port become the shared settings and show
+  // in the main window; its closing line goes to the main log.
+  at = Mark();
+  Click(kBtnQueryNetwork);
+  const auto netQuery = test::BuildTestFrame(0xA4, 0);
+  ExpectLines(at, "\n开始一键查询\n", netQuery, "");
+  EXPECT_TRUE(Shows(kMainDlg, 1413, std::to_string(sensor::CommReport::kPort)));
+  EXPECT_EQ(ui::IpAddress(kMainDlg, 1393), sensor::CommReport::kIp);
+  EXPECT_EQ(g_DeviceIp.Load(), sensor::CommReport::kIp);
+  EXPECT_EQ(g_nDevicePort.load(), sensor::CommReport::kPort);
+  EXPECT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("通讯配置参数查询成功") != std::string::npos; }));
+
+  // Data transmission: the protocol and mode picked from their lists, then the query.
+  sensor.SetReply(0xA1, 1, {0});
+  sensor.SetReply(0xA1, 2, {0});
+  at = Mark();
+  Click(kBtnSetTransferMode);
+  EXPECT_EQ(Since(at), "\n开始设置传输模式\n请首先选择“传输模式”!!\n");
+  at = Mark();
+  Pick(kComboProtocol, 1);
+  Click(kBtnSetProtocol);
+  const auto protocol = test::BuildTestFrame(0xA1, 1, {1});
+  ExpectLines(at, "\n开始设置协议类型\n", protocol, "");
+  EXPECT_EQ(g_nDataProtocol.load(), 1);
+  EXPECT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("设置成功\n") != std::string::npos; }));
+  at = Mark();
+  Pick(kComboTransferMode, 3);
+  Click(kBtnSetTransferMode);
+  const auto mode = test::BuildTestFrame(0xA1, 2, {3});
+  ExpectLines(at, "\n开始设置传输模式\n", mode, "");
+  // The basic query's answer: protocol 0, passive, 100 ms, -45 to 225, timestamp, CAN.
+  sensor.SetReply(0xA2, 0, {0, 1, 0, 0, 0, 100, 0xEE, 0x6C, 0x57, 0xE4, 1, 2});
+  at = Mark();
+  Click(kBtnQueryTransfer);
+  const auto basic = test::BuildTestFrame(0xA2, 0);
+  ExpectLines(at, "\n开始一键查询\n", basic, "");
+  EXPECT_TRUE(test::ProcessUntil([] { return ui::Selected(kMainDlg, 1481) == 2; }));  // its last control
+  EXPECT_NE(dlg.LogText().find("基础配置参数查询成功\n"), std::string::npos);
+  EXPECT_EQ(g_nDataProtocol.load(), 0);
+  EXPECT_EQ(g_nUploadInterval.load(), 100);
+  EXPECT_EQ(ui::Text(kMainDlg, 1380), "100");
+  EXPECT_EQ(ui::Selected(kMainDlg, 1376), 0);
+  EXPECT_EQ(ui::Text(kMainDlg, 1385), "-45.00");
+
+  const std::vector<std::string> sent = {test::ToHex(ip), test::ToHex(port), test::ToHex(mac), test::ToHex(netQuery),
+                                         test::ToHex(protocol), test::ToHex(mode), test::ToHex(basic)};
+  EXPECT_EQ(Frames(0, sent.size()), sent);
+  g_nDataProtocol = 0;
+}
+
+// The dialog closed while the sensor's answers are on their way and opened again: the
+// new showing has its banner, no value of the answers in its controls, and the
+// answers' lines are shown once.
+TEST_F(OperatorSession, ClosedWhileAnswersArriveItReopensClean) {
+  Launch();
+  // The queries' buttons are hidden: reached by their ids.
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnQueryPid));
+  ASSERT_TRUE(Param().Send(Event::Clicked, kBtnQueryEncoder));
+  Click(kBtnExit);
+  ASSERT_FALSE(Param().IsOpen());
+  ASSERT_TRUE(sensor.WaitForFrames(2, std::chrono::seconds(5)));
+  // A sentinel answer behind both: once it is in the main log, both were decoded.
+  Send(test::BuildTestFrame(0xD7, 2, {0, 0, 0, 9}));
+  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("边沿检测总数：9\n") != std::string::npos; }));
+  Launch();
+  test::ProcessPending();
+  EXPECT_EQ(Param().LogText(), kLaserParamBanner);
+  for (int id : {kEditTargetSpeed, kEditP, kEditRisingEdges, kEditEdgeCount}) EXPECT_EQ(Param().Text(id), "") << id;
+  EXPECT_EQ(Param().Selected(kComboSignalSource), -1);
 }
 
 }  // namespace
