@@ -80,6 +80,14 @@ QString TickLabel(double v, double step) {
 // Whether a pixel coordinate is worth drawing (and safe to convert to int).
 bool Drawable(double px) { return std::isfinite(px) && std::abs(px) < 1e6; }
 
+// The pixels from a to b and every one between, whichever way round they lie (a line
+// drawn backwards, as the grid lines of a plot a pixel or two across are, covers them
+// all; QRect's normalized() would take such a rect for one of negative size).
+QRect Spanning(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 }  // namespace
 
 // Draws points' sprites, looking the sprite up only when the colour changes.
@@ -242,10 +250,13 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
     layer_.setDevicePixelRatio(ratio);
     QPainter lp(&layer_);
     Prepare(lp);
-    DrawLayer(lp, size, true);  // nothing else reaches the legend: it can go first
+    DrawLayer(lp, size, true);  // what reaches the legend leaves it alone: it can go first
     lp.end();
-    // The inside of the plot is all white in the flat views: found once here.
+    // The inside of the plot is all white in the flat views: found once here. A plot a
+    // pixel or two across has no inside (and a rect of negative size would be taken for
+    // the pixels it runs back over).
     layerWhite_ = ratio == 1 ? PlotArea(size).adjusted(1, 1, -1, -1) : QRect();
+    if (layerWhite_.isEmpty()) layerWhite_ = QRect();
     for (int y = layerWhite_.top(); y <= layerWhite_.bottom() && !layerWhite_.isEmpty(); ++y) {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(layer_.constScanLine(y));
       if (!std::all_of(row + layerWhite_.left(), row + layerWhite_.right() + 1, [](uint32_t v) { return v == kWhite; }))
@@ -307,7 +318,7 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
   return region;
 }
 
-QRect ChartWidget::LinePixels(const AxisItem& line) { return QRect(line.line.p1(), line.line.p2()).normalized(); }
+QRect ChartWidget::LinePixels(const AxisItem& line) { return Spanning(line.line.p1(), line.line.p2()); }
 
 ChartWidget::Pixels ChartWidget::PixelsOf(QPainter& p) const {
   // The painter's own device, and where the widget's origin lies on it: on screen, the
@@ -568,7 +579,7 @@ void ChartWidget::MakeAxisItems(const QRect& plot, const ChartMapping& m, AxisIt
   // A line's box keeps a pixel around it: the painter, cutting a line at a clip, may
   // leave out an end that lies on the clip's edge.
   auto line = [&](AxisItem::Kind kind, QPoint from, QPoint to) {
-    add(kind, QRect(from, to).normalized().adjusted(-1, -1, 1, 1)).line = QLine(from, to);
+    add(kind, Spanning(from, to).adjusted(-1, -1, 1, 1)).line = QLine(from, to);
   };
   auto label = [&](const QRect& box, int flags, double v, double step) {
     AxisItem& it = add(AxisItem::Label, box);
@@ -707,6 +718,9 @@ void ChartWidget::DrawAxisItem(QPainter& p, const AxisItem& it) const {
     case AxisItem::TurnedLabel:
       p.setPen(Qt::black);
       p.save();
+      // The legend lies over everything. The layer holds it under the axes, and this
+      // label alone can reach it (in a chart a few pixels tall): it leaves it alone.
+      if (it.box.intersects(LegendBox())) p.setClipRegion(QRegion(it.box) - LegendBox(), Qt::IntersectClip);
       p.translate(it.at);
       p.rotate(-it.angle);
       p.drawText(QPoint(0, 0), it.text);
@@ -775,6 +789,13 @@ void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& 
   p.restore();
 }
 
+QRect ChartWidget::LegendBox() const {
+  const QRect check = LegendCheckBox();
+  const int textWidth = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(model_.Series0().Title()));
+  return QRect(kLegendLeft, kLegendTop, check.right() + 5 - kLegendLeft + textWidth + 6 + kLegendSymbolWidth,
+               check.height() + 8);
+}
+
 void ChartWidget::DrawLegend(QPainter& p) const {
   const ChartSeries& s = model_.Series0();
   const QString title = QString::fromStdString(s.Title());
@@ -782,8 +803,7 @@ void ChartWidget::DrawLegend(QPainter& p) const {
   const QRect check = LegendCheckBox();
   const int textLeft = check.right() + 5;
   const int textWidth = metrics.horizontalAdvance(title);
-  const QRect box(kLegendLeft, kLegendTop, textLeft - kLegendLeft + textWidth + 6 + kLegendSymbolWidth,
-                  check.height() + 8);
+  const QRect box = LegendBox();
   p.fillRect(box, Qt::white);
   p.setPen(QColor(128, 128, 128));
   p.drawRect(box.adjusted(0, 0, -1, -1));

@@ -131,6 +131,8 @@ class ChartWidget : public QWidget, private DirectPainted {
   void DrawData(QPainter& p, const QSize& size, const ChartMapping& m, const PlacedPoints& points) const;
   void DrawFrame(QPainter& p, const QRect& plot) const;
   void DrawLegend(QPainter& p) const;
+  // The legend's frame, from its top left corner at (520, 4).
+  QRect LegendBox() const;
   void DrawPoints(QPainter& p, const QRect& plot, const PlacedPoints& points) const;
   class SpritePainter;
   // The marks, clipped to the plot.

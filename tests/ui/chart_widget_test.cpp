@@ -384,8 +384,10 @@ class ShownChart : public QObject {
 
 // Scans that replace scans repaint only their tiles, and the screen holds after each
 // exactly what a whole redraw gives: points moving, growing fewer and more, leaving the
-// plot and coming back, fed whole or point by point over several turns; and across a
-// resize, range changes and clicks on the legend's check box, which renew the layer.
+// plot and coming back, fed whole or point by point over several turns, scans heaped up
+// point by point as the plotting does without "单次清空", data of every shape; and
+// across resizes (down to a sliver), range changes, clicks on the legend's check box,
+// the views and the window hidden, which renew the layer.
 TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
   ShownChart chart(QSize(980, 263));
   ChartModel& model = chart.widget.Model();
@@ -408,6 +410,29 @@ TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
     }
   };
   auto clickLegend = [&] { chart.ClickLegend(); };
+  // A scan of the given distances over angles from -45 on, a step apart.
+  auto distances = [&](std::vector<double> d, double step = 0.5) {
+    std::vector<double> a;
+    for (std::size_t i = 0; i < d.size(); ++i) a.push_back(-45 + double(i) * step);
+    model.Series0().AddArray(int(d.size()), d.data(), a.data());
+  };
+  auto showAxes = [&](bool shown) {
+    model.Axis(ChartAxisId::Horizontal).SetVisible(shown);
+    model.Axis(ChartAxisId::Vertical).SetVisible(shown);
+  };
+  // Scans as the plotting draws them, "单次清空" unticked: added point by point.
+  test::FakeControls options;
+  options.Tick(kRadioPolar, true);
+  ScanPlotter plotter(model, options);
+  auto record = std::make_unique<ScanRecord>();
+  auto heap = [&](int distance) {
+    record->count = 271;
+    for (int i = 0; i < record->count; ++i) {
+      record->angle[i] = -45 + i;
+      record->distance[i] = distance + i % 7 * 40;
+    }
+    plotter.OnScanData(*record);
+  };
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -432,6 +457,39 @@ TEST(ChartWidget, RepaintedRegionsLeaveTheScreenAsAWholeRedraw) {
       {"scan while hidden", [&] { chart.Scan(600); }, false},
       {"legend ticked", clickLegend, true},
       {"after the legend", [&] { chart.Scan(300); }, false},
+      {"a scan heaped on the last", [&] { heap(300); }, false},
+      {"and another", [&] { heap(700); }, false},
+      {"all points equal", [&] { distances(std::vector<double>(541, 500), 0); }, false},
+      {"points on the range's ends", [&] { distances({0, 2000, 0, 2000}, 90); }, false},
+      {"negative and zero distances", [&] { distances({-300, 0, -1, 0, 250, -2000, 0}, 40); }, false},
+      {"12,800 points", [&] { distances(std::vector<double>(12800, 900), 270.0 / 12800); }, false},
+      {"12,800 points moved", [&] { distances(std::vector<double>(12800, 1200), 270.0 / 12800); }, false},
+      {"range following the data", [&] { model.Axis(ChartAxisId::Vertical).SetAutomatic(true); }, false},
+      {"x/y view", [&] { ApplyXyView(model); }, false},
+      {"a scan in it", [&] { chart.Scan(400); }, false},
+      {"3D view", [&] { Apply3dView(model); }, true},
+      {"a sliver", [&] { chart.widget.resize(600, 60); }, true},
+      {"a narrow strip", [&] { chart.widget.resize(75, 263); }, true},
+      {"polar view", [&] { ApplyPolarView(model); }, true},
+      {"a small square", [&] { chart.widget.resize(60, 60); }, true},
+      {"a scan in it", [&] { chart.Scan(500); }, false},
+      {"a short strip", [&] { chart.widget.resize(560, 50); }, true},
+      {"its axes hidden", [&] { showAxes(false); }, false},
+      {"emptied", [&] { model.Series0().Clear(); }, false},
+      {"a narrow strip without axes", [&] { chart.widget.resize(70, 263); }, true},
+      {"the axes shown", [&] { showAxes(true); }, false},
+      {"back to its size", [&] { chart.widget.resize(980, 263); }, true},
+      {"a scan while the window is hidden",
+       [&] {
+         chart.widget.hide();
+         test::ProcessPending();
+         chart.Scan(600);
+         test::ProcessPending();
+         chart.widget.show();
+         ASSERT_TRUE(test::ProcessUntil([&] { return chart.widget.windowHandle()->isExposed(); }));
+       },
+       false},
+      {"cleared", [&] { model.Series0().Clear(); }, false},
   };
   for (const Step& step : steps) {
     const int renewals = chart.widget.LayerRenewals();
