@@ -279,10 +279,11 @@ TEST(ChartWidget, CachedLayerLooksLikeAWholeRedrawAndIsRenewedWhenItChanges) {
 
 // On a screen of more device pixels than pixels the chart is drawn through the
 // painter: a frame, and the frames after scans that move the range, in each view, equal
-// a whole redraw.
+// a whole redraw; also in a chart a few pixels tall.
 TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
-  const QSize size(700, 300);
-  for (const qreal ratio : {2.0, 1.5}) {
+  const std::pair<QSize, qreal> cases[] = {
+      {{700, 300}, 2.0}, {{700, 300}, 1.5}, {{600, 60}, 2.0}, {{600, 60}, 1.5}};
+  for (const auto& [size, ratio] : cases) {
     ChartWidget widget;
     ChartModel& model = widget.Model();
     sensor::MovingRoom room(2);
@@ -304,7 +305,7 @@ TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
           QPainter p(&whole);
           widget.Render(p, size);
         }
-        ASSERT_EQ(frame, whole) << view << " at " << ratio << ", scan " << i;
+        ASSERT_EQ(frame, whole) << view << " at " << ratio << ", scan " << i << ", height " << size.height();
       }
     }
   }
