@@ -201,5 +201,57 @@ TEST(ZoneGeometry, PolygonProfileHasOneWordPerRay) {
   EXPECT_EQ(off.words.size(), std::size_t((off.end - off.start) * 2 + 1));
 }
 
+// The distance from the sensor to the polygon's boundary along the device angle a,
+// worked out apart from the editor: the nearest crossing of the ray with an edge, in
+// exact radians and double precision.
+double RayToPolygon(const std::vector<Pixel>& ring, double a) {
+  const double rad = a * M_PI / 180, ux = -std::cos(rad), uy = std::sin(rad);
+  double best = -1;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Pixel p = ring[i], q = ring[(i + 1) % ring.size()];
+    const double ex = q.x - p.x, ey = q.y - p.y, den = ux * ey - uy * ex;
+    if (std::abs(den) < 1e-12) continue;
+    const double s = (p.x * ey - p.y * ex) / den, t = (p.x * uy - p.y * ux) / den;
+    if (s > 1e-9 && t > -1e-9 && t < 1 + 1e-9 && (best < 0 || s < best)) best = s;
+  }
+  return best;
+}
+
+TEST(ZoneGeometry, PolygonProfileMeetsTheEdgesAlongEachRay) {
+  struct Case {
+    const char* name;
+    std::vector<Pixel> vertices;  // canvas pixels, the closing click left out
+  } cases[] = {
+      {"square on the grid", {{250, 350}, {250, 250}, {450, 250}, {450, 350}}},
+      {"off the grid", {{247, 343}, {301, 241}, {421, 262}, {461, 353}}},
+      {"concave arrowhead", {{150, 350}, {300, 300}, {350, 100}, {400, 300}, {550, 350}}},
+      {"vertical edges across the ray straight up", {{250, 330}, {250, 200}, {420, 200}, {420, 360}}},
+      {"below the horizon on both sides", {{100, 500}, {200, 200}, {500, 200}, {600, 500}}},
+      {"edges near the rays at 45 and 135 degrees", {{344, 345}, {150, 151}, {551, 150}, {356, 345}}},
+      {"at the rim", {{51, 351}, {138, 138}, {350, 51}, {562, 138}, {649, 351}, {562, 562}}},
+  };
+  for (const Case& c : cases) {
+    for (int zoom : {1, 3, 7, 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", zoom " + std::to_string(zoom));
+      const float scale = 10.0f / float(zoom);
+      std::vector<Pixel> clicks = c.vertices;
+      clicks.push_back({350, 350});
+      const Profile p = BuildPolygonProfile(clicks, scale);
+      ASSERT_EQ(p.words.size(), std::size_t(p.RayCount()));
+      std::vector<Pixel> ring{{0, 0}};
+      for (const Pixel& v : c.vertices) ring.push_back(CanvasToOrigin(v));
+      for (std::size_t i = 0; i < p.words.size(); ++i) {
+        const double a = p.start + 0.5 * double(i);
+        double px;
+        if (i == 0) px = std::hypot(ring[1].x, ring[1].y);  // the end rays: the end vertices
+        else if (i + 1 == p.words.size()) px = std::hypot(ring.back().x, ring.back().y);
+        else px = RayToPolygon(ring, a);
+        ASSERT_GE(px, 0) << a;
+        EXPECT_NEAR(p.words[i], std::trunc(px * scale), 1) << "ray " << a << " degrees";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesko::zones
