@@ -26,6 +26,9 @@ int ToPixel(double v) { return int(TruncClamp(v, -32768.0, 32767.0)); }
 // Device angle of the ray at half-degree index h (0 at -45 degrees).
 double RayAngle(int h) { return (h - 90) / 2.0; }
 
+// An origin-relative pixel within the square that takes a polygon's closing click.
+bool OnSensor(Pixel p) { return std::abs(p.x) <= kOriginReach && std::abs(p.y) <= kOriginReach; }
+
 }  // namespace
 
 double AngleOfPoint(double x, double y) {
@@ -114,6 +117,10 @@ bool IsEdgeInCanvasLimit(Pixel p0, Pixel p1, float scale) {
   const Pixel a = CanvasToOrigin(p0), b = CanvasToOrigin(p1);
   const Line l = LineThrough(a, b);
   if (l.vertical) return false;
+  // An edge from one side of the sensor to the other that crosses below it, by however
+  // little, runs round the sensor's back: its column at x = 0 may round onto the sensor.
+  // A vertex clicked on the sensor is the sensor itself, which the edge ends at.
+  if (int64_t(a.x) * b.x < 0 && l.b < 0 && !OnSensor(a) && !OnSensor(b)) return true;
   const int from = std::min(a.x, b.x), columns = std::abs(b.x - a.x);
   for (int x = from; x < from + columns; ++x) {
     const int y = ToPixel(x * l.m + l.b);
@@ -292,11 +299,10 @@ Profile BuildPolygonProfile(const std::vector<Pixel>& vertices, float scale) {
   // of the polygon either: 90 degrees right on the sensor, up to 252 just below it. So
   // real vertices on the sensor before the first and after the last one off it are left
   // out; the closing click stays last.
-  const auto onSensor = [](Pixel p) { return std::abs(p.x) <= kOriginReach && std::abs(p.y) <= kOriginReach; };
-  const auto firstOff = std::find_if_not(v.begin(), v.end() - 1, onSensor);
+  const auto firstOff = std::find_if_not(v.begin(), v.end() - 1, OnSensor);
   if (firstOff != v.end() - 1) {
     const auto lastOff =
-        std::find_if_not(std::make_reverse_iterator(v.end() - 1), std::make_reverse_iterator(firstOff), onSensor);
+        std::find_if_not(std::make_reverse_iterator(v.end() - 1), std::make_reverse_iterator(firstOff), OnSensor);
     v.erase(lastOff.base(), v.end() - 1);
     v.erase(v.begin(), firstOff);
   }

@@ -155,6 +155,11 @@ TEST(ZoneGeometry, CanvasLimit) {
     EXPECT_TRUE(IsEdgeInCanvasLimit({150, 352}, {550, 352}, 10.0f / zoom)) << zoom;
     EXPECT_TRUE(IsEdgeInCanvasLimit({250, 349}, {450, 353}, 10.0f / zoom)) << zoom;
     EXPECT_FALSE(IsEdgeInCanvasLimit({150, 350}, {550, 350}, 10.0f / zoom)) << zoom;
+    // Half a pixel below the sensor: every column it crosses rounds onto the sensor's
+    // row, yet the rays above the sensor do not meet it (its profile went out with
+    // distances met behind the sensor and a negative one straight up).
+    EXPECT_TRUE(IsEdgeInCanvasLimit({150, 350}, {550, 351}, 10.0f / zoom)) << zoom;
+    EXPECT_TRUE(IsEdgeInCanvasLimit({650, 356}, {50, 345}, 10.0f / zoom)) << zoom;
   }
 }
 
