@@ -189,6 +189,33 @@ TEST(ZoneGeometry, CircleProfiles) {
   }
 }
 
+TEST(ZoneGeometry, CircleProfileMeetsTheCircleAlongEachRay) {
+  // Worked out apart from the editor: the circle through the sensor whose diameter, in
+  // whole centimetres, lies on the clicked direction rounded down to a half degree; a ray
+  // at a meets it at the diameter's projection on the ray, in exact radians.
+  const Pixel clicks[] = {{350, 250}, {450, 350}, {300, 300}, {349, 353}, {50, 326},  {263, 301},
+                          {611, 497}, {351, 60},  {140, 140}, {560, 560}, {402, 370}, {337, 349}};
+  for (const Pixel& click : clicks) {
+    for (int zoom : {1, 2, 7, 20}) {
+      SCOPED_TRACE(std::to_string(click.x) + "," + std::to_string(click.y) + " zoom " + std::to_string(zoom));
+      const float scale = 10.0f / float(zoom);
+      const Pixel o = CanvasToOrigin(click);
+      double direction = 180 - std::atan2(o.y, o.x) * 180 / M_PI;
+      if (direction > 270) direction -= 360;
+      const double d = std::floor(2 * direction + 1e-4) / 2;
+      const double diameter = std::trunc(std::hypot(o.x, o.y) * double(scale));
+      const Profile p = BuildCircleProfile(click, scale);
+      EXPECT_EQ(p.start, std::max(-45.0, d - 90));
+      EXPECT_EQ(p.end, std::min(225.0, d + 90));
+      ASSERT_EQ(p.words.size(), std::size_t(p.RayCount()));
+      for (std::size_t i = 0; i < p.words.size(); ++i) {
+        const double a = p.start + 0.5 * double(i);
+        EXPECT_NEAR(p.words[i], std::trunc(diameter * std::cos((a - d) * M_PI / 180)), 1) << "ray " << a;
+      }
+    }
+  }
+}
+
 TEST(ZoneGeometry, PolygonProfileHasOneWordPerRay) {
   // Vertices on the rays 0, 45, 135 and 180 degrees end one edge and start the next:
   // written twice, every later word stood half a degree off its ray.
