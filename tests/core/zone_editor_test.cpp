@@ -237,6 +237,39 @@ TEST(ZoneEditor, SetRefusesAllZonesAndWrongSensitivityComesAfter) {
   EXPECT_TRUE(rig.state.bQueryAllZones);
 }
 
+TEST(ZoneEditor, EnableAndDisableTheChosenZone) {
+  const std::string start = "\n开始设置区域状态\n";
+  struct Case {
+    bool enable;
+    int zone, sendResult;
+    const char* frame;  // "" nothing sent
+    std::vector<std::string> log, boxes;
+  } const cases[] = {
+      {false, 3, 0, "AA 88 88 AA E3 02 00 00 00 11 03 00 F3 88 AA AA 88", {start}, {}},
+      {true, 0, 0, "AA 88 88 AA E3 02 00 00 00 11 00 01 F1 88 AA AA 88", {start}, {}},
+      {false, 8, 0, "AA 88 88 AA E3 02 00 00 00 11 08 00 F8 88 AA AA 88", {start}, {}},
+      {false, -1, 0, "", {}, {"请选择禁止区域"}},
+      {true, -1, 0, "", {}, {"请选择使能区域"}},
+      {true, 7, -103, "AA 88 88 AA E3 02 00 00 00 11 07 01 F6 88 AA AA 88", {start}, {"发送失败"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enable) + " zone " + std::to_string(c.zone));
+    Rig rig;
+    rig.controls.selected[ctl::kComboZone] = c.zone;
+    rig.sendResult = c.sendResult;
+    if (c.enable) rig.editor.OnBnClickedEnable();
+    else rig.editor.OnBnClickedDisable();
+    if (*c.frame) {
+      ASSERT_EQ(rig.sent.size(), 1u);
+      EXPECT_EQ(rig.sent[0], test::Hex(c.frame));
+    } else {
+      EXPECT_TRUE(rig.sent.empty());
+    }
+    EXPECT_EQ(rig.notifier.log, c.log);
+    EXPECT_EQ(rig.notifier.boxes, c.boxes);
+  }
+}
+
 TEST(ZoneEditor, SketchedSector) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);

@@ -260,6 +260,9 @@ TEST(ZoneGeometry, PolygonProfileMeetsTheEdgesAlongEachRay) {
       {"vertical edges across the ray straight up", {{250, 330}, {250, 200}, {420, 200}, {420, 360}}},
       {"below the horizon on both sides", {{100, 500}, {200, 200}, {500, 200}, {600, 500}}},
       {"edges near the rays at 45 and 135 degrees", {{344, 345}, {150, 151}, {551, 150}, {356, 345}}},
+      // The edge from the vertex at 45 degrees runs out along that ray: the ray keeps the
+      // vertex it reached first.
+      {"an edge along the ray at 45 degrees", {{250, 350}, {279, 279}, {208, 208}, {350, 150}, {450, 350}}},
       {"at the rim", {{51, 351}, {138, 138}, {350, 51}, {562, 138}, {649, 351}, {562, 562}}},
   };
   for (const Case& c : cases) {
