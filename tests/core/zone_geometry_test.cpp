@@ -94,6 +94,50 @@ TEST(ZoneGeometry, RectangleProfile) {
   EXPECT_EQ(tiny.end100, 2950);
 }
 
+// Each ray's near and far distance through a typed rectangle against the ray's entry
+// into and exit from the rectangle worked out apart (slabs, exact radians). The crossings
+// are taken in whole centimetres: a ray that passes a corner by less than one may be
+// taken through the edge beyond it, so the bounds allow for the rectangle grown by 1 cm.
+TEST(ZoneGeometry, RectangleProfileMeetsTheRectangleAlongEachRay) {
+  struct Case {
+    CmPoint p1, p2, p3;
+  } const cases[] = {
+      {{-100, 100}, {100, 100}, {0, 200}},   {{-2000, -500}, {-600, -500}, {0, 1500}},
+      {{300, -200}, {1200, -200}, {0, 900}}, {{-2500, 300}, {2500, 300}, {0, 800}},
+      {{-37, 211}, {58, 211}, {0, 290}},     {{-500, 0}, {700, 0}, {0, 400}},
+      {{200, -150}, {900, -150}, {0, -10}},  {{-1900, 40}, {-1200, 40}, {0, 2300}},
+      {{300, -10}, {1200, -10}, {0, 500}},
+  };
+  // Where the ray at a enters and leaves the box [x0, x1] x [y0, y1]; false if it misses.
+  const auto slabs = [](double a, double x0, double x1, double y0, double y1, double& enter, double& leave) {
+    const double rad = a * M_PI / 180, u[2] = {-std::cos(rad), std::sin(rad)}, lo[2] = {x0, y0}, hi[2] = {x1, y1};
+    enter = 0, leave = 1e9;
+    for (int k = 0; k < 2; ++k) {
+      if (std::abs(u[k]) < 1e-9) continue;
+      enter = std::max(enter, std::min(lo[k] / u[k], hi[k] / u[k]));
+      leave = std::min(leave, std::max(lo[k] / u[k], hi[k] / u[k]));
+    }
+    return enter <= leave;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p1.x) + "," + std::to_string(c.p1.y) + " " + std::to_string(c.p2.x) + " " +
+                 std::to_string(c.p3.y));
+    const RectProfile r = ComputeRectProfile(c.p1, c.p2, c.p3);
+    ASSERT_EQ(r.rule, 0);
+    for (std::size_t i = 0; i < r.steps.size(); ++i) {
+      const double a = r.start100 / 100.0 + 0.5 * double(i);
+      double enter, leave, enterGrown, leaveGrown;
+      // A ray that misses it by rounding keeps its neighbour's pair.
+      if (!slabs(a, c.p1.x, c.p2.x, c.p1.y, c.p3.y, enter, leave)) continue;
+      ASSERT_TRUE(slabs(a, c.p1.x - 1, c.p2.x + 1, c.p1.y - 1, c.p3.y + 1, enterGrown, leaveGrown));
+      EXPECT_GE(r.steps[i].nearCm, std::trunc(enterGrown) - 1) << "ray " << a;
+      EXPECT_LE(r.steps[i].nearCm, std::trunc(enter) + 1) << "ray " << a;
+      EXPECT_GE(r.steps[i].farCm, std::trunc(leave) - 1) << "ray " << a;
+      EXPECT_LE(r.steps[i].farCm, std::trunc(leaveGrown) + 1) << "ray " << a;
+    }
+  }
+}
+
 // Near 0.5 degrees the crossing with the bottom edge lies at x = 63598, beyond 16 bits:
 // kept in 16 bits it wrapped into the rectangle and gave a far distance of 2017.
 TEST(ZoneGeometry, RayCrossingsDoNotWrapIn16Bits) {
