@@ -9,7 +9,11 @@ namespace vesko::zones {
 void ZoneEditor::AddToCycle(const ZoneReply& r) {
   ZoneQueryCycle& cycle = st_.queryCycle;
   const bool complete = cycle.Add(r);
-  if (r.count == 0) return notifier_.Log("所有区域均无效\n\n");
+  if (r.count == 0) {
+    // The sensor holds no valid zone: no reply follows.
+    EndAllZonesQuery();
+    return notifier_.Log("所有区域均无效\n\n");
+  }
   if (r.Usable()) {
     if (r.shape >= ZONE_SHAPE_SECTOR_SKETCH && r.shape <= ZONE_SHAPE_POLYGON_SKETCH) st_.byZoom = r.zoom;
     const ZoneScale s = CalcZoneScale(r);
@@ -31,8 +35,12 @@ void ZoneEditor::AddToCycle(const ZoneReply& r) {
   notifier_.Log(cycle.ValidText());
   notifier_.Log(cycle.InvalidText());
   controls_.Select(ctl::kComboSensitivity, -1);
-  cycle.Reset();
   notifier_.Log("查询成功\n");
+  EndAllZonesQuery();
+}
+
+void ZoneEditor::EndAllZonesQuery() {
+  st_.queryCycle.Reset();
   st_.bQueryAllZones = false;
 }
 

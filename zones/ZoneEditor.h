@@ -211,6 +211,9 @@ class ZoneEditor {
   bool ShowQueriedCircle(const ZoneReply& r);
   bool ShowQueriedPolygon(const ZoneReply& r);
   void AddToCycle(const ZoneReply& r);
+  // The all-zones query is over (its cycle complete, or no zone valid): no reply is
+  // waited for.
+  void EndAllZonesQuery();
 
   ZoneEditorState& st_;
   ZonePainter& painter_;

@@ -75,7 +75,12 @@ bool ZoneEditor::ShowQueried(const ZoneReply& r) {
 void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
   st_.bInputError = false;
   const ZoneReply r = ParseZoneReply(bytes.data(), bytes.size());
-  if (r.Empty()) return notifier_.MessageBox(st_.bQueryAllZones ? "所有区域均无效" : "此区域未设置");
+  if (r.Empty()) {
+    if (!st_.bQueryAllZones) return notifier_.MessageBox("此区域未设置");
+    // No zone is valid: no reply follows, and the editor waits for no cycle.
+    EndAllZonesQuery();
+    return notifier_.MessageBox("所有区域均无效");
+  }
   if (!r.received) {
     notifier_.Log(kQueryFailed);
     return notifier_.MessageBox("未接收到数据");

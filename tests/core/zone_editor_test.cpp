@@ -897,6 +897,43 @@ TEST(ZoneEditor, AllZonesFitsARectangleByItsOwnRays) {
   }
 }
 
+// The sensor's answer that no zone is valid (an empty reply, or a zone count of 0) ends
+// the all-zones query: nothing more comes. The editor went on waiting for the cycle, so
+// the typed shape set next was drawn at the scale of the shape before, with no axes or
+// labels, as an all-zones display draws each zone, until another shape was chosen.
+TEST(ZoneEditor, AllZonesAnsweredWithNoValidZoneLeavesTheNextShapeItsAxes) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> reply;
+    const char* box;
+    const char* log;
+  } const cases[] = {
+      {"empty reply", test::Hex("AA 88 88 AA F4 01 00 00 00 0F 00 88 AA AA 88"), "所有区域均无效", "\n开始查询区域\n"},
+      {"zone count 0", Reply(0, 0, 0, 1, 3, {}), "", "所有区域均无效\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_RECT);
+    rig.controls.selected[ctl::kComboZone] = 8;
+    rig.editor.OnBnClickedQuery();
+    rig.editor.OnZoneQueryReply(c.reply);
+    EXPECT_EQ(rig.notifier.boxes.empty() ? "" : rig.notifier.boxes.back(), c.box);
+    EXPECT_EQ(rig.notifier.log.back(), c.log);
+
+    rig.controls.selected[ctl::kComboZone] = 0;
+    rig.Type({"-1000", "1000", "1000", "1000", "0", "2000"});
+    rig.painter.ops.clear();
+    rig.editor.OnBnClickedSet();
+    ASSERT_EQ(rig.sent.size(), 2u);
+    EXPECT_FLOAT_EQ(rig.state.fScale, RectScale(2236));
+    EXPECT_TRUE(rig.painter.Has("pen FF0000"));  // the axes
+    EXPECT_TRUE(std::any_of(rig.painter.ops.begin(), rig.painter.ops.end(),
+                            [](const std::string& op) { return op.rfind("text ", 0) == 0 && op.ends_with(" P4"); }))
+        << "the corners' labels";
+  }
+}
+
 TEST(ZoneEditor, AllZonesAreDrawnWhenTheLastAnnouncedReplyCame) {
   Rig rig;
   rig.controls.selected[ctl::kComboZone] = 8;
