@@ -93,7 +93,7 @@ bool RunOneKeyTest(const OneKeyTest& t, std::stop_token stop) {
     if (stop.stop_requested()) return false;
     // Reset before the send, so an answer that comes before the wait still counts.
     t.answered->Reset();
-    t.runStep(button);
+    if (!t.runStep(button)) return false;
     if (!t.answered->WaitFor(t.wait, stop)) return false;
   }
   t.log(kOneKeyDoneText);

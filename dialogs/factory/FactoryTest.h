@@ -61,8 +61,9 @@ inline constexpr std::array<int, 8> kOneKeySteps = {
     fac::kBtnCheckTemperature, fac::kBtnCheckMotor,    fac::kBtnCheckEmission, fac::kBtnCheckReception};
 
 struct OneKeyTest {
-  // Runs a check as its button does: start line, frame, send line.
-  std::function<void(int button)> runStep;
+  // Runs a check as its button does: start line, frame, send line. False when the
+  // check was not run (the dialog has begun to close): the run ends there.
+  std::function<bool(int button)> runStep;
   // The dialog's own pane.
   std::function<void(std::string)> log;
   // "一键检测" enabled or not.
@@ -74,9 +75,9 @@ struct OneKeyTest {
 };
 
 // One run: for each check, the event reset, the check sent, its answer awaited. Ends
-// quietly at the first check without an answer in time, or at the stop request (also
-// in the middle of a wait); after all eight logs "一键测试完毕!!!!!\n". True when all
-// eight were answered.
+// quietly at the first check without an answer in time, at a check not run, or at the
+// stop request (also in the middle of a wait); after all eight logs "一键测试完毕!!!!!\n".
+// True when all eight were answered.
 bool RunOneKeyTest(const OneKeyTest& test, std::stop_token stop);
 
 // The one-key test thread of one showing: waits for the request (raised by "一键检测" with

@@ -121,6 +121,7 @@ struct OneKeyRig {
       CommandEnv env{log, inputs, [this](const uint8_t* f, uint32_t n) { return link.SendDebug(f, n); },
                      LogTarget::Factory};
       RunCommand(*FindCommand(FactoryCommandRows(), kFactoryDlg, button), env);
+      return true;
     };
     test.log = [this](std::string t) { log.Write(LogTarget::Factory, std::move(t)); };
     test.enableButton = [this](bool on) {

@@ -2,7 +2,9 @@
 // sensor with their lines in the dialog's own pane, and the one-key worker per showing.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "dialogs/factory/FactoryTest.h"
 #include "dialogs/factory/ui/FactoryTestDlg.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
+#include "tests/core/TestHex.h"
 #include "tests/sensor/FactoryAnswers.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
@@ -268,6 +271,115 @@ TEST(FactoryTestInTheWindow, TheLauncherClickedAgainKeepsTheOneKeyWorker) {
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
   EXPECT_TRUE(workerAfter);
   EXPECT_TRUE(ran);
+}
+
+// The dialog as factory staff use it: opened from the program's window, clicks and list
+// picks through the window system, the test sensor answering over the debug port.
+class FactoryOperator : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(w.Link()); }
+
+  // Opens the dialog with "出厂测试", runs the body in it and closes it with "退出" if
+  // the body left it open; returns once the launcher has returned.
+  void Session(const std::function<void(CFactoryTestDlg&)>& body) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      auto* f = static_cast<CFactoryTestDlg*>(Dialog::Find(kFactoryDlg));
+      ASSERT_NE(f, nullptr);
+      ran = true;
+      body(*f);
+      if (f->IsOpen()) Click(*f, fac::kBtnExit);
+    });
+    ASSERT_TRUE(w.dlg.Send(Event::Clicked, 1305));
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(g_bFactoryDlgOpen.load(), 0);
+  }
+  static void Click(CFactoryTestDlg& f, int id) {
+    QWidget* c = f.Control(id);
+    ASSERT_NE(c, nullptr) << id;
+    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(&f, c->rect().center()));
+  }
+  // True when `got` is the start line, then the answer's lines with the echo of the
+  // frame before, between or after them (the echo is written once the frame went out,
+  // the answer by the reply thread).
+  static bool StartEchoAnswer(const std::string& got, const std::string& start, const std::string& echo,
+                              const std::string& answer) {
+    if (got.size() != start.size() + echo.size() + answer.size() || got.compare(0, start.size(), start) != 0)
+      return false;
+    for (std::size_t at = 0; at <= answer.size(); at = answer.find('\n', at) + 1) {
+      if (got.compare(start.size(), at, answer, 0, at) == 0 && got.compare(start.size() + at, echo.size(), echo) == 0 &&
+          got.compare(start.size() + at + echo.size(), std::string::npos, answer, at) == 0)
+        return true;
+      if (at == answer.size() || answer.find('\n', at) == std::string::npos) break;
+    }
+    return false;
+  }
+  void ExpectNextFrame(const Bytes& frame) {
+    ASSERT_TRUE(w.sensor.WaitForFrames(frames + 1, 5s));
+    EXPECT_EQ(ToHex(w.sensor.Received().at(frames)), ToHex(frame));
+    ++frames;
+  }
+  // Expects the pane from `at` on to hold one whole one-key run, every check answered
+  // with `answer`, each step's lines as StartEchoAnswer takes them; moves `at` past it.
+  static void ExpectRun(const std::string& pane, std::size_t& at, const std::string& answer) {
+    for (int button : kOneKeySteps) {
+      const CommandRow* row = FindCommand(FactoryCommandRows(), kFactoryDlg, button);
+      const Bytes frame = BuildTestFrame(row->cmd, row->sub);
+      const std::string echo = FormatHexLog("发送数据:", frame.data(), frame.size());
+      const std::size_t n = std::string(row->startLine).size() + echo.size() + answer.size();
+      EXPECT_TRUE(StartEchoAnswer(pane.substr(at, n), row->startLine, echo, answer)) << pane.substr(at);
+      at += n;
+    }
+    EXPECT_EQ(pane.substr(at, std::string(kOneKeyDoneText).size()), kOneKeyDoneText);
+    at += std::string(kOneKeyDoneText).size();
+  }
+  void ExpectRunFrames() {
+    for (int button : kOneKeySteps)
+      ExpectNextFrame(BuildTestFrame(0xE1, FindCommand(FactoryCommandRows(), kFactoryDlg, button)->sub));
+  }
+  bool RunEnded(CFactoryTestDlg& f) {
+    return ProcessUntil([&] { return f.Control(fac::kBtnOneKey)->isEnabled() && g_bOneKeyRequest.load() == 0; });
+  }
+
+  FactoryWindow w;
+  std::size_t frames = 0;  // frames of the sensor checked so far
+};
+
+// The dialog closed during a run, the answer it waited for coming after: no further
+// check goes out and nothing more is logged; opened again, the dialog starts clean
+// and runs the test whole.
+TEST_F(FactoryOperator, ClosedDuringARunItSendsNothingMoreAndReopensClean) {
+  FactoryAnswerOptions o;
+  o.silent = {0x0A};
+  InstallFactoryAnswers(w.sensor, o);
+  Session([&](CFactoryTestDlg& f) {
+    Click(f, fac::kBtnOneKey);
+    ExpectNextFrame(BuildTestFrame(0xE1, 0x0A));
+    // Closed before the window took the check's lines: they are the dialog's, not the
+    // main log's.
+    Click(f, fac::kBtnExit);
+    ASSERT_FALSE(f.IsOpen());
+    EXPECT_NE(f.LogPane(fac::kLog)->toPlainText().toStdString().find("\n开始检测网络状态\n"), std::string::npos);
+    // The answer comes while the dialog's loop has not returned yet.
+    w.sensor.Send(Channel::Debug, BuildTestFrame(0xF1, 0x0A, {0}));
+    EXPECT_TRUE(ProcessUntil([&] { return w.dlg.LogText().find("检测结果：状态正常!!\n") != std::string::npos; }));
+    EXPECT_TRUE(ProcessUntil([&] { return g_bOneKeyRequest.load() == 0 || w.sensor.Received().size() > frames; }));
+  });
+  ProcessPending();
+  EXPECT_EQ(w.dlg.LogText().find("\n开始检测"), std::string::npos) << w.dlg.LogText();
+  EXPECT_EQ(w.dlg.LogText().find(kOneKeyDoneText), std::string::npos);
+  InstallFactoryAnswers(w.sensor);
+  Session([&](CFactoryTestDlg& f) {
+    ProcessPending();
+    EXPECT_EQ(Pane(f), kFactoryBanner);
+    EXPECT_TRUE(f.Control(fac::kBtnOneKey)->isEnabled());
+    std::size_t at = Pane(f).size();
+    Click(f, fac::kBtnOneKey);
+    ASSERT_TRUE(ProcessUntil([&] { return Pane(f).find(kOneKeyDoneText, at) != std::string::npos; }));
+    ASSERT_TRUE(RunEnded(f));
+    ExpectRun(Pane(f), at, "检测结果：状态正常!!\n");
+    ExpectRunFrames();  // the first frame after the closed run's one
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "dialogs/factory/FactoryTest.h"
 #include "platform/HandlerTable.h"
@@ -26,16 +27,24 @@ class CFactoryTestDlg : public Dialog {
 
  protected:
   bool OnInitDialog() override;
+  // Both close the dialog once a write of the one-key worker under way is done.
+  void OnOK() override;
+  void OnCancel() override;
 
  private:
   void OnBnClickedClearLog();
   void OnBnClickedExit();
   void OnBnClickedOneKeyTest();
-  void RunStep(int button);
+  // A one-key step: false when the dialog has begun to close (the run ends there).
+  bool RunStep(int button);
+  void Close(int result);
 
   DialogControlReader inputs_;
   OneKeyTest oneKey_;
   ManualResetEvent request_;  // raised with g_bOneKeyRequest by "一键检测"
+  // Held by each write of the one-key worker and by the closing: the worker writes
+  // into the dialog while it shows, and nothing from its close on.
+  std::mutex closing_;
   ShowingWorker worker_;
 };
 
