@@ -2,6 +2,9 @@
 // sensor with their lines in the dialog's own pane, and the one-key worker per showing.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -299,6 +302,22 @@ class FactoryOperator : public ::testing::Test {
     ASSERT_NE(c, nullptr) << id;
     QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(&f, c->rect().center()));
   }
+  // Opens the list with a click and clicks the entry.
+  static void Pick(CFactoryTestDlg& f, int id, int entry) {
+    auto* combo = qobject_cast<QComboBox*>(f.Control(id));
+    ASSERT_NE(combo, nullptr);
+    Click(f, id);
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
+    QAbstractItemView* view = combo->view();
+    const QRect r = view->visualRect(combo->model()->index(entry, 0));
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(popup, r.center()));
+    ASSERT_TRUE(ProcessUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_EQ(combo->currentIndex(), entry);
+  }
+  static bool Shows(CFactoryTestDlg& f, const std::string& text) {
+    return ProcessUntil([&] { return Pane(f).find(text) != std::string::npos; });
+  }
   // True when `got` is the start line, then the answer's lines with the echo of the
   // frame before, between or after them (the echo is written once the frame went out,
   // the answer by the reply thread).
@@ -313,6 +332,17 @@ class FactoryOperator : public ::testing::Test {
       if (at == answer.size() || answer.find('\n', at) == std::string::npos) break;
     }
     return false;
+  }
+  // Clicks the button and expects its lines in the pane (the start line, the echo of
+  // `frame` and the answer) and `frame` as the next frame the sensor receives.
+  void Press(CFactoryTestDlg& f, int button, const std::string& start, const Bytes& frame, const std::string& answer) {
+    SCOPED_TRACE(start);
+    const std::size_t mark = Pane(f).size();
+    Click(f, button);
+    const std::string echo = FormatHexLog("发送数据:", frame.data(), frame.size());
+    EXPECT_TRUE(ProcessUntil([&] { return StartEchoAnswer(Pane(f).substr(mark), start, echo, answer); }))
+        << Pane(f).substr(mark);
+    ExpectNextFrame(frame);
   }
   void ExpectNextFrame(const Bytes& frame) {
     ASSERT_TRUE(w.sensor.WaitForFrames(frames + 1, 5s));
@@ -333,9 +363,10 @@ class FactoryOperator : public ::testing::Test {
     EXPECT_EQ(pane.substr(at, std::string(kOneKeyDoneText).size()), kOneKeyDoneText);
     at += std::string(kOneKeyDoneText).size();
   }
-  void ExpectRunFrames() {
-    for (int button : kOneKeySteps)
-      ExpectNextFrame(BuildTestFrame(0xE1, FindCommand(FactoryCommandRows(), kFactoryDlg, button)->sub));
+  // The sensor's next frames: the run's checks from step `from` on.
+  void ExpectRunFrames(std::size_t from = 0) {
+    for (std::size_t k = from; k < kOneKeySteps.size(); ++k)
+      ExpectNextFrame(BuildTestFrame(0xE1, FindCommand(FactoryCommandRows(), kFactoryDlg, kOneKeySteps[k])->sub));
   }
   bool RunEnded(CFactoryTestDlg& f) {
     return ProcessUntil([&] { return f.Control(fac::kBtnOneKey)->isEnabled() && g_bOneKeyRequest.load() == 0; });
@@ -344,6 +375,146 @@ class FactoryOperator : public ::testing::Test {
   FactoryWindow w;
   std::size_t frames = 0;  // frames of the sensor checked so far
 };
+
+// Every button once, the sensor answering each as a healthy sensor does, and again as
+// one that reports a fault or refuses: the pane shows each button's start line, its
+// frame and the answer's text, byte for byte, and the sensor gets exactly these frames.
+TEST_F(FactoryOperator, EveryButtonSendsItsFrameAndShowsTheAnswer) {
+  struct Step {
+    int button;
+    const char* start;
+    uint8_t cmd, sub;
+    Bytes payload;
+    const char* healthy;
+    const char* faulty;
+  };
+  const std::string faults1 =
+      "系统重启总次数：2\n系统故障总次数：1\n序号\t故障码\t\t描述\t\t\t特征值\n1\t1\t  可能有异物遮挡\t  遮挡范围：45 度\n";
+  const std::vector<Step> steps = {
+      {fac::kBtnOut1, "\n开始测试继电器OUT1\n", 0xE1, 0x02, {1, 1}, "设置成功\n", "设置失败\n"},
+      {fac::kBtnOut2, "\n开始测试继电器OUT2\n", 0xE1, 0x02, {2, 1}, "设置成功\n", "设置失败\n"},
+      {fac::kBtnFactoryReset, "\n开始恢复出厂默认\n", 0xE1, 0x01, {}, "设置成功\n", "设置失败\n"},
+      {fac::kBtnCheckMotor, "\n开始检测电机状态\n", 0xE1, 0x03, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckEmission, "\n开始检测发射状态\n", 0xE1, 0x04, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckReception, "\n开始检测接收状态\n", 0xE1, 0x05, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckInternalComm, "\n开始检测内部通讯状态\n", 0xE1, 0x06, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckPld, "\n开始检测PLD电压状态\n", 0xE1, 0x07, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckApd, "\n开始检测APD电压状态\n", 0xE1, 0x08, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckTemperature, "\n开始检测温度状态\n", 0xE1, 0x09, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnCheckNetwork, "\n开始检测网络状态\n", 0xE1, 0x0A, {}, "检测结果：状态正常!!\n", nullptr},
+      {fac::kBtnReadFaults, "\n开始读取系统历史故障状态\n", 0xCD, 0x01, {}, faults1.c_str(), nullptr},
+      {fac::kBtnClearFaults, "\n开始清除系统历史故障状态\n", 0xCD, 0x00, {}, "清除成功\n", "清除失败\n"},
+  };
+  for (bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "faulty sensor" : "healthy sensor");
+    if (faulty) {
+      FactoryAnswerOptions o;
+      o.checkStatus = 1;
+      o.setStatus = 1;
+      o.selfCheck = 0;
+      InstallFactoryAnswers(w.sensor, o);
+    }
+    Session([&](CFactoryTestDlg& f) {
+      EXPECT_EQ(Pane(f), kFactoryBanner);
+      EXPECT_TRUE(f.Checked(fac::kRadioZero));
+      EXPECT_EQ(f.Selected(fac::kComboSelfCheck), -1);
+      Click(f, fac::kRadioOne);
+      ASSERT_TRUE(f.Checked(fac::kRadioOne));
+      for (const Step& s : steps) {
+        const char* answer = faulty && s.faulty ? s.faulty : s.healthy;
+        std::string a = answer;
+        if (faulty && s.cmd == 0xE1 && s.sub >= 3) a = "检测结果：状态异常，请检查原因!!!!!!\n";
+        Press(f, s.button, s.start, BuildTestFrame(s.cmd, s.sub, s.payload), a);
+      }
+      // The heater with "置0": its state byte goes back to 0.
+      Click(f, fac::kRadioZero);
+      Press(f, fac::kBtnHeating, "\n开始测试继电器--加热控制\n", BuildTestFrame(0xE1, 0x02, {3, 0}),
+            faulty ? "设置失败\n" : "设置成功\n");
+      EXPECT_FALSE(f.Checked(fac::kRadioOne));
+
+      // The self-check: nothing chosen is refused before a frame; then "使能" is set and
+      // the query's answer chooses the entry the sensor reports.
+      std::size_t mark = Pane(f).size();
+      Click(f, fac::kBtnSetSelfCheck);
+      EXPECT_EQ(Pane(f).substr(mark), "\n开始设置自动自检状态\n请首先选择“自动自检状态”!!\n");
+      Pick(f, fac::kComboSelfCheck, 1);
+      Press(f, fac::kBtnSetSelfCheck, "\n开始设置自动自检状态\n", BuildTestFrame(0xE1, 0x0B, {1}),
+            faulty ? "设置失败!!\n" : "设置成功!!\n");
+      Pick(f, fac::kComboSelfCheck, faulty ? 1 : 0);
+      Press(f, fac::kBtnQuerySelfCheck, "\n开始查询自动自检状态\n", BuildTestFrame(0xE2, 0x0B),
+            faulty ? "自动自检禁止!!\n" : "自动自检使能!!\n");
+      EXPECT_TRUE(ProcessUntil([&] { return f.Selected(fac::kComboSelfCheck) == (faulty ? 0 : 1); }));
+      EXPECT_TRUE(f.Enabled(fac::kBtnOneKey));
+    });
+  }
+  EXPECT_EQ(w.dlg.LogText().find("开始"), std::string::npos) << "nothing of the dialog in the main log";
+}
+
+// "一键检测" twice in a row, the sensor answering, and once reporting faults: two whole
+// runs in order, each check's lines once; a reported fault does not stop a run.
+TEST_F(FactoryOperator, OneKeyTestRunsTwiceInARow) {
+  Session([&](CFactoryTestDlg& f) {
+    std::size_t at = Pane(f).size();
+    for (int run = 0; run < 2; ++run) {
+      Click(f, fac::kBtnOneKey);
+      ASSERT_TRUE(ProcessUntil([&] { return Pane(f).find(kOneKeyDoneText, at) != std::string::npos; }));
+      ASSERT_TRUE(RunEnded(f));
+      ExpectRun(Pane(f), at, "检测结果：状态正常!!\n");
+      ExpectRunFrames();
+    }
+    FactoryAnswerOptions o;
+    o.checkStatus = 1;
+    InstallFactoryAnswers(w.sensor, o);
+    Click(f, fac::kBtnOneKey);
+    ASSERT_TRUE(ProcessUntil([&] { return Pane(f).find(kOneKeyDoneText, at) != std::string::npos; }));
+    ASSERT_TRUE(RunEnded(f));
+    ExpectRun(Pane(f), at, "检测结果：状态异常，请检查原因!!!!!!\n");
+    ExpectRunFrames();
+    EXPECT_EQ(Pane(f).size(), at);
+  });
+}
+
+// A check answered late: the run waits for it with "一键检测" disabled and goes on once
+// the answer is in. A check never answered ends
+// the run after its start and send lines, and "一键检测" comes back.
+TEST_F(FactoryOperator, OneKeyTestWaitsForALateAnswerAndEndsWithoutOne) {
+  FactoryAnswerOptions o;
+  o.silent = {0x06};  // internal communication, the second check
+  InstallFactoryAnswers(w.sensor, o);
+  Session([&](CFactoryTestDlg& f) {
+    std::size_t at = Pane(f).size();
+    Click(f, fac::kBtnOneKey);
+    Click(f, fac::kBtnOneKey);  // a second click before the button went off: the same run
+    ExpectNextFrame(BuildTestFrame(0xE1, 0x0A));
+    ExpectNextFrame(BuildTestFrame(0xE1, 0x06));
+    ASSERT_TRUE(ProcessUntil([&] { return !f.Control(fac::kBtnOneKey)->isEnabled(); }));
+    w.sensor.Send(Channel::Debug, BuildTestFrame(0xF1, 0x06, {0}));
+    ASSERT_TRUE(ProcessUntil([&] { return Pane(f).find(kOneKeyDoneText, at) != std::string::npos; }));
+    ASSERT_TRUE(RunEnded(f));
+    ExpectRun(Pane(f), at, "检测结果：状态正常!!\n");
+    ExpectRunFrames(2);
+    EXPECT_EQ(Pane(f).size(), at);
+
+    // Unanswered: the start and send lines of the check, then nothing, and the button
+    // is back once the wait is over.
+    Click(f, fac::kBtnOneKey);
+    ASSERT_TRUE(ProcessUntil([&] { return Pane(f).find("\n开始检测内部通讯状态\n", at) != std::string::npos; }));
+    ASSERT_TRUE(RunEnded(f));
+    const Bytes network = BuildTestFrame(0xE1, 0x0A), comm = BuildTestFrame(0xE1, 0x06);
+    const std::string pane = Pane(f).substr(at);
+    const std::string first = "\n开始检测网络状态\n";
+    const std::string commLines = "\n开始检测内部通讯状态\n" + FormatHexLog("发送数据:", comm.data(), comm.size());
+    ASSERT_GE(pane.size(), commLines.size());
+    EXPECT_EQ(pane.substr(pane.size() - commLines.size()), commLines);
+    EXPECT_TRUE(StartEchoAnswer(pane.substr(0, pane.size() - commLines.size()), first,
+                                FormatHexLog("发送数据:", network.data(), network.size()), "检测结果：状态正常!!\n"))
+        << pane;
+    // Nothing more: the next button's lines follow at once.
+    ExpectNextFrame(network);
+    ExpectNextFrame(comm);
+    Press(f, fac::kBtnCheckMotor, "\n开始检测电机状态\n", BuildTestFrame(0xE1, 0x03), "检测结果：状态正常!!\n");
+  });
+}
 
 // The dialog closed during a run, the answer it waited for coming after: no further
 // check goes out and nothing more is logged; opened again, the dialog starts clean
@@ -380,6 +551,63 @@ TEST_F(FactoryOperator, ClosedDuringARunItSendsNothingMoreAndReopensClean) {
     ExpectRun(Pane(f), at, "检测结果：状态正常!!\n");
     ExpectRunFrames();  // the first frame after the closed run's one
   });
+}
+
+// "读取" with a long history: the pane shows the totals as the sensor counts them and
+// at most 30 entries, signed values with their signs, an unknown code without a line.
+TEST_F(FactoryOperator, FaultHistoryShowsAtMostThirtyEntriesWithTheirSigns) {
+  struct Entry {
+    int32_t code, value;
+    const char* line;  // after the number and the code; null: no line
+  };
+  std::vector<Entry> entries = {
+      {1, -7, "  可能有异物遮挡\t  遮挡范围：-4 度"},
+      {2, -15, "  工作温度异常\t  温度值：-15℃"},
+      {99, 5, nullptr},
+      {5, 0x00010001, "  网络连接异常\t  调试和数据：1"},
+      {58, int32_t(0xFFF60028), "  温度传感器异常\t  APD温度：-10，单片机温度：40"},
+      {6, 3, "  未授权\t  "},
+  };
+  while (entries.size() < 30) entries.push_back({53, -int32_t(entries.size()), nullptr});
+  entries.push_back({57, 9, nullptr});  // the 31st: past what the history shows
+  Bytes payload;
+  for (uint32_t v : {uint32_t(-1), 33u}) PutBe32(payload, v);
+  for (const Entry& e : entries) {
+    PutBe32(payload, uint32_t(e.code));
+    PutBe32(payload, uint32_t(e.value));
+  }
+  std::string answer = "系统重启总次数：-1\n系统故障总次数：33\n序号\t故障码\t\t描述\t\t\t特征值\n";
+  for (std::size_t k = 0; k < 30; ++k) {
+    const Entry& e = entries[k];
+    if (e.code == 53)
+      answer += Format("%zu\t53\t  电机异常\t  异常转速：%d\n", k + 1, e.value);
+    else if (e.line)
+      answer += Format("%zu\t%d\t%s\n", k + 1, e.code, e.line);
+  }
+  FactoryAnswerOptions o;
+  o.faultLog = payload;
+  InstallFactoryAnswers(w.sensor, o);
+  Session([&](CFactoryTestDlg& f) {
+    Press(f, fac::kBtnReadFaults, "\n开始读取系统历史故障状态\n", BuildTestFrame(0xCD, 0x01), answer);
+  });
+}
+
+// The link lost: a button logs its start line and the send failure, the dialog stays
+// usable; a one-key run logs the same for its first check and ends after its wait.
+TEST_F(FactoryOperator, WithTheLinkLostTheSendFailureIsShown) {
+  w.sensor.DropLink();
+  ASSERT_TRUE(ProcessUntil([] { return !AppNetLink().DebugConnected(); }));
+  Session([&](CFactoryTestDlg& f) {
+    std::size_t at = Pane(f).size();
+    Click(f, fac::kBtnOut1);
+    EXPECT_EQ(Pane(f).substr(at), "\n开始测试继电器OUT1\n发送失败\n:设备未打开\n");
+    at = Pane(f).size();
+    Click(f, fac::kBtnOneKey);
+    ASSERT_TRUE(ProcessUntil([&] { return !f.Control(fac::kBtnOneKey)->isEnabled(); }));
+    ASSERT_TRUE(RunEnded(f));
+    EXPECT_EQ(Pane(f).substr(at), "\n开始检测网络状态\n发送失败\n:设备未打开\n");
+  });
+  EXPECT_TRUE(w.sensor.Received().empty());
 }
 
 }  // namespace
