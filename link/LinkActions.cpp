@@ -16,6 +16,11 @@ namespace {
 
 void Log(const char* text) { AppLog().Write(LogTarget::Main, text); }
 
+// A link about to start receiving: the display reset that closing the last link asked
+// for is done now, on what the ring holds of that link. Left to the scan thread, it would
+// wait for the next frame in the ring, the new link's first scan, and drop that.
+void DoPendingDisplayReset() { DoDisplayReset(g_bResetDisplay, g_FrameRing); }
+
 void ZeroScanCounters() {
   AppControls().SetText(kMainDlg, kScanCountReadEdit, "0");
   AppControls().SetText(kMainDlg, kScanCountWriteEdit, "0");
@@ -66,6 +71,7 @@ PanelResult PanelOpenSerial(std::string_view entry, std::string_view baud) {
     Log("打开串口失败\n");
     return PanelResult::Refused;
   }
+  DoPendingDisplayReset();
   if (!AppSerialPort().StartListener()) return PanelResult::ThreadFailed;
   Log("打开串口成功\n");
   Log("串口监听线程创建成功\n");
@@ -106,6 +112,7 @@ int PanelConnect(uint32_t address, std::string_view dataPortText, bool useDebugP
                           int(address & 255)));
   g_bUseDebugPort = useDebugPort ? 1 : 0;
   g_bUseDataPort = useDataPort ? 1 : 0;
+  DoPendingDisplayReset();
   const int r = AppNetLink().Connect(
       NetConfig{g_szDeviceIp.Get(), g_nDebugPort.load(), g_nDataPort.load(), useDebugPort, useDataPort});
   if (r == kNetStarted) g_nLinkState = kLinkUp;

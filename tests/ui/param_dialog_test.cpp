@@ -33,6 +33,7 @@
 #include "tests/sensor/ParamAnswers.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -394,19 +395,7 @@ class OperatorSession : public LinkedParamDialog {
     for (char c : text) QTest::keyClick(Param().windowHandle(), c);
   }
   // Opens the list with a click and clicks the entry.
-  void Pick(int id, int entry) {
-    auto* combo = qobject_cast<QComboBox*>(Param().Control(id));
-    ASSERT_NE(combo, nullptr);
-    Click(id);
-    QWidget* popup = nullptr;
-    ASSERT_TRUE(test::ProcessUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
-    QAbstractItemView* view = combo->view();
-    const QRect r = view->visualRect(combo->model()->index(entry, 0));
-    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      view->viewport()->mapTo(popup, r.center()));
-    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
-    ASSERT_EQ(combo->currentIndex(), entry);
-  }
+  void Pick(int id, int entry) { test::PickEntry(&Param(), qobject_cast<QComboBox*>(Param().Control(id)), entry); }
   // The pane's text logged since `from` (a length of an earlier text).
   std::string Since(std::size_t from) { return Param().LogText().substr(from); }
   // Waits until the pane shows the command's lines: the start line, then the echo of
