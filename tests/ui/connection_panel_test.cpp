@@ -246,6 +246,14 @@ TEST(ConnectionPanel, OpensAndClosesTheSerialPort) {
   EXPECT_TRUE(f.dlg.Enabled(kSerialPortCombo));
   EXPECT_TRUE(f.dlg.Enabled(kBaudCombo));
   EXPECT_EQ(f.dlg.Text(kScanCountWriteEdit), "0");
+
+  // Opened again: the display reset the close asked for is done before the listener
+  // starts; left pending, it would drop the first scan read from the line.
+  EXPECT_EQ(g_bResetDisplay.load(), 1);
+  f.Click(kSerialOpenButton);
+  EXPECT_TRUE(AppSerialPort().ListenerRunning());
+  EXPECT_EQ(g_bResetDisplay.load(), 0);
+  f.Click(kSerialCloseButton);
   g_bResetDisplay = 0;
 }
 
