@@ -110,13 +110,18 @@ class MainOperator : public ::testing::Test {
   // The sensor answers the basic and network sets and queries from what it holds.
   void HoldSettings() {
     auto confirm = [](uint8_t cmd, uint8_t sub) { return std::vector<Bytes>{sensor::Frame(cmd + 0x10, sub, {0})}; };
-    const std::vector<std::pair<uint8_t, Bytes HeldSettings::*>> basic = {
-        {3, &HeldSettings::interval}, {4, &HeldSettings::range}};
-    for (auto [sub, field] : basic)
-      sensor.SetAnswer(0xA1, sub, [this, sub, field, confirm](const Bytes& f) {
-        held.*field = PayloadOf(f);
-        return confirm(0xA1, sub);
-      });
+    // Intervals under 20 ms are refused, with the shortest it takes.
+    sensor.SetAnswer(0xA1, 3, [this, confirm](const Bytes& f) {
+      const Bytes p = PayloadOf(f);
+      if (p.size() == 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] < 20)
+        return std::vector<Bytes>{sensor::Frame(0xB1, 3, Cat({1}, Be32(20)))};
+      held.interval = p;
+      return confirm(0xA1, 3);
+    });
+    sensor.SetAnswer(0xA1, 4, [this, confirm](const Bytes& f) {
+      held.range = PayloadOf(f);
+      return confirm(0xA1, 4);
+    });
     const std::vector<std::pair<uint8_t, uint8_t HeldSettings::*>> bytes = {{1, &HeldSettings::protocol},
                                                                             {2, &HeldSettings::mode},
                                                                             {5, &HeldSettings::timestamp},
@@ -254,6 +259,8 @@ TEST_F(MainOperator, BasicSettingsQueriedSetAndQueriedAgain) {
       {"protocol", [&] { Pick(1376, 2); }, 1405, "\n开始设置协议类型\n" + ok, sensor::Frame(0xA1, 1, {2})},
       {"transfer mode", [&] { Pick(1377, 0); }, 1379, "\n开始设置传输模式\n" + ok, sensor::Frame(0xA1, 2, {0})},
       {"interval wiped", [&] { Type(1380, ""); }, 1381, interval + "请输入上传间隔上传间隔\n", {}},
+      {"interval the sensor refuses", [&] { Type(1380, "5"); }, 1381,
+       interval + "设置失败，当前雷达最短上传间隔:20ms\n", sensor::Frame(0xA1, 3, Be32(5))},
       {"interval", [&] { Type(1380, "120"); }, 1381, interval + ok, sensor::Frame(0xA1, 3, Be32(120))},
       {"start past the range", [&] { Type(1385, "225.01"); }, 1387,
        range + "输入的扫描起始数值异常，重新输入!!\n", {}},
@@ -344,14 +351,19 @@ TEST_F(MainOperator, ActiveRequestSendsThePickedProtocolsRequest) {
   const std::string start = "\n开始主动索要数据\n";
   const Bytes own = sensor::Frame(0xC5, 1, {});
   const Bytes bin(kSickBinaryScanRequest.begin(), kSickBinaryScanRequest.end());
+  const Bytes text(kSickTextScanRequest.begin(), kSickTextScanRequest.end());
   Run({
       {"nothing picked", {}, 1474, start + "请首先选择数据协议格式!!\n", {}},
       {"own frames", [&] { Pick(1475, 0); }, 1474, start + FormatHexLog("发送数据:", own.data(), own.size()), own},
+      {"SICK text", [&] { Pick(1475, 2); }, 1474, start + FormatHexLog("发送数据:", text.data(), text.size()), text},
       {"SICK binary", [&] { Pick(1475, 1); }, 1474, start + FormatHexLog("发送数据:", bin.data(), bin.size()), bin},
   });
   EXPECT_EQ(g_nDataProtocol.load(), 1);
-  // The SICK answer is drawn: 541 points.
-  EXPECT_TRUE(test::ProcessUntil([&] { return dlg->Chart().Model().Series0().Count() == 541; }));
+  // The last answer, a SICK binary telegram, is drawn: 541 points, the last at 2980 cm.
+  EXPECT_TRUE(test::ProcessUntil([&] {
+    const ChartSeries& series = dlg->Chart().Model().Series0();
+    return series.Count() == 541 && series.Point(540).y == 298;
+  }));
 }
 
 // The link taken down with "断开" and made again: the first scan the operator asks for
