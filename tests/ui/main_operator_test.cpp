@@ -14,8 +14,6 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +49,7 @@ Bytes Cat(Bytes a, const Bytes& b) {
 }
 
 // What the sensor holds of its basic and network settings: the sets change it, the
-// queries report it. Touched on the sensor's worker only, and by the test once the
-// worker has settled.
+// queries report it. Touched on the sensor's worker only.
 struct HeldSettings {
   uint8_t protocol = 0, mode = 1;
   Bytes interval = Be32(50);
@@ -105,6 +102,10 @@ class MainOperator : public ::testing::Test {
     g_nUploadInterval = 0;
     g_DeviceIp.Store(0u);
     g_nDevicePort = 0;
+    g_nDebugSerialBaud = 0;
+    g_byCanBaud = 0;
+    g_nCanSendId = 0;
+    g_nCanRecvId = 0;
   }
 
   // The sensor answers the basic and network sets and queries from what it holds.
