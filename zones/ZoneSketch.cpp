@@ -94,10 +94,11 @@ void ZoneEditor::SketchSector(CmPoint p1, CmPoint p2) {
     Fail(rule);
     st_.bInputError = true;
     st_.nSectorClicks = uint8_t(std::max(0, st_.nSectorClicks - 2));
-    for (int i = 0; i < 2; ++i) {
-      const CmPoint p = i == 0 ? p1 : p2;
-      st_.ptSectorRay[std::size_t(i)] = {kOriginX + p.x * st_.byZoom / 10, kOriginY - p.y * st_.byZoom / 10};
-      EraseSketchLine(kOrigin, st_.ptSectorRay[std::size_t(i)]);
+    // The rays are erased where they were drawn, at the clicks: worked back from the
+    // centimetres they lie a pixel off once the scale is not a whole number of cm.
+    for (std::size_t i = 0; i < 2; ++i) {
+      st_.ptSectorRay[i] = st_.ptSector[i];
+      EraseSketchLine(kOrigin, st_.ptSectorRay[i]);
     }
     return;
   }

@@ -299,6 +299,34 @@ TEST(ZoneEditor, SketchedSector) {
   EXPECT_EQ(rig.state.nSectorClicks, 0);
 }
 
+// A sector sketched the wrong way round is refused and its rays taken off the canvas.
+// They were erased at the clicks worked back from centimetres, which zoomed in lie a
+// pixel off the rays drawn: the first ray stayed on the canvas with no sector held.
+TEST(ZoneEditor, RefusedSectorSketchLeavesNoRayAtAnyZoom) {
+  for (int zoom : {1, 3, 7, 20}) {
+    SCOPED_TRACE(zoom);
+    Rig rig;
+    rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+    rig.editor.OnMouseMove(300, 300);
+    for (int i = 1; i < zoom; ++i) rig.editor.OnMouseWheel(120);
+    rig.painter.ops.clear();
+    rig.Click(480, 368);
+    rig.Click(216, 225);
+    EXPECT_EQ(rig.notifier.boxes.back(), "P1与原点连接所成夹角应小于P2与原点连接所成夹角");
+    EXPECT_EQ(rig.state.nSectorClicks, 0);
+    // Each ray is drawn, then erased over the same pixels.
+    for (const char* ray : {"line 350,350 480,368", "line 350,350 216,225"}) {
+      std::vector<std::string> pens;
+      std::string pen;
+      for (const std::string& op : rig.painter.ops) {
+        if (op.rfind("pen ", 0) == 0) pen = op;
+        else if (op == ray) pens.push_back(pen);
+      }
+      EXPECT_EQ(pens.size() >= 2 ? pens.back() : "", "pen D3ECFF") << ray;
+    }
+  }
+}
+
 TEST(ZoneEditor, SketchedPolygon) {
   Rig rig;
   rig.ChooseShape(ZONE_SHAPE_POLYGON_SKETCH);
