@@ -106,7 +106,9 @@ void ZoneEditor::SketchSector(CmPoint p1, CmPoint p2) {
   const int r = Trunc(std::sqrt(double(p1.x / s) * double(p1.x / s) + double(p1.y / s) * double(p1.y / s)));
   const Box box = Square(kOrigin, r);
   const Pixel e = FromOrigin(OnRay(st_.fEndAngle, r));
-  const Pixel start{Trunc(kOriginX + p1.x / s), Trunc(kOriginY - p1.y / s)};
+  // The first click itself: worked back from its centimetres it lies a pixel off the ray
+  // drawn once the scale is not a whole number of cm, and the ray is erased from here.
+  const Pixel start = st_.ptSector[0];
   PenShape();
   if (st_.fStartAngle != st_.fEndAngle) painter_.Arc(box, e, start);
   painter_.Line(kOrigin, e);

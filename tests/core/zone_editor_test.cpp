@@ -299,30 +299,40 @@ TEST(ZoneEditor, SketchedSector) {
   EXPECT_EQ(rig.state.nSectorClicks, 0);
 }
 
-// A sector sketched the wrong way round is refused and its rays taken off the canvas.
-// They were erased at the clicks worked back from centimetres, which zoomed in lie a
-// pixel off the rays drawn: the first ray stayed on the canvas with no sector held.
-TEST(ZoneEditor, RefusedSectorSketchLeavesNoRayAtAnyZoom) {
-  for (int zoom : {1, 3, 7, 20}) {
-    SCOPED_TRACE(zoom);
-    Rig rig;
-    rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
-    rig.editor.OnMouseMove(300, 300);
-    for (int i = 1; i < zoom; ++i) rig.editor.OnMouseWheel(120);
-    rig.painter.ops.clear();
-    rig.Click(480, 368);
-    rig.Click(216, 225);
-    EXPECT_EQ(rig.notifier.boxes.back(), "P1与原点连接所成夹角应小于P2与原点连接所成夹角");
-    EXPECT_EQ(rig.state.nSectorClicks, 0);
-    // Each ray is drawn, then erased over the same pixels.
-    for (const char* ray : {"line 350,350 480,368", "line 350,350 216,225"}) {
-      std::vector<std::string> pens;
+// Every ray of a sector sketch that is refused or taken back comes off the canvas where
+// it was drawn, at any zoom. The rays were erased at points worked back from centimetres
+// (the refusal) or at the sector's start point worked out from them (a right click after
+// a sector), which zoomed in lie a pixel off the clicks: a ray stayed on the canvas with
+// no sector held.
+TEST(ZoneEditor, SectorSketchRaysRefusedOrTakenBackLeaveTheCanvas) {
+  const Pixel a{355, 318}, b{480, 368}, wrongWay{216, 225}, rightClick{-1, -1};
+  const std::vector<Pixel> sequences[] = {
+      {b, wrongWay},                        // refused
+      {a, b, rightClick, rightClick},       // drawn, then both rays taken back
+      {a, b, rightClick, wrongWay},         // second ray taken back, then one refused
+  };
+  for (const std::vector<Pixel>& clicks : sequences) {
+    for (int zoom : {1, 3, 7, 20}) {
+      SCOPED_TRACE(std::to_string(zoom) + " " + std::to_string(&clicks - sequences));
+      Rig rig;
+      rig.ChooseShape(ZONE_SHAPE_SECTOR_SKETCH);
+      rig.editor.OnMouseMove(300, 300);
+      for (int i = 1; i < zoom; ++i) rig.editor.OnMouseWheel(120);
+      rig.painter.ops.clear();
+      for (Pixel c : clicks) {
+        if (c == rightClick) rig.editor.OnRButtonUp(0, 0);
+        else rig.Click(c.x, c.y);
+      }
+      EXPECT_EQ(rig.state.nSectorClicks, 0);
+      // Each ray drawn is last drawn with the erasing pen.
+      std::map<std::string, std::string> lastPen;
       std::string pen;
       for (const std::string& op : rig.painter.ops) {
         if (op.rfind("pen ", 0) == 0) pen = op;
-        else if (op == ray) pens.push_back(pen);
+        else if (op.rfind("line 350,350 ", 0) == 0 && (lastPen.count(op) || pen == "pen 00008B")) lastPen[op] = pen;
       }
-      EXPECT_EQ(pens.size() >= 2 ? pens.back() : "", "pen D3ECFF") << ray;
+      EXPECT_TRUE(lastPen.count("line 350,350 " + P(clicks[0])));
+      for (const auto& [ray, last] : lastPen) EXPECT_EQ(last, "pen D3ECFF") << ray;
     }
   }
 }
