@@ -32,6 +32,10 @@ bool ZoneEditor::SendZone(uint8_t shape, const std::vector<int16_t>& words) {
 void ZoneEditor::OnBnClickedSet() {
   ReadInputs();
   st_.bShowingQuery = false;
+  // The shape set replaces what a query showed: an all-zones cycle that never completed
+  // (a reply lost or unreadable) is waited for no longer, else the shape would be drawn
+  // as one of its zones, at the scale before and with no axes or labels.
+  if (st_.bQueryAllZones) EndAllZonesQuery();
   controls_.Show(ctl::kStaticHint, false);
   const int zone = controls_.Selected(ctl::kComboZone), sens = controls_.Selected(ctl::kComboSensitivity);
   st_.byZoneIndex = uint8_t(zone);

@@ -938,8 +938,9 @@ TEST(ZoneEditor, AllZonesFitsARectangleByItsOwnRays) {
 // The sensor's answer that no zone is valid (an empty reply, or a zone count of 0) ends
 // the all-zones query: nothing more comes. The editor went on waiting for the cycle, so
 // the typed shape set next was drawn at the scale of the shape before, with no axes or
-// labels, as an all-zones display draws each zone, until another shape was chosen.
-TEST(ZoneEditor, AllZonesAnsweredWithNoValidZoneLeavesTheNextShapeItsAxes) {
+// labels, as an all-zones display draws each zone, until another shape was chosen. So it
+// was when a reply of the cycle was lost or came unreadable: "设置" ends the wait.
+TEST(ZoneEditor, AllZonesQueryEndedOrLeftLeavesTheNextShapeItsAxes) {
   struct Case {
     const char* name;
     std::vector<uint8_t> reply;
@@ -948,6 +949,8 @@ TEST(ZoneEditor, AllZonesAnsweredWithNoValidZoneLeavesTheNextShapeItsAxes) {
   } const cases[] = {
       {"empty reply", test::Hex("AA 88 88 AA F4 01 00 00 00 0F 00 88 AA AA 88"), "所有区域均无效", "\n开始查询区域\n"},
       {"zone count 0", Reply(0, 0, 0, 1, 3, {}), "", "所有区域均无效\n\n"},
+      {"one reply of two, the other lost", Reply(2, 0, 1, 1, 3, {3000, 6000, 0, 1000}), "", "\n开始查询区域\n"},
+      {"a reply unreadable", std::vector<uint8_t>(20, 0), "未接收到数据", "查询失败\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
