@@ -176,7 +176,11 @@ double StartRayX(float s, int y, int xIfAlongX) {
 
 OverlapSector ComputeOverlapSector(CmPoint p1, CmPoint p2, CmPoint p3, const SectorAngles* held) {
   OverlapSector o;
-  if ((o.rule = CheckOverlapSector(p1, p2, p3))) return o;
+  o.rule = CheckOverlapSector(p1, p2, p3);
+  // Read back, P1 and P3 are rebuilt on the start ray the sensor holds: P1 on the x axis
+  // with P3 off it is P1's height, under 1 cm, cut to whole centimetres.
+  if (held && o.rule == 28) o.rule = 0;
+  if (o.rule) return o;
   o.angles = AnglesOf(p1, p2, held);
   o.anglesKnown = true;
   if (!o.angles.ordered) {

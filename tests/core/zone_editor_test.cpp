@@ -738,14 +738,22 @@ TEST(ZoneEditor, SectorHintGoesWithTheSectorItWasShownFor) {
 // again from its points rebuilt in whole centimetres, which lie a little off its rays:
 // the start came out half a degree early, and the outer radius of overlapping sectors,
 // taken on that ray, grew past the 3000 cm the editor sent, so the editor refused its
-// own zone ("扇形半径大于3000，请重新输入坐标"), alone or among all zones.
+// own zone ("扇形半径大于3000，请重新输入坐标"), alone or among all zones. Overlapping
+// sectors starting just off the x axis with an inner radius near 1 m have their inner
+// start point rebuilt on the axis (under 1 cm above it), and were refused as typed points
+// are with "P1纵坐标为0时，P3纵坐标也应为0", though both start on the same ray.
 TEST(ZoneEditor, TypedSectorsComeBackWithTheAnglesSent) {
   struct Case {
     int shape;
     std::array<const char*, 6> typed;
+    int start100 = 2750;
+    int radius2Slack = 3;  // the rebuilt point's whole centimetres
   } const cases[] = {
       {ZONE_SHAPE_SECTOR, {"-900", "470", "670", "190", "", ""}},
       {ZONE_SHAPE_OVERLAP_SECTOR, {"-900", "470", "670", "190", "0", "1370"}},  // outer radius 2966 cm
+      // Radii 100 and 1145 cm; on a ray half a degree off the axis one centimetre of
+      // height is 115 cm along it.
+      {ZONE_SHAPE_OVERLAP_SECTOR, {"-100", "1", "100", "1", "-100", "10"}, 50, 115},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
@@ -757,16 +765,16 @@ TEST(ZoneEditor, TypedSectorsComeBackWithTheAnglesSent) {
     const std::vector<uint8_t> p = rig.Payload();
     std::vector<int> words;
     for (std::size_t off = 5; off + 1 < p.size(); off += 2) words.push_back(WordAt(p, off));
-    ASSERT_EQ(words[0], 2750);
+    ASSERT_EQ(words[0], c.start100);
 
     rig.editor.OnBnClickedQuery();
     rig.editor.OnZoneQueryReply(Reply(1, 0, p[2], p[3], p[4], words));
     EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{});
     EXPECT_EQ(rig.notifier.log.back(), "查询成功\n");
-    EXPECT_EQ(rig.state.fStartAngle, 27.5f);
+    EXPECT_EQ(Angle100(rig.state.fStartAngle), c.start100);
     EXPECT_EQ(Angle100(rig.state.fEndAngle), words[1]);
     if (c.shape == ZONE_SHAPE_OVERLAP_SECTOR) {
-      EXPECT_NEAR(rig.state.nRadius2, words[3], 3);  // the rebuilt point's whole centimetres
+      EXPECT_NEAR(rig.state.nRadius2, words[3], c.radius2Slack);
     }
 
     rig.controls.selected[ctl::kComboZone] = 8;
