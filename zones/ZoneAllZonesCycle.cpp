@@ -27,6 +27,10 @@ void ZoneEditor::AddToCycle(const ZoneReply& r) {
 
   st_.fScale = cycle.LargestScale();
   WipeCanvas();
+  // A sketch drawn while the answers were on their way goes with the wiped canvas.
+  st_.nSectorClicks = st_.nCircleCount = st_.nPolyPoints = 0;
+  st_.bPolyClosed = false;
+  st_.ptPolyLast = kOrigin;
   DrawAxes(st_.fScale);
   if (st_.fScale > 0) {
     for (int zone = 0; zone < kZoneCount; ++zone)

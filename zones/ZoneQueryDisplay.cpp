@@ -111,6 +111,10 @@ void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
     st_.byZoom = r.zoom;
     controls_.Select(ctl::kComboShape, r.shape);
     ResetCanvasFor(r.shape, r.zoom);
+    // A sketch drawn while this answer was on its way goes with the wiped canvas, as when
+    // the shape is chosen: it is not sent, and the next polygon starts at the sensor.
+    st_.nSectorClicks = st_.nCircleCount = 0;
+    st_.ptPolyLast = kOrigin;
   }
   // A zone refused by the editor's own rules (its message shown) is not read either, as
   // an all-zones query lists it as invalid.

@@ -656,6 +656,52 @@ TEST(ZoneEditor, PolygonDrawnAfterAQueryStartsAtTheSensor) {
   EXPECT_FALSE(rig.painter.Has("line 400,300 300,250"));
 }
 
+// A sketch drawn while a query's answer was on its way is wiped when the zone queried is
+// shown over it; it was still held, so "设置" sent it worked out at the queried zone's
+// scale (or, for a sector, with the queried sector's angles and radius) in place of
+// asking for a sketch.
+TEST(ZoneEditor, SketchWipedByAQueriedZoneIsNotSent) {
+  const std::vector<Pixel> sketches[] = {
+      {{250, 300}, {450, 250}},                          // sector
+      {{450, 250}},                                      // circle
+      {{250, 300}, {350, 150}, {450, 250}, {350, 350}},  // polygon
+  };
+  for (int shape : {ZONE_SHAPE_SECTOR_SKETCH, ZONE_SHAPE_CIRCLE_SKETCH, ZONE_SHAPE_POLYGON_SKETCH}) {
+    for (int queried : {0, 8}) {  // the zone, or all zones
+      SCOPED_TRACE(std::to_string(shape) + " " + std::to_string(queried));
+      const std::vector<Pixel>& sketch = sketches[shape - ZONE_SHAPE_SECTOR_SKETCH];
+      Rig rig;
+      rig.ChooseShape(shape);
+      rig.editor.OnMouseMove(300, 300);
+      rig.editor.OnMouseWheel(120);  // zoom 2
+      for (Pixel c : sketch) rig.Click(c.x, c.y);
+      rig.editor.OnBnClickedSet();
+      ASSERT_EQ(rig.sent.size(), 1u);
+      const std::vector<uint8_t> p = rig.Payload();
+      std::vector<int> words;
+      for (std::size_t off = 5; off + 1 < p.size(); off += 2) words.push_back(WordAt(p, off));
+
+      rig.editor.OnMouseWheel(-120);  // zoom 1
+      rig.controls.selected[ctl::kComboZone] = queried;
+      rig.editor.OnBnClickedQuery();
+      // Before the answer; the polygon is left open at its last vertex.
+      for (std::size_t i = 0; i < sketch.size() - (shape == ZONE_SHAPE_POLYGON_SKETCH); ++i)
+        rig.Click(sketch[i].x, sketch[i].y);
+      rig.editor.OnZoneQueryReply(Reply(1, 0, p[2], p[3], p[4], words));
+      ASSERT_EQ(rig.notifier.log.back(), "查询成功\n");
+      rig.controls.selected[ctl::kComboZone] = 0;
+      rig.controls.selected[ctl::kComboSensitivity] = 0;  // all zones leave none chosen
+      rig.editor.OnBnClickedSet();
+      EXPECT_EQ(rig.sent.size(), 2u);  // the query
+      EXPECT_EQ(rig.notifier.boxes, std::vector<std::string>{"请设置区域"});
+      if (shape == ZONE_SHAPE_POLYGON_SKETCH) {  // the next polygon starts at the sensor
+        rig.Click(300, 250);
+        EXPECT_TRUE(rig.painter.Has("line 350,350 300,250"));
+      }
+    }
+  }
+}
+
 TEST(ZoneEditor, QueriedSectorIsDrawnAndReadBack) {
   Rig rig;
   rig.controls.selected[ctl::kComboZone] = 0;
