@@ -1,5 +1,6 @@
 #include "console/Playback.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,6 +81,14 @@ void RecordPlayer::Log(std::string text) { (d_.log ? *d_.log : AppLog()).Write(L
 bool RecordPlayer::Open(const std::string& path) {
   Close();
   playFileName_ = path;
+  // A device or a pipe is no recording: reading one may never end, and opening a pipe
+  // waits for a writer, both on the window's thread.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 &&
+      (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    Log("打开文件失败：" + path + "\n");
+    return false;
+  }
   // Read-only: playback never writes, and read-only recordings play too.
   fp_ = std::fopen(path.c_str(), "rb");
   if (!fp_) Log("打开文件失败：" + path + "\n");

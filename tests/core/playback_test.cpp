@@ -2,7 +2,9 @@
 // stepping files and frames into a frame ring of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -242,12 +244,22 @@ TEST(RecordPlayer, ChoosingFiles) {
     (r.player.*button)();
   EXPECT_EQ(r.Logged(), (std::vector<std::string>{"尚未选择文件\n", "尚未选择文件\n", "尚未选择目标文件\n",
                                                   "尚未选择目标文件\n"}));
-  // A file that cannot be opened: said so, and the frame buttons do nothing.
-  r.Choose({(r.dir / "gone.kpt").string()});
-  EXPECT_EQ(r.Logged()[1], "打开文件失败：" + (r.dir / "gone.kpt").string() + "\n");
-  r.player.OnButtonNextPacket();
-  EXPECT_TRUE(r.Logged().empty());
-  EXPECT_EQ(r.ring.Size(), 0u);
+  // A file that cannot be opened: said so, and the frame buttons do nothing. Nor is a
+  // device or a pipe played: reading one never ends, or the open waits for a writer, and
+  // the window would hang. (The pipe has a writer here, so that its open cannot hang.)
+  const std::string pipe = (r.dir / "pipe.kpt").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  for (const std::string& path : {(r.dir / "gone.kpt").string(), std::string("/dev/zero"), pipe}) {
+    r.Choose({path});
+    EXPECT_EQ(r.Logged()[1], "打开文件失败：" + path + "\n");
+    ASSERT_FALSE(r.player.FileOpen()) << path;
+    r.player.OnButtonNextPacket();
+    EXPECT_TRUE(r.Logged().empty());
+    EXPECT_EQ(r.ring.Size(), 0u);
+  }
+  ::close(writer);
 }
 
 TEST(RecordPlayer, StepsFromFileToFile) {
