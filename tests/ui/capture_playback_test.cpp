@@ -26,6 +26,8 @@
 #include "platform/ui/ChartWidget.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/UiServices.h"
+#include "protocol/ScanDecoder.h"
+#include "protocol/ScanRecord.h"
 #include "protocol/Shared.h"
 #include "tests/core/TempDir.h"
 #include "tests/sensor/ScanFrames.h"
@@ -295,6 +297,69 @@ TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
   step(3);
   dlg.Shutdown();
   g_nDebugPort.store(4002);
+}
+
+// Scans that differ from one another, recorded from the data port, played step by step
+// forward past the end of the file and back past its start: each step draws the very
+// frame it stepped to, point for point.
+TEST(CapturePlayback, EachStepDrawsTheFrameSteppedTo) {
+  Scripted scripted;
+  sensor::TestSensor sensor;
+  ASSERT_TRUE(sensor.StartTcp());
+  CVeskoDlg dlg(Fast());
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
+  const uint64_t first = sensor.Streamed();
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541, sensor::ScanMotion{true, 30});
+  ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() - first >= 6; }));
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  const uint64_t sent = sensor.Streamed() - first;
+  ASSERT_TRUE(test::ProcessUntil([&] { return AppWaveCapture().FramesWritten() >= sent; }));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  const std::string path = AppWaveCapture().Path();
+  const auto recorded = FramesOf(path);
+  ASSERT_EQ(recorded.size(), sent);
+
+  const ChartSeries& series = dlg.Chart().Model().Series0();
+  ScanDecoder decoder;
+  auto record = std::make_unique<ScanRecord>();
+  // The chart (angle, distance) against the frame's own points.
+  const auto drawnIs = [&](std::size_t k) {
+    std::string text;
+    decoder.Decode(recorded[k].data(), recorded[k].size(), FrameKind::Own, {}, *record, text);
+    if (series.Count() != std::size_t(record->count)) return false;
+    for (int i = 0; i < record->count; ++i)
+      if (series.Point(std::size_t(i)).x != record->angle[i] || series.Point(std::size_t(i)).y != record->distance[i])
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(test::ProcessUntil([] { return g_FrameRing.Size() == 0; }));
+  scripted.ui.QueuePaths({path});
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
+  // A step that draws the frame expected. (The last live scan may still be on its way
+  // to the chart at the first step.)
+  const auto step = [&](int id, std::size_t expected) {
+    const uint64_t drawn = dlg.ScansDrawn();
+    ASSERT_TRUE(dlg.Send(Event::Clicked, id));
+    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn && drawnIs(expected); }))
+        << id << " to frame " << expected;
+  };
+  for (std::size_t k = 0; k < recorded.size(); ++k) step(1148, k);  // "单包↓"
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1148));                     // past the end
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1153));                     // "文件↓": the file again
+  for (std::size_t k = 0; k < 3; ++k) step(1148, k);
+  step(1149, 1);  // "单包↑"
+  step(1149, 0);
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1149));  // past the start
+  step(1148, 1);
+  test::ProcessPending();
+  const std::string log = dlg.LogText();
+  for (const char* line : {"当前文件已经读取完毕\n", "当前操作文件：", "当前已经是第一包数据了！！\n\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  fs::remove(path);
 }
 
 TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {
