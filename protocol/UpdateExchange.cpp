@@ -230,10 +230,18 @@ int UpdateExchange::XmodemSendFile(const uint8_t* data, std::size_t size, const 
   }
   // The verdict that counts is the one after this EOT.
   d_.verdictEvent->Reset();
+  // The ring is emptied before the first EOT only. An ACK that comes behind other bytes
+  // (a late frame, noise on the line) is the EOT's acknowledgement all the same: the
+  // sensor has left its transfer and would answer no further EOT, so it must not be
+  // emptied away with them.
+  Arm();
   for (int t = 0; t < options_.eotTries; ++t) {
     if (stop.stop_requested()) return Abandon();
     uint8_t reply = 0;
-    const int r = SendAndRead(&kXmEot, 1, &reply, stop);
+    if (Send(&kXmEot, 1) != 0) return kXmLinkLost;
+    const int r = ReadUpdateByte(&reply, options_.replyWait, stop);
+    // The bytes already in behind one that is not ACK are looked at too.
+    while (r == 0 && reply != kXmAck && d_.ring->Take(&reply)) {}
     // An EOT acknowledged as the stop comes is a transfer complete: nothing to cancel.
     if (r == 0 && reply == kXmAck) return number;
     if (stop.stop_requested()) return Abandon();

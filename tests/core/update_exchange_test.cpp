@@ -359,6 +359,8 @@ TEST(UpdateExchangeTest, TransferPaths) {
     s.silentEot = silentEot;
     return s;
   };
+  Bytes lateThenAck = Frame(kCmdUpdateReply, 2, {0x00});
+  lateThenAck.push_back(kXmAck);
   const TransferCase cases[] = {
       {"NAK twice: the same block again", script({{kXmNak}, {kXmNak}}), 3, 4, 1, 0, 0},
       {"CAN CAN: cancelled", script({{kXmCan, kXmCan}}), kXmCancelled, 1, 0, 0, 1},
@@ -367,6 +369,11 @@ TEST(UpdateExchangeTest, TransferPaths) {
       {"silence after a block", script({{kXmAck}}, true), kXmNoData, 2, 0, 3, 0, 150ms},
       {"EOT answered on the third try", script({}, false, {{kXmNak}, {}}), 3, 2, 3, 0, 0, 150ms},
       {"no EOT acknowledged", script({}, false, {}, true), kXmNoEot, 2, 10, 0, 0, 40ms},
+      // A late frame or noise ahead of the ACK: the sensor has left its transfer and
+      // answers no further EOT.
+      {"EOT acknowledged behind a late frame", script({}, false, {lateThenAck}),
+       3, 2, 1, 0, 0, 150ms},
+      {"EOT acknowledged behind a stray byte", script({}, false, {{0x43, kXmAck}}), 3, 2, 1, 0, 0, 150ms},
   };
   const Bytes image = Image(1024 + 10);
   for (const TransferCase& c : cases) {
@@ -491,6 +498,59 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
 // A sensor that asks for the same block for ever: the stop request ends the transfer
 // the way the exchange's other aborts do. The sensor receives the count frame, the first
 // block again and again, then three CAN bytes, and no EOT.
+// A pass cut short over the serial line leaves nothing behind: the next pass on the same
+// port and exchange enters, announces, carries its blocks, has its EOT acknowledged and
+// gets its verdict, and the listener assembles frames again afterwards.
+TEST(UpdateExchangeTest, ASerialPassAfterOneCutShortRunsWhole) {
+  TestSensor sensor;
+  ASSERT_TRUE(sensor.StartPty());
+  std::atomic<int> listen{0}, baud{115200}, protocol{0}, type{kConnSerial};
+  g_bUpdateSerialRx = 0;
+  SerialPort::Deps sd;
+  sd.listenFlag = &listen;
+  sd.baud = &baud;
+  sd.dataProtocol = &protocol;
+  SerialPort::Options so;
+  so.pollInterval = 200us;
+  SerialPort port(sd, so);
+  ASSERT_EQ(port.Open(sensor.PtyPath()), kSerialOpened);
+  ASSERT_TRUE(port.StartListener());
+  UpdateExchange::Deps d;
+  d.send = [&](const uint8_t* b, uint32_t n) { return port.Write(b, n); };
+  d.connType = &type;
+  UpdateExchange ex(d, UpdateRig::Fast());
+  ex.SetTarget(4);
+  const Bytes image = Image(2500);
+  {
+    UpdateScript s;
+    s.blockReplies.assign(100000, Bytes{kXmNak});
+    UpdateMode mode(sensor, s);
+    ASSERT_EQ(ex.SendUpdateCommand(0), 0);
+    ASSERT_EQ(ex.SendUpdateCommand(3), 0);
+    std::stop_source stop;
+    std::atomic<int> result{1};
+    std::thread t([&] { result = ex.XmodemSendFile(image.data(), image.size(), nullptr, stop.get_token()); });
+    ASSERT_TRUE(Eventually([&] { return mode.Blocks().size() >= 5; }, 3s));
+    stop.request_stop();
+    t.join();
+    ex.TapsOff();
+    EXPECT_EQ(result.load(), kXmStopped);
+    ASSERT_TRUE(Eventually([&] { return mode.Cancels() == 3; }, 2s));
+  }
+  UpdateMode mode(sensor);
+  ASSERT_EQ(ex.SendUpdateCommand(0), 0);
+  ASSERT_EQ(ex.SendUpdateCommand(3), 0);
+  EXPECT_EQ(ex.XmodemSendFile(image.data(), image.size(), nullptr), 4);
+  EXPECT_EQ(ex.AwaitVerdict(), UpdateExchange::Verdict::Written);
+  EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
+  EXPECT_EQ(mode.Blocks().size(), 3u);
+  EXPECT_EQ(mode.Eots(), 1);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), mode.Image().begin()));
+  // The listener is back to frames: a control frame is acknowledged through it.
+  ASSERT_EQ(ex.SendUpdateCommand(0), 0);
+  port.Close();
+}
+
 TEST(UpdateExchangeTest, EndlessResendsEndAtTheStopRequest) {
   UpdateRig rig;
   UpdateScript s;

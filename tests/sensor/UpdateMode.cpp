@@ -57,7 +57,9 @@ long UpdateMode::Filter(Channel channel, const uint8_t* bytes, std::size_t n, By
   if (first == kXmEot) {
     ++eots_;
     reply = Next(script_.eotReplies, eotUsed_, script_.silentEot);
-    if (reply == Bytes{kXmAck}) {
+    // An ACK accepts the EOT, also behind other bytes in the same write; an accepted
+    // EOT ends the transfer, so a later one gets no answer.
+    if (!reply.empty() && reply.back() == kXmAck) {
       transfer_ = false;
       if (script_.verdict && script_.holdVerdict) {
         heldChannel_ = channel;

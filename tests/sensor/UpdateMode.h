@@ -22,7 +22,7 @@ struct UpdateScript {
   // silence. After the list: ACK, or silence when silentBlocks.
   std::vector<Bytes> blockReplies;
   bool silentBlocks = false;
-  // The same for the EOTs.
+  // The same for the EOTs; a reply that ends with ACK accepts the EOT.
   std::vector<Bytes> eotReplies;
   bool silentEot = false;
   // The status byte of the verdict frame (DA / 3) after the accepted EOT; none: silence.
