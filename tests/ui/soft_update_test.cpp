@@ -1,6 +1,7 @@
 // The software-upgrade dialog: its template, the launcher's refusals, a whole update of
-// a 300 KB image over TCP to the test sensor, no "退出" while a pass runs, and a pass
-// ended by the close box, Escape or the program's exit.
+// a 300 KB image over TCP to the test sensor, one over the serial line after a pass closed
+// midway, no "退出" while a pass runs, and a pass ended by the close box, Escape or the
+// program's exit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,11 +17,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 #include "dialogs/update/SoftUpdateTemplate.h"
 #include "console/VeskoDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
+#include "link/LinkActions.h"
 #include "link/NetLink.h"
 #include "platform/ui/ControlAccess.h"
 #include "platform/ui/UiServices.h"
@@ -331,6 +334,92 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
 // upgrade dialog open over the main window, and with the dialog closed just before in
 // the same turn (as "--screenshot" closes the child dialogs and then leaves), its modal
 // loop and worker not yet ended.
+// The operator's session over the serial line: a pass closed by the close box midway,
+// the dialog opened again and a whole pass started with "保持上次路径" clicked in the
+// window. The image goes over whole, the bar is full, the status tells the verdict, both
+// buttons are enabled again, and the line carries frames to the dispatcher again.
+TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
+  ScriptedUiScope scripted;
+  LogScope log;
+  TestSensor sensor;
+  ASSERT_TRUE(sensor.StartPty());
+  ASSERT_EQ(PanelOpenSerial(sensor.PtyPath() + " #Pseudo terminal", "115200"), PanelResult::Done);
+  g_nConnType = kConnSerial;
+  g_bCmdThreadRun = 1;
+  const auto dir = std::filesystem::temp_directory_path() / ("vesko_upd_serial_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "WIRE_CTRL_APP.bin").string();
+  std::vector<char> bytes(5 * 1024 + 100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  scripted.ui.QueuePath(path);
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  SoftUpdateDlg dlg(nullptr, o);
+
+  std::optional<UpdateMode> mode;
+  UpdateScript endless;
+  endless.blockReplies.assign(100000, Bytes{kXmNak});
+  mode.emplace(sensor, endless);
+  QTimer::singleShot(0, [&] {
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return mode->Blocks().size() >= 3; }, 5000));
+    CloseByWindow(dlg, Way::CloseBox);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_TRUE(Eventually([&] { return mode->Cancels() == 3; }));
+  EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
+  mode.reset();
+
+  mode.emplace(sensor);
+  std::string status, shownPath;
+  int position = -1, maximum = -1;
+  bool upgradeEnabled = false, exitEnabled = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* keep = dlg.Control(upd::kRadioKeepPath);
+    ASSERT_NE(keep, nullptr);
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, keep->mapTo(&dlg, keep->rect().center()));
+    EXPECT_TRUE(dlg.Checked(upd::kRadioKeepPath));
+    EXPECT_FALSE(dlg.Checked(upd::kRadioNewPath));
+    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
+    ProcessPending();
+    status = dlg.Text(upd::kEditStatus);
+    shownPath = dlg.Text(upd::kEditPath);
+    position = dlg.Position(upd::kProgress);
+    maximum = ui::Value(kUpdateDlg, upd::kProgress)->rangeMax;
+    upgradeEnabled = dlg.Enabled(upd::kBtnUpgrade);
+    exitEnabled = dlg.Enabled(upd::kBtnExit);
+    dlg.Send(Event::Clicked, upd::kBtnExit);
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(status, "本次更新程序成功，设备请重新上电O(∩_∩)O！\n");
+  EXPECT_EQ(shownPath, "");  // the kept path is not shown again
+  EXPECT_EQ(maximum, 6);
+  EXPECT_EQ(position, 6);
+  EXPECT_TRUE(upgradeEnabled && exitEnabled);
+  EXPECT_EQ(mode->Blocks().size(), 6u);
+  EXPECT_EQ(mode->Eots(), 1);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mode->Image().begin(),
+                         [](char a, uint8_t b) { return uint8_t(a) == b; }));
+  const auto asked = scripted.ui.Asked();
+  ASSERT_EQ(asked.size(), 1u);  // one file choice, no message box
+  EXPECT_EQ(log.Count(kUpdCancelledText), 1);
+  EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
+
+  // The line is back to frames: an acknowledgement from the sensor reaches the dispatcher.
+  const auto ack = CreateNamedEvent(kEvtStrobeUpdateState, true);
+  ack->Reset();
+  sensor.Send(Channel::Serial, Frame(kCmdUpdateReply, 1, {0x00}));
+  EXPECT_TRUE(Eventually([&] { return ack->IsSet(); }));
+
+  mode.reset();
+  PanelCloseSerial();
+  g_bCmdThreadRun = 0;
+  g_nConnType = kConnNetwork;
+  std::filesystem::remove_all(dir);
+}
+
 // The program's window over a linked sensor that asks for the same block again and again,
 // the file choice answered with an image: a pass started in it runs until it is ended.
 struct EndlessPassInWindow {
