@@ -82,10 +82,12 @@ PanelResult PanelOpenSerial(std::string_view entry, std::string_view baud) {
 PanelResult PanelCloseSerial() {
   g_bUpdateSerialRx = 0;
   g_UpdateByteRing.Wake();  // an update waiting for its verdict stops reading the tap
+  // The listener is joined first: what it reads until then is emptied with the rest.
+  const int closed = CloseSerialPort();
   g_bResetDisplay = 1;
   g_FrameRing.Reset();
   ZeroScanCounters();
-  if (CloseSerialPort() != kSendOk) {
+  if (closed != kSendOk) {
     Log("关闭串口失败");
     return PanelResult::Refused;
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "console/ConnectionPanel.h"
@@ -254,6 +255,45 @@ TEST(ConnectionPanel, OpensAndClosesTheSerialPort) {
   EXPECT_TRUE(AppSerialPort().ListenerRunning());
   EXPECT_EQ(g_bResetDisplay.load(), 0);
   f.Click(kSerialCloseButton);
+  g_bResetDisplay = 0;
+}
+
+// Forwards to the window's controls; runs onZero once the first scan counter is set to
+// "0" (the close does that).
+struct CounterZeroHook : ControlSink {
+  std::function<void()> onZero;
+  void SetText(int dialog, int id, std::string text) override {
+    const bool zero = id == kScanCountReadEdit && text == "0";
+    UiControls().SetText(dialog, id, std::move(text));
+    if (zero && onZero) onZero();
+  }
+  void SelectIndex(int dialog, int id, int index) override { UiControls().SelectIndex(dialog, id, index); }
+  void SetIpAddress(int dialog, int id, uint32_t address) override { UiControls().SetIpAddress(dialog, id, address); }
+  void SetCheck(int dialog, int id, bool checked) override { UiControls().SetCheck(dialog, id, checked); }
+};
+
+TEST(ConnectionPanel, NoScanReadFromTheLineIsLeftQueuedByTheClose) {
+  PanelFixture f;
+  f.OfferPty();
+  f.Choose(kConnTypeCombo, 1);
+  f.Click(kSerialOpenButton);
+  ASSERT_TRUE(AppSerialPort().ListenerRunning());
+  // A scan comes on the line while "关闭" is under way, as the counters are zeroed: a
+  // listener that still runs then reads it.
+  CounterZeroHook hook;
+  hook.onZero = [&] {
+    f.sensor.Send(Channel::Serial, OwnScanFrame(-4500, OwnStepCodeFor(541), SampleDistances(541)));
+    EXPECT_TRUE(Eventually([] { return g_FrameRing.Size() > 0 || !AppSerialPort().ListenerRunning(); }));
+  };
+  SetAppControls(&hook);
+  f.Click(kSerialCloseButton);
+  SetAppControls(&UiControls());
+  EXPECT_FALSE(AppSerialPort().IsOpen());
+  // Nothing of the closed port waits for the scan thread, and the counters stay zeroed.
+  EXPECT_EQ(g_FrameRing.Size(), 0u);
+  EXPECT_EQ(f.dlg.Text(kScanCountReadEdit), "0");
+  EXPECT_EQ(f.dlg.Text(kScanCountWriteEdit), "0");
+  EXPECT_EQ(f.log.Texts().back(), "关闭串口成功\n");
   g_bResetDisplay = 0;
 }
 
