@@ -1,0 +1,198 @@
+// An operator's session at the connection panel of the running window, all input through
+// the window system: the network link made and taken down, the link type switched, the
+// serial port opened and closed, over and over, with scans flowing from the test sensor
+// (127.0.0.1 and a pseudo-terminal).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <QComboBox>
+#include <QTest>
+#include <QWindow>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/ConnectionPanel.h"
+#include "console/VeskoDlg.h"
+#include "link/LinkState.h"
+#include "link/NetLink.h"
+#include "link/SerialPort.h"
+#include "platform/ui/ControlAccess.h"
+#include "protocol/ScanThread.h"
+#include "protocol/Shared.h"
+#include "tests/sensor/ScanFrames.h"
+#include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
+#include "tests/ui/UiTestUtil.h"
+
+namespace vesko {
+namespace {
+
+using test::ProcessUntil;
+
+// The process's descriptors by what they are (socket, eventfd, a file's path) and its
+// threads by name. Qt's pool threads come and go on their own (each with an eventfd of
+// its own): they are left out, with their descriptors.
+std::map<std::string, int> Resources() {
+  std::map<std::string, int> r;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string name;
+      if (FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, f)) name = buf;
+        std::fclose(f);
+      }
+      if (name == "Thread (pooled)\n") {
+        --r["fd anon_inode:[eventfd]"];
+        continue;
+      }
+      ++r["thread " + name];
+    }
+    ::closedir(d);
+  }
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      char buf[256] = {};
+      ::readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), buf, sizeof buf - 1);
+      std::string what = buf;
+      if (what.rfind("socket:", 0) == 0) what = "socket";
+      ++r["fd " + what];
+    }
+    ::closedir(d);
+  }
+  std::erase_if(r, [](const auto& kv) { return kv.second == 0; });
+  return r;
+}
+
+struct Session {
+  sensor::TestSensor sensor;
+  CVeskoDlg dlg{test::FastWindow()};
+
+  void Click(int id) {
+    QWidget* w = dlg.Control(id);
+    ASSERT_TRUE(w && w->isVisible() && w->isEnabled()) << id;
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(&dlg, w->rect().center()));
+  }
+  // The link type by the keyboard, as the operator steps through the list.
+  void ChooseType(int index) {
+    auto* combo = qobject_cast<QComboBox*>(dlg.Control(kConnTypeCombo));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    while (combo->currentIndex() != index)
+      QTest::keyClick(dlg.windowHandle(), combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(g_nConnType.load(), index == 0 ? kConnNetwork : index == 1 ? kConnSerial : kConnWireless);
+  }
+  // Enabled: 1001, 1002, 1173, 1174.
+  std::array<bool, 4> Buttons() const {
+    return {ui::Enabled(kMainDlg, kSerialOpenButton), ui::Enabled(kMainDlg, kSerialCloseButton),
+            ui::Enabled(kMainDlg, kNetConnectButton), ui::Enabled(kMainDlg, kNetDisconnectButton)};
+  }
+  // The log written since the mark.
+  std::string LogSince(std::size_t mark) const { return dlg.LogText().substr(mark); }
+};
+
+using B = std::array<bool, 4>;
+
+sensor::Bytes Scan(uint16_t base) {
+  return sensor::OwnScanFrame(-4500, sensor::OwnStepCodeFor(541), sensor::SampleDistances(541, base));
+}
+
+TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
+  Session s;
+  ASSERT_TRUE(s.sensor.StartTcp());
+  ASSERT_TRUE(s.sensor.StartPty());
+  ASSERT_TRUE(s.dlg.Create());
+  s.dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.dlg));
+  g_nDebugPort.store(s.sensor.DebugPort());
+  s.dlg.SetText(kDeviceIpControl, "127.0.0.1");
+  s.dlg.SetText(kDataPortEdit, std::to_string(s.sensor.DataPort()));
+  s.dlg.SetEntries(kSerialPortCombo, {s.sensor.PtyPath() + " #Pseudo terminal"});
+  s.dlg.Select(kSerialPortCombo, 0);
+
+  const std::string debugUp = kNetDebugConnectedText, dataUp = kNetDataConnectedText;
+  const std::string downEither[] = {std::string(kNetDebugExitText) + kNetDataExitText,
+                                    std::string(kNetDataExitText) + kNetDebugExitText};
+  std::map<std::string, int> resources;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // The network link: both ports connect, scans are counted, "断开" ends it.
+    EXPECT_EQ(s.Buttons(), (B{false, false, true, true}));
+    std::size_t mark = s.dlg.LogText().size();
+    s.Click(kNetConnectButton);
+    EXPECT_EQ(s.Buttons(), (B{false, false, false, true}));
+    ASSERT_TRUE(ProcessUntil([] { return AppNetLink().DebugConnected() && AppNetLink().DataConnected(); }));
+    ASSERT_TRUE(ProcessUntil([&] { return s.LogSince(mark) == debugUp + dataUp; })) << s.LogSince(mark);
+    const uint64_t drawn = s.dlg.ScansDrawn();
+    s.sensor.Send(sensor::Channel::Data, Scan(1000));
+    ASSERT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() == drawn + 1; }));
+    EXPECT_NE(ui::Text(kMainDlg, kScanCountWriteEdit), "0");
+    // The type switched away and back while connected: the link runs on, "连接" stays off.
+    s.ChooseType(1);
+    EXPECT_EQ(s.Buttons(), (B{true, true, false, false}));
+    s.ChooseType(0);
+    EXPECT_EQ(s.Buttons(), (B{false, false, false, true}));
+    EXPECT_TRUE(AppNetLink().DebugConnected());
+    mark = s.dlg.LogText().size();
+    s.Click(kNetDisconnectButton);
+    test::ProcessPending();
+    EXPECT_EQ(g_nLinkState.load(), kLinkDown);
+    EXPECT_EQ(s.Buttons(), (B{false, false, true, true}));
+    EXPECT_EQ(ui::Text(kMainDlg, kScanCountReadEdit), "0");
+    EXPECT_EQ(ui::Text(kMainDlg, kScanCountWriteEdit), "0");
+    const std::string down = s.LogSince(mark);
+    EXPECT_TRUE(down == downEither[0] || down == downEither[1]) << down;
+
+    // The serial port, by the wireless type and then the serial one.
+    s.ChooseType(2);
+    EXPECT_EQ(s.Buttons(), (B{true, true, false, false}));
+    EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), "1382400");
+    s.ChooseType(1);
+    EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), "115200");
+    mark = s.dlg.LogText().size();
+    s.Click(kSerialOpenButton);
+    EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
+    EXPECT_FALSE(ui::Enabled(kMainDlg, kBaudCombo));
+    EXPECT_EQ(s.LogSince(mark), "打开串口成功\n串口监听线程创建成功\n");
+    const uint64_t before = s.dlg.ScansDrawn();
+    s.sensor.Send(sensor::Channel::Serial, Scan(2000));
+    ASSERT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() == before + 1; }));
+    // Switched to the network and back while open: the port stays open, "打开" off.
+    s.ChooseType(0);
+    EXPECT_EQ(s.Buttons(), (B{false, false, true, true}));
+    s.ChooseType(1);
+    EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
+    EXPECT_TRUE(AppSerialPort().IsOpen());
+    mark = s.dlg.LogText().size();
+    s.Click(kSerialCloseButton);
+    test::ProcessPending();
+    EXPECT_EQ(s.LogSince(mark), std::string(kSerialListenExitText) + "关闭串口成功\n");
+    EXPECT_EQ(s.Buttons(), (B{true, false, false, false}));
+    EXPECT_TRUE(ui::Enabled(kMainDlg, kBaudCombo));
+    EXPECT_EQ(g_nLinkState.load(), kLinkDown);
+    // What the line carries while the port is closed is not read.
+    s.sensor.Send(sensor::Channel::Serial, Scan(3000));
+    s.ChooseType(0);
+
+    if (round == 0) {
+      // Every thread started once by now (the scan thread with the first link).
+      test::ProcessPending();
+      resources = Resources();
+    }
+  }
+  test::ProcessPending();
+  // No descriptor and no thread more than after the first round.
+  EXPECT_EQ(Resources(), resources);
+  s.dlg.Shutdown();
+  g_nDebugPort.store(4002);
+  g_nConnType = kConnNetwork;
+}
+
+}  // namespace
+}  // namespace vesko
