@@ -86,7 +86,8 @@ void ConnectionPanel::OnSelchangeConnType() {
     dlg_.Enable(kNetDisconnectButton, !row.serial);
     g_nConnType = row.type;
   }
-  if (row.baudIndex >= 0) dlg_.Select(kBaudCombo, row.baudIndex);
+  // An open port keeps the rate it was opened at, which its (disabled) list shows.
+  if (row.baudIndex >= 0 && !AppSerialPort().IsOpen()) dlg_.Select(kBaudCombo, row.baudIndex);
 }
 
 void ConnectionPanel::OnBtnOpenSerial() {

@@ -149,12 +149,15 @@ TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
     const std::string down = s.LogSince(mark);
     EXPECT_TRUE(down == downEither[0] || down == downEither[1]) << down;
 
-    // The serial port, by the wireless type and then the serial one.
+    // The serial port: on the wireless type in odd rounds, on the serial one in even.
     s.ChooseType(2);
     EXPECT_EQ(s.Buttons(), (B{true, true, false, false}));
     EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), "1382400");
-    s.ChooseType(1);
-    EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), "115200");
+    const bool wireless = round % 2 == 1;
+    if (!wireless) {
+      s.ChooseType(1);
+      EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), "115200");
+    }
     mark = s.dlg.LogText().size();
     s.Click(kSerialOpenButton);
     EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
@@ -163,12 +166,16 @@ TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
     const uint64_t before = s.dlg.ScansDrawn();
     s.sensor.Send(sensor::Channel::Serial, Scan(2000));
     ASSERT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() == before + 1; }));
-    // Switched to the network and back while open: the port stays open, "打开" off.
+    // Switched to the network and on to the other serial type while open: the port stays
+    // open at its rate, which the (disabled) baud list goes on showing; "打开" stays off.
+    const std::string rate = std::to_string(g_nSerialBaud.load());
+    EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), rate);
     s.ChooseType(0);
     EXPECT_EQ(s.Buttons(), (B{false, false, true, true}));
-    s.ChooseType(1);
+    s.ChooseType(wireless ? 1 : 2);
     EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
     EXPECT_TRUE(AppSerialPort().IsOpen());
+    EXPECT_EQ(ui::Text(kMainDlg, kBaudCombo), rate);
     mark = s.dlg.LogText().size();
     s.Click(kSerialCloseButton);
     test::ProcessPending();
