@@ -359,12 +359,13 @@ TEST_F(MainOperator, ActiveRequestSendsThePickedProtocolsRequest) {
       {"SICK text", [&] { Pick(1475, 2); }, 1474, start + FormatHexLog("发送数据:", text.data(), text.size()), text},
       {"SICK binary", [&] { Pick(1475, 1); }, 1474, start + FormatHexLog("发送数据:", bin.data(), bin.size()), bin},
   });
-  EXPECT_EQ(g_nDataProtocol.load(), 1);
   // The last answer, a SICK binary telegram, is drawn: 541 points, the last at 2980 cm.
   EXPECT_TRUE(test::ProcessUntil([&] {
     const ChartSeries& series = dlg->Chart().Model().Series0();
     return series.Count() == 541 && series.Point(540).y == 298;
   }));
+  // Looked at once it is drawn: until then the scan thread may still hold the text answer.
+  EXPECT_EQ(g_nDataProtocol.load(), 1);
 }
 
 // The link taken down with "断开" and made again: the first scan the operator asks for
