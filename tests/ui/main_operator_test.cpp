@@ -359,13 +359,14 @@ TEST_F(MainOperator, ActiveRequestSendsThePickedProtocolsRequest) {
       {"SICK text", [&] { Pick(1475, 2); }, 1474, start + FormatHexLog("发送数据:", text.data(), text.size()), text},
       {"SICK binary", [&] { Pick(1475, 1); }, 1474, start + FormatHexLog("发送数据:", bin.data(), bin.size()), bin},
   });
-  // The last answer, a SICK binary telegram, is drawn: 541 points, the last at 2980 cm.
+  // The last answer, a SICK binary telegram, is drawn (541 points, the last at 2980 cm)
+  // and the stream is taken as SICK binary. The text answer may still be on its way when
+  // the last request goes out (its scan looks the same once drawn), and taking it sets
+  // the protocol to text for a while: what counts is where it ends.
   EXPECT_TRUE(test::ProcessUntil([&] {
     const ChartSeries& series = dlg->Chart().Model().Series0();
-    return series.Count() == 541 && series.Point(540).y == 298;
-  }));
-  // Looked at once it is drawn: until then the scan thread may still hold the text answer.
-  EXPECT_EQ(g_nDataProtocol.load(), 1);
+    return series.Count() == 541 && series.Point(540).y == 298 && g_nDataProtocol.load() == 1;
+  })) << "data protocol " << g_nDataProtocol.load();
 }
 
 // The link taken down with "断开" and made again: the first scan the operator asks for
