@@ -552,6 +552,19 @@ bool Dialog::SendKey(int key, int modifiers) {
 
 // ---- pointer ----
 
+namespace {
+
+// The pixel of the widget that a pointer event lies in. Positions come in fractions on
+// a scaled screen or from a device reporting them; the event's own widget position has
+// them rounded already, which hands the right or lower neighbour over for the right
+// half of every pixel. The window position keeps the fraction.
+QPoint PixelAt(const QWidget& w, const QSinglePointEvent& e) {
+  const QPointF p = w.mapFrom(w.window(), e.scenePosition());
+  return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+}  // namespace
+
 void Dialog::OnPointer(Pointer kind, PointerHandler handler) {
   if (kind == Pointer::Move) setMouseTracking(true);
   pointer_.try_emplace(kind, std::move(handler));
@@ -565,26 +578,26 @@ bool Dialog::SendPointer(Pointer kind, int x, int y, int delta) {
 }
 
 void Dialog::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = PixelAt(*this, *e);
   if (!SendPointer(Pointer::Move, p.x(), p.y())) QDialog::mouseMoveEvent(e);
 }
 
 void Dialog::mousePressEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = PixelAt(*this, *e);
   const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightDown : Pointer::LeftDown;
   if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
     QDialog::mousePressEvent(e);
 }
 
 void Dialog::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = PixelAt(*this, *e);
   const Pointer kind = e->button() == Qt::RightButton ? Pointer::RightUp : Pointer::LeftUp;
   if ((e->button() != Qt::LeftButton && e->button() != Qt::RightButton) || !SendPointer(kind, p.x(), p.y()))
     QDialog::mouseReleaseEvent(e);
 }
 
 void Dialog::wheelEvent(QWheelEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = PixelAt(*this, *e);
   if (!SendPointer(Pointer::Wheel, p.x(), p.y(), e->angleDelta().y())) QDialog::wheelEvent(e);
 }
 

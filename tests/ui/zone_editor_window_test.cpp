@@ -263,6 +263,37 @@ TEST_F(ZoneEditorWindow, SketchClickRightBelowTheSensorIsRefusedWithAMessage) {
   dlg.close();
 }
 
+// A pointer position between pixels (a scaled screen, a device reporting fractions)
+// belongs to the pixel it lies in, as on the canvas that shows it: the polygon's
+// vertices are the pixels clicked, not their right or lower neighbours. Clicked
+// through the window system with fractional positions.
+TEST_F(ZoneEditorWindow, AClickBetweenPixelsTakesThePixelItLiesIn) {
+  CDealSecDlg dlg;
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  const struct {
+    QPointF at;
+    zones::Pixel pixel;
+  } clicks[] = {{{300.5, 300.75}, {300, 300}}, {{400.9, 300.5}, {400, 300}}, {{352.6, 352.6}, {352, 352}}};
+  for (const auto& c : clicks) {
+    const QPointF global = window->mapToGlobal(c.at);
+    qt_handleMouseEvent(window, c.at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, 0);
+    qt_handleMouseEvent(window, c.at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, 0);
+  }
+  ASSERT_EQ(ZoneState().nPolyPoints, 3);
+  EXPECT_TRUE(ZoneState().bPolyClosed);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ZoneState().ptPolygon[i].x, clicks[i].pixel.x) << i;
+    EXPECT_EQ(ZoneState().ptPolygon[i].y, clicks[i].pixel.y) << i;
+  }
+  EXPECT_EQ(Pixel(dlg.Canvas(), 375, 300), QColor(0, 0, 139));  // the top edge, on row 300
+  EXPECT_EQ(Pixel(dlg.Canvas(), 375, 301), QColor(211, 236, 255));
+  dlg.close();
+}
+
 // A query for all zones that could not be sent leaves no cycle waiting for replies: the
 // typed shape set next is fitted to the canvas with its axes and labels. It was drawn
 // at the scale of the shape before, with no axes, as an all-zones display draws each
