@@ -597,8 +597,11 @@ void Dialog::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Dialog::wheelEvent(QWheelEvent* e) {
+  // Only a turn of the wheel is one: a sideways tilt or swipe, and the empty events a
+  // touchpad opens and ends a scroll with, carry no vertical turn.
   const QPoint p = PixelAt(*this, *e);
-  if (!SendPointer(Pointer::Wheel, p.x(), p.y(), e->angleDelta().y())) QDialog::wheelEvent(e);
+  const int delta = e->angleDelta().y();
+  if (delta == 0 || !SendPointer(Pointer::Wheel, p.x(), p.y(), delta)) QDialog::wheelEvent(e);
 }
 
 void Dialog::closeEvent(QCloseEvent* e) {

@@ -33,6 +33,17 @@
 #include "zones/ui/DealSecDlg.h"
 #include "zones/ui/ZoneCanvas.h"
 
+// The window system's entry for wheel events (Qt's platform interface, exported by
+// QtGui), as a platform plugin hands a wheel turn over.
+QT_BEGIN_NAMESPACE
+class Q_GUI_EXPORT QWindowSystemInterface {
+ public:
+  static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global, QPoint pixelDelta,
+                               QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                               Qt::MouseEventSource source);
+};
+QT_END_NAMESPACE
+
 namespace vesko {
 namespace {
 
@@ -291,6 +302,41 @@ TEST_F(ZoneEditorWindow, AClickBetweenPixelsTakesThePixelItLiesIn) {
   }
   EXPECT_EQ(Pixel(dlg.Canvas(), 375, 300), QColor(0, 0, 139));  // the top edge, on row 300
   EXPECT_EQ(Pixel(dlg.Canvas(), 375, 301), QColor(211, 236, 255));
+  dlg.close();
+}
+
+// Only a turn of the wheel zooms the sketch canvas (and so starts the sketch afresh): a
+// sideways tilt or swipe, and the empty events a touchpad opens and ends a scroll with,
+// carry no vertical turn and leave the sketch as it is. Through the window system.
+TEST_F(ZoneEditorWindow, OnlyAVerticalWheelTurnZoomsTheSketch) {
+  CDealSecDlg dlg;
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  for (QPoint at : {QPoint(300, 300), QPoint(400, 300)}) QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  ASSERT_EQ(ZoneState().nPolyPoints, 2);
+  const QPoint at(380, 250);
+  QTest::mouseMove(window, at);
+  ASSERT_TRUE(ZoneState().bMouseInCanvas);
+  const auto wheel = [&](QPoint angle, Qt::ScrollPhase phase) {
+    QWindowSystemInterface::handleWheelEvent(window, at, window->mapToGlobal(at), {}, angle, {}, phase,
+                                             Qt::MouseEventNotSynthesized);
+    test::ProcessPending();
+  };
+  wheel({120, 0}, Qt::NoScrollPhase);
+  wheel({-120, 0}, Qt::NoScrollPhase);
+  wheel({0, 0}, Qt::ScrollBegin);
+  wheel({0, 0}, Qt::ScrollEnd);
+  EXPECT_EQ(ZoneState().byZoom, 1);
+  EXPECT_EQ(ZoneState().nPolyPoints, 2);
+  EXPECT_EQ(Pixel(dlg.Canvas(), 375, 300), QColor(0, 0, 139));  // the sketched edge
+  // A turn up zooms in and starts afresh.
+  wheel({0, 120}, Qt::NoScrollPhase);
+  EXPECT_EQ(ZoneState().byZoom, 2);
+  EXPECT_EQ(ZoneState().nPolyPoints, 0);
+  EXPECT_EQ(Pixel(dlg.Canvas(), 375, 300), QColor(211, 236, 255));
   dlg.close();
 }
 
