@@ -95,6 +95,17 @@ void TypeThroughWindow(Dialog& dlg, int id, const std::string& text) {
   for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
 }
 
+// Opens the editor as the launcher does and picks the polygon sketch; null if the
+// window did not show.
+QWindow* OpenForPolygon(CDealSecDlg& dlg) {
+  ZoneState().bFirstPaintDone = false;
+  dlg.Open();
+  QWindow* window = dlg.windowHandle();
+  if (!window || !QTest::qWaitForWindowExposed(window)) return nullptr;
+  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  return dlg.Selected(ctl::kComboShape) == ZONE_SHAPE_POLYGON_SKETCH ? window : nullptr;
+}
+
 class ZoneEditorWindow : public ::testing::Test {
  protected:
   void SetUp() override { SetAppUi(&ui); }
@@ -280,11 +291,8 @@ TEST_F(ZoneEditorWindow, SketchClickRightBelowTheSensorIsRefusedWithAMessage) {
 // through the window system with fractional positions.
 TEST_F(ZoneEditorWindow, AClickBetweenPixelsTakesThePixelItLiesIn) {
   CDealSecDlg dlg;
-  ZoneState().bFirstPaintDone = false;
-  dlg.Open();
-  QWindow* window = dlg.windowHandle();
-  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  QWindow* window = OpenForPolygon(dlg);
+  ASSERT_TRUE(window);
   const struct {
     QPointF at;
     zones::Pixel pixel;
@@ -310,11 +318,8 @@ TEST_F(ZoneEditorWindow, AClickBetweenPixelsTakesThePixelItLiesIn) {
 // carry no vertical turn and leave the sketch as it is. Through the window system.
 TEST_F(ZoneEditorWindow, OnlyAVerticalWheelTurnZoomsTheSketch) {
   CDealSecDlg dlg;
-  ZoneState().bFirstPaintDone = false;
-  dlg.Open();
-  QWindow* window = dlg.windowHandle();
-  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
+  QWindow* window = OpenForPolygon(dlg);
+  ASSERT_TRUE(window);
   for (QPoint at : {QPoint(300, 300), QPoint(400, 300)}) QTest::mouseClick(window, Qt::LeftButton, {}, at);
   ASSERT_EQ(ZoneState().nPolyPoints, 2);
   const QPoint at(380, 250);
