@@ -345,6 +345,26 @@ TEST_F(ZoneEditorWindow, OnlyAVerticalWheelTurnZoomsTheSketch) {
   dlg.close();
 }
 
+// The cursor readout in the top-left corner is written over the one before: a short
+// text after a long one leaves nothing of the long one behind. Moved through the window
+// system; the corner compared with that of an editor that saw the short one only.
+TEST_F(ZoneEditorWindow, TheCursorReadoutLeavesNothingOfTheOneBefore) {
+  const auto corner = [](std::initializer_list<QPoint> moves) {
+    CDealSecDlg dlg;
+    ZoneState().bFirstPaintDone = false;
+    dlg.Open();
+    QWindow* window = dlg.windowHandle();
+    EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    for (QPoint at : moves) QTest::mouseMove(window, at);
+    QImage c = dlg.Canvas().Picture().copy(0, 0, 200, 30);
+    dlg.close();
+    return c;
+  };
+  const QImage fresh = corner({QPoint(351, 349)});  // "[5,5]"
+  EXPECT_EQ(corner({QPoint(60, 60), QPoint(351, 349)}), fresh);  // after "[-1450,1450]"
+  EXPECT_NE(corner({QPoint(60, 60)}), fresh);
+}
+
 // A query for all zones that could not be sent leaves no cycle waiting for replies: the
 // typed shape set next is fitted to the canvas with its axes and labels. It was drawn
 // at the scale of the shape before, with no axes, as an all-zones display draws each

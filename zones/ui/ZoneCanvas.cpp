@@ -25,6 +25,7 @@ ZoneCanvas::ZoneCanvas(QWidget* parent)
 
 void ZoneCanvas::Clear() {
   image_.fill(Rgb(kGround));
+  texts_.clear();
   update();
 }
 
@@ -71,11 +72,17 @@ void ZoneCanvas::Text(Pixel topLeft, const std::string& text) {
   QPainter p(&image_);
   p.setFont(font());
   const QString t = QString::fromStdString(text);
-  const QRect r = p.fontMetrics().boundingRect(QRect(topLeft.x, topLeft.y, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, t);
-  // Opaque, as the desktop writes text by default: the ground behind it is filled.
-  p.fillRect(r, Rgb(kGround));
+  // Trailing blanks count: the cursor readout ends in some to cover a longer one before.
+  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextIncludeTrailingSpaces;
+  const QRect r = p.fontMetrics().boundingRect(QRect(topLeft.x, topLeft.y, 4000, 4000), flags, t);
+  // Opaque, as the desktop writes text by default: the ground behind it is filled. A
+  // text written where another began replaces it whole, also where it was longer.
+  QRect& before = texts_[{topLeft.x, topLeft.y}];
+  p.fillRect(r.united(before), Rgb(kGround));
+  update(before);
+  before = r;
   p.setPen(Qt::black);
-  p.drawText(r, Qt::AlignLeft | Qt::AlignTop, t);
+  p.drawText(r, flags, t);
   update(r);
 }
 

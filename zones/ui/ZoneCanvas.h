@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <map>
+#include <utility>
 
 #include "zones/ZoneEditor.h"
 
@@ -38,6 +40,8 @@ class ZoneCanvas : public QWidget, public ZonePainter {
   QImage image_;
   QColor pen_;
   bool dashed_ = false;
+  // Where each text written since the last clear stands, by its top-left corner.
+  std::map<std::pair<int, int>, QRect> texts_;
 };
 
 }  // namespace vesko::zones
