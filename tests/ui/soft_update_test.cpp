@@ -367,6 +367,9 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
     CloseByWindow(dlg, Way::CloseBox);
   });
   EXPECT_TRUE(dlg.Launch());
+  // The event loop turns before the operator can open the dialog again: what the closed
+  // pass still had queued for it (its path, its status) goes with the closed showing.
+  ProcessPending();
   EXPECT_TRUE(Eventually([&] { return mode->Cancels() == 3; }));
   EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
   mode.reset();
