@@ -4,11 +4,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "link/Discovery.h"
+#include "tests/core/BlockedIn.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 
@@ -106,15 +108,20 @@ TEST(Discovery, ShutdownEndsBothThreadsWhateverTheyWaitFor) {
   for (bool running : {false, true}) {
     Discovery::Options o = FastTo(port);
     o.firstWait = 1ms;
-    o.period = 30s;  // a wait that only a wake-up cuts short
+    o.period = 1h;  // a wait that only a wake-up cuts short
     RecordingLog log;
     RecordingControls controls;
     Discovery discovery(&log, &controls, o);
     ASSERT_EQ(discovery.Start(), Discovery::StartResult::Started);
     if (running) discovery.Begin();
-    const auto started = std::chrono::steady_clock::now();
+    // Both threads are in the waits the shutdown is to cut short: the sender asleep,
+    // the reply thread on its socket during a discovery and asleep outside one.
+    const long replyWait = running ? SYS_poll : SYS_futex;
+    ASSERT_TRUE(Eventually([&] {
+      return BlockedIn("discovery-send") == SYS_futex && BlockedIn("discovery-recv") == replyWait;
+    })) << running << ": " << BlockedIn("discovery-send") << " " << BlockedIn("discovery-recv");
+    // Without its wake the shutdown's join never returns.
     discovery.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << running;
     EXPECT_EQ(discovery.LocalPort(), 0);
   }
 }

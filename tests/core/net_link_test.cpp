@@ -204,7 +204,7 @@ TEST(NetLink, ANewConnectionStartsItsFrameAssemblyEmpty) {
 // sensor's replies are still received meanwhile; a disconnect ends the worker's wait.
 TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
   NetRig rig([](NetLink::Options& o) {
-    o.sendWait = 30s;  // a worker would wait this long for the sensor
+    o.sendWait = 1h;  // a worker's wait that only a disconnect ends
     o.windowSendWait = 50ms;
   });
   ASSERT_EQ(rig.link.Connect(rig.Config(true, false)), kNetStarted);
@@ -214,19 +214,24 @@ TEST(NetLink, AFullSocketNeverHoldsTheWindowOrTheReceiver) {
   ASSERT_TRUE(FillUntilStuck([&] { return rig.link.SendDebug(big.data(), big.size()); }));
 
   std::atomic<int> workerResult{1};
-  std::thread worker([&] { workerResult = rig.link.SendDebug(big.data(), big.size()); });
+  std::atomic<pid_t> workerId{0};
+  std::thread worker([&] {
+    workerId = pid_t(::syscall(SYS_gettid));
+    workerResult = rig.link.SendDebug(big.data(), big.size());
+  });
   const Bytes reply = Frame(0xB2, 0x10, {1});
   rig.sensor.Send(Channel::Debug, reply);
   ASSERT_TRUE(Eventually([&] { return rig.FrameCount() == 1; }, 2s)) << "the receiver waited for a send";
-  const auto started = std::chrono::steady_clock::now();
+  // The worker's send is in its wait on the full socket (an hour): a window send that
+  // took the worker's bound, or waited behind it, would not return within the run.
+  ASSERT_TRUE(Eventually([&] { return workerId.load() != 0 && BlockedIn(workerId.load()) == SYS_poll; }))
+      << "the worker is in system call " << BlockedIn(workerId.load());
   EXPECT_EQ(rig.link.SendDebug(kVersionQuery.data(), kVersionQuery.size()), kSendNotOpen);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   EXPECT_TRUE(rig.link.DebugConnected());
 
-  const auto stopping = std::chrono::steady_clock::now();
+  // Only the disconnect can end the worker's wait: without its wake the join never returns.
   rig.link.Disconnect();
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
   EXPECT_EQ(workerResult.load(), kSendNotOpen);
 }
 
@@ -264,13 +269,14 @@ TEST(NetLink, ReceiversSeeEveryByteInOrder) {
 
 // Every wait of the link is cut short by a disconnect: the connection thread between
 // its cycles, the debug receiver waiting on a half frame, the data receiver pausing
-// after a receive. None of these waits ends on its own within the test.
+// after a receive. None of these waits ends on its own within the run: without the
+// wake the disconnect never returns.
 TEST(NetLink, DisconnectEndsEveryWaitAtOnce) {
   NetRig rig([](NetLink::Options& o) {
-    o.upPause = 30s;
-    o.cyclePause = 30s;
-    o.debugWait = 30s;
-    o.recvPause = 30s;
+    o.upPause = 1h;
+    o.cyclePause = 1h;
+    o.debugWait = 1h;
+    o.recvPause = 1h;
   });
   ASSERT_EQ(rig.link.Connect(rig.Config()), kNetStarted);
   ASSERT_TRUE(rig.sensor.WaitForConnections(true, true, 5s));
@@ -278,9 +284,7 @@ TEST(NetLink, DisconnectEndsEveryWaitAtOnce) {
   rig.sensor.Send(Channel::Data, Bytes(100, 0x11));
   ASSERT_TRUE(Eventually([&] { return rig.chunks.WriteIndex() == 1; }));
   rig.sensor.Send(Channel::Data, Bytes(100, 0x22));  // held by the pause
-  const auto started = std::chrono::steady_clock::now();
   rig.link.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(rig.link.Running());
   EXPECT_EQ(Count(rig.log, kNetDebugExitText), 1u);
   EXPECT_EQ(Count(rig.log, kNetDataExitText), 1u);
@@ -337,19 +341,20 @@ TEST(NetLink, UpdateTapTakesTheDebugPortBytes) {
 
 TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
   NetLink::Options slow;
-  slow.connectWait = 10s;
+  slow.connectWait = 1h;
   RecordingLog log;
   NetLink::Deps deps;
   deps.log = &log;
   const RefusingPort debugPort, dataPort;
   NetLink link(deps, slow);
-  // An address that drops the attempt rather than refusing it would wait the full 10 s;
-  // a refused one waits out its turn. Either way the stop cuts it short.
+  // An address that drops the attempt rather than refusing it would wait the full hour;
+  // a refused one waits out its turn. Either way only the stop cuts it short: without
+  // its wake the disconnect never returns.
   ASSERT_EQ(link.Connect({"127.0.0.1", debugPort.Port(), dataPort.Port(), true, true}), kNetStarted);
-  std::this_thread::sleep_for(20ms);
-  const auto started = std::chrono::steady_clock::now();
+  // A refused attempt waits out its turn asleep.
+  ASSERT_TRUE(Eventually([] { return BlockedIn("net-connect") == SYS_futex; }))
+      << "the connection thread is in system call " << BlockedIn("net-connect");
   link.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(link.Running());
 }
 

@@ -341,7 +341,7 @@ TEST(SerialPort, OpeningAgainStartsFrameAssemblyEmpty) {
 TEST(SerialPort, AStuckLineNeverHoldsTheWindow) {
   SerialRig rig;
   SerialPort::Options o = SerialRig::Fast();
-  o.writeWait = 30s;  // a worker waits this long for the line before each re-send
+  o.writeWait = 1h;  // a worker's wait for the line that only a close ends
   o.windowWriteWait = 50ms;
   SerialPort port(rig.Deps(), o);
   ASSERT_EQ(port.Open(rig.sensor.PtyPath()), kSerialOpened);
@@ -351,19 +351,24 @@ TEST(SerialPort, AStuckLineNeverHoldsTheWindow) {
   ASSERT_TRUE(FillUntilStuck([&] { return port.Write(big.data(), big.size()); }));
 
   std::atomic<int> workerResult{1};
-  std::thread worker([&] { workerResult = port.Write(big.data(), big.size()); });
+  std::atomic<pid_t> workerId{0};
+  std::thread worker([&] {
+    workerId = pid_t(::syscall(SYS_gettid));
+    workerResult = port.Write(big.data(), big.size());
+  });
   const Bytes reply = Frame(0xB2, 0x10, {1});
   rig.sensor.Send(Channel::Serial, reply);
   ASSERT_TRUE(rig.WaitFrames(1));
+  // The worker's write is in its wait for the line (an hour): a window write that took
+  // the worker's bound, or waited behind it, would not return within the run.
+  ASSERT_TRUE(Eventually([&] { return workerId.load() != 0 && BlockedIn(workerId.load()) == SYS_poll; }))
+      << "the worker is in system call " << BlockedIn(workerId.load());
   const Bytes query = FromHex("AA 88 88 AA A2 10 00 00 00 0F BD 88 AA AA 88");
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(port.Write(query.data(), query.size()), kSendNotOpen);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
 
-  const auto closing = std::chrono::steady_clock::now();
+  // Only the close can end the worker's wait: without its wake the join never returns.
   EXPECT_EQ(port.Close(), kSendOk);
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
   EXPECT_EQ(workerResult.load(), kSendNotOpen);
   EXPECT_FALSE(port.IsOpen());
 }

@@ -233,9 +233,9 @@ TEST(VeskoDlg, AStuckDecoderDoesNotHoldTheWayOut) {
     const uint8_t reply[] = {0xAA, 0x88, 0x88, 0xAA, 0xB2, 0x01, 0, 0, 0, 15, 0xB3, 0x88, 0xAA, 0xAA, 0x88};
     g_ReplyQueue.Push(reply, sizeof reply);
     ASSERT_TRUE(test::ProcessUntil([&] { return decoding.load(); }));
-    const auto start = std::chrono::steady_clock::now();
+    // The decoder runs until released after the dialog is gone: a shutdown that waited
+    // for it, not for its stop bound, would never return.
     dlg.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_NE(&AppLog(), &UiLog());
     EXPECT_EQ(CVeskoDlg::AbandonedThreadsRunning(), 1);
