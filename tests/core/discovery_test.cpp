@@ -107,8 +107,10 @@ TEST(Discovery, ShutdownEndsBothThreadsWhateverTheyWaitFor) {
   const int port = silent.StartDiscoveryResponder({}, 0);
   for (bool running : {false, true}) {
     Discovery::Options o = FastTo(port);
-    o.firstWait = 1ms;
-    o.period = 1h;  // a wait that only a wake-up cuts short
+    // Waits that only a wake-up cuts short: during a discovery the sender is still in
+    // its first wait; outside one it has gone on to wait for a discovery to begin.
+    o.firstWait = running ? std::chrono::milliseconds(1h) : 1ms;
+    o.period = 1h;
     RecordingLog log;
     RecordingControls controls;
     Discovery discovery(&log, &controls, o);
