@@ -184,6 +184,8 @@ TEST(CommandButtons, AClickReturnsAtOnceWhenTheSensorStopsReading) {
   g_ReplyQueue.Clear();
   f.sensor.Send(Channel::Debug, Frame(0xB2, 0x10, {1}));
   f.log.Clear();
+  // The program bounds a send on the window's thread by 200 ms, a worker's by 2 s: a
+  // click that took the worker's bound would miss this.
   const auto started = std::chrono::steady_clock::now();
   f.Click(1160);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);

@@ -16,6 +16,7 @@
 #include "protocol/Rings.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "tests/core/BlockedIn.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/MainWindowKit.h"
@@ -162,7 +163,15 @@ TEST(ConnectionPanel, DisconnectReturnsPromptlyDuringAConnectAttempt) {
   f.AimAtSensor();
   f.sensor.DropLink();  // nothing listens: every attempt waits out its time
   f.Click(kNetConnectButton);
-  std::this_thread::sleep_for(20ms);
+  // The connection thread is in its attempt's wait (on the socket, or asleep for the
+  // rest of its turn once refused).
+  ASSERT_TRUE(Eventually([] {
+    const long call = BlockedIn("net-connect");
+    return call == SYS_poll || call == SYS_futex;
+  })) << "the connection thread is in system call " << BlockedIn("net-connect");
+  // The program's link waits 2 s per attempt and takes no other wait from outside: a
+  // disconnect that waited the attempt out would take that long. (That the stop wakes
+  // the attempt whatever its wait is shown on the link alone, with an hour's wait.)
   const auto start = std::chrono::steady_clock::now();
   f.Click(kNetDisconnectButton);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
