@@ -81,6 +81,22 @@ std::size_t FrameAssembler::QuietRun(std::size_t textEnd) const {
 }
 
 void FrameAssembler::Feed(const uint8_t* p, std::size_t n) {
+  // Text telegrams sent faster than the chunks are taken come several to a chunk, one
+  // after the other; ETX ends each (no field holds it). Each is taken as a chunk of its
+  // own, in order, so that none is lost and the newest is queued last.
+  if (rules_.sickText && IsSickAsciiScanFrame(p, n) == 0) {
+    const uint8_t* const end = p + n;
+    for (const uint8_t* etx = std::find(p, end, uint8_t(0x03)); etx + 1 < end;
+         etx = std::find(p, end, uint8_t(0x03))) {
+      FeedChunk(p, std::size_t(etx + 1 - p));
+      p = etx + 1;
+    }
+    n = std::size_t(end - p);
+  }
+  FeedChunk(p, n);
+}
+
+void FrameAssembler::FeedChunk(const uint8_t* p, std::size_t n) {
   if (state_ == kStale) {
     pos_ = 0;
     expected_ = 0;

@@ -57,7 +57,7 @@ class FrameAssembler {
   // stale after more than staleTicks of them. A new start restarts the count.
   void Tick();
   // Feeds received bytes. A stale partial frame is dropped first. A text telegram must
-  // fill them.
+  // fill them, or several do, one after the other.
   void Feed(const uint8_t* bytes, std::size_t len);
   // The data-stream assembler's call: Tick, then Feed.
   void ParseDataStream(const uint8_t* chunk, std::size_t len) {
@@ -78,6 +78,8 @@ class FrameAssembler {
 
  private:
   void Start(const uint8_t (&head)[4], FrameKind kind);
+  // Feeds one chunk, or one of the text telegrams a chunk holds.
+  void FeedChunk(const uint8_t* bytes, std::size_t len);
   void Reset() {
     pos_ = 0;
     expected_ = 0;

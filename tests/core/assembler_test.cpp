@@ -308,6 +308,39 @@ TEST(SickText, EveryWholeChunkTelegramIsConvertedWhateverCameBefore) {
   }
 }
 
+// Telegrams that come faster than the scan thread takes chunks arrive together in one
+// chunk: each is converted, in order, so the newest is the last queued.
+TEST(SickText, EachTelegramOfAChunkIsConvertedInOrder) {
+  const Bytes a = SickTextTelegram(0xFFF92230, 0x1388, SampleDistances(3, 10));
+  const Bytes b = SickTextTelegram(0xFFF92230, 0x1388, SampleDistances(5, 20));
+  const Bytes c = SickTextTelegram(0, 0x0D05, SampleDistances(300, 30));
+  const std::string junk = "\x02sEA LMDscandata 1\x03";
+  const Bytes shortText(junk.begin(), junk.end());
+  struct Case {
+    const char* name;
+    Bytes chunk;
+    std::vector<Bytes> expect;  // the telegrams converted, in order
+  } cases[] = {
+      {"two", Cat({a, b}), {a, b}},
+      {"three", Cat({c, a, b}), {c, a, b}},
+      {"one, then a short one", Cat({a, shortText}), {a}},
+      {"a short one, then one", Cat({shortText, b}), {b}},
+  };
+  for (const Case& k : cases) {
+    for (bool bulk : {true, false}) {
+      Rig rig(DataStreamRules(), bulk);
+      rig.assembler.ParseDataStream(k.chunk.data(), k.chunk.size());
+      ASSERT_EQ(rig.got.size(), k.expect.size()) << k.name << (bulk ? " (bulk)" : " (byte by byte)");
+      for (std::size_t i = 0; i < k.expect.size(); ++i) {
+        Rig one(DataStreamRules(), bulk);
+        one.assembler.ParseDataStream(k.expect[i].data(), k.expect[i].size());
+        ASSERT_EQ(one.got.size(), 1u);
+        EXPECT_EQ(rig.got[i], one.got[0]) << k.name << " telegram " << i;
+      }
+    }
+  }
+}
+
 TEST(SickText, RefusesTelegramsThatDoNotFit) {
   auto telegram = [](const std::string& fields) {
     std::string s = "\x02";

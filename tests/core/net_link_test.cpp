@@ -359,43 +359,113 @@ TEST(NetLink, DisconnectWhileConnectingJoinsAtOnce) {
 }
 
 
-// The measurement stream end to end: sensor -> data port -> raw chunk ring -> scan
-// thread (assembler, dispatcher, frame ring, decoder) -> sink, for each protocol.
-TEST(NetLink, ScansOfEachProtocolReachTheScanSink) {
-  for (StreamKind kind : {StreamKind::Own, StreamKind::SickBinary, StreamKind::SickText}) {
-    NetRig rig;
-    FrameRing frames;
-    std::atomic<int> protocol{-1}, run{0};
+namespace {
+
+// A scan thread of its own on the link's raw chunk ring, its scans recorded, connected
+// to the sensor's data port.
+struct ScanRig {
+  NetRig rig;
+  FrameRing frames;
+  std::atomic<int> protocol{-1}, run{0}, dump{0};
+  FrameDispatcher dispatcher{[this] {
     DispatchTargets targets = GlobalDispatchTargets();
     targets.frameRing = &frames;
     targets.dataProtocol = &protocol;
-    FrameDispatcher dispatcher(targets);
-    ScanRecordPool pool(8);
-    test::RecordingScanSink sink(pool);
-    NullControlSink controls;
+    return targets;
+  }()};
+  ScanRecordPool pool{8};
+  test::RecordingScanSink sink{pool};
+  NullControlSink controls;
+  ScanThread scan{[this] {
     ScanThread::Deps d;
     d.chunks = &rig.chunks;
     d.frames = &frames;
-    d.dispatch = [&](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
+    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
     d.dataProtocol = &protocol;
     d.pool = &pool;
     d.log = &rig.log;
     d.controls = &controls;
     d.runFlag = &run;
-    ScanThread scan(d, ScanThread::Options{std::chrono::microseconds(500), std::chrono::microseconds(500)});
+    d.readOptions = [this] { return ScanTextOptions{dump.load() != 0, false}; };
+    return d;
+  }(), ScanThread::Options{std::chrono::microseconds(500), std::chrono::microseconds(500)}};
+  bool Connect() {
     scan.SetSink(&sink);
     scan.Start();
-    ASSERT_EQ(rig.link.Connect(rig.Config(false, true)), kNetStarted);
-    ASSERT_TRUE(rig.sensor.WaitForConnections(false, true, 5s));
-    rig.sensor.Stream(Channel::Data, kind, 100, 541);
-    EXPECT_TRUE(Eventually([&] { return sink.Size() >= 3; })) << int(kind);
-    rig.sensor.Stream(Channel::Data, kind, 0);
+    return rig.link.Connect(rig.Config(false, true)) == kNetStarted &&
+           rig.sensor.WaitForConnections(false, true, 5s);
+  }
+  void TakeDown() {
     rig.link.Disconnect();
     scan.Stop();
-    const std::vector<test::RecordedScan> scans = sink.Scans();
+  }
+};
+
+}  // namespace
+
+// The measurement stream end to end: sensor -> data port -> raw chunk ring -> scan
+// thread (assembler, dispatcher, frame ring, decoder) -> sink, for each protocol.
+TEST(NetLink, ScansOfEachProtocolReachTheScanSink) {
+  for (StreamKind kind : {StreamKind::Own, StreamKind::SickBinary, StreamKind::SickText}) {
+    ScanRig r;
+    ASSERT_TRUE(r.Connect());
+    r.rig.sensor.Stream(Channel::Data, kind, 100, 541);
+    EXPECT_TRUE(Eventually([&] { return r.sink.Size() >= 3; })) << int(kind);
+    r.rig.sensor.Stream(Channel::Data, kind, 0);
+    r.TakeDown();
+    const std::vector<test::RecordedScan> scans = r.sink.Scans();
     ASSERT_FALSE(scans.empty());
     EXPECT_EQ(scans[0].count, 541) << int(kind);
     EXPECT_NEAR(scans.back().firstAngle, -45.0, 1e-9);
-    EXPECT_EQ(protocol.load(), int(kind));
+    EXPECT_EQ(r.protocol.load(), int(kind));
   }
+}
+
+// Scans of every size a frame holds, at 400 a second, the protocol switched while they
+// stream, the dump on and off and garbage between: every scan drawn is whole, and the
+// last one sent is the one left drawn.
+TEST(NetLink, AFastStreamOfChangingScansEndsOnTheLastScanSent) {
+  ScanRig r;
+  ASSERT_TRUE(r.Connect());
+  NetRig& rig = r.rig;
+  test::RecordingScanSink& sink = r.sink;
+  const int sizes[] = {1, 2, 541, 4096, 5000, 6351};
+  int round = 0;
+  for (StreamKind kind : {StreamKind::Own, StreamKind::SickBinary, StreamKind::SickText, StreamKind::Own}) {
+    for (int n : sizes) {
+      if (kind == StreamKind::SickText && n > 2000) continue;
+      r.dump.store(round++ % 2);
+      rig.sensor.Stream(Channel::Data, kind, 400, n, ScanMotion{true, 2});
+      const std::size_t before = sink.Size();
+      EXPECT_TRUE(Eventually([&] { return sink.Size() >= before + 3; })) << int(kind) << " " << n;
+      rig.sensor.Send(Channel::Data, FromHex("00 11 22 AA 55 02 02 02 FF"));
+    }
+  }
+  rig.sensor.Stream(Channel::Data, StreamKind::Own, 0);
+  const std::vector<uint16_t> last = SampleDistances(777, 123);
+  rig.sensor.Send(Channel::Data, OwnScanFrame(-4500, 1, last));
+  EXPECT_TRUE(Eventually([&] {
+    const auto s = sink.Scans();
+    return !s.empty() && s.back().count == 777;
+  }));
+  const auto s = sink.Scans();
+  ASSERT_FALSE(s.empty());
+  for (const test::RecordedScan& r : s) {
+    EXPECT_TRUE(r.count == 1 || r.count == 2 || r.count == 541 || r.count == 4096 || r.count == 777) << r.count;
+  }
+  ASSERT_EQ(s.back().count, 777);
+  for (int i = 0; i < 777; ++i) ASSERT_EQ(s.back().distances[i], last[i]) << i;
+  {
+    Bytes two = SickTextTelegram(uint32_t(-450000), 5000, SampleDistances(300, 500));
+    const Bytes second = SickTextTelegram(uint32_t(-450000), 5000, SampleDistances(301, 700));
+    two.insert(two.end(), second.begin(), second.end());
+    rig.sensor.Send(Channel::Data, two);
+    EXPECT_TRUE(Eventually([&] { return sink.Scans().back().count == 301; })) << sink.Scans().back().count;
+  }
+  // Taken down in the middle of a stream.
+  rig.sensor.Stream(Channel::Data, StreamKind::Own, 1000, 6351, ScanMotion{true, 2});
+  const std::size_t before = sink.Size();
+  EXPECT_TRUE(Eventually([&] { return sink.Size() >= before + 2; }));
+  r.TakeDown();
+  rig.sensor.Stream(Channel::Data, StreamKind::Own, 0);
 }
