@@ -43,6 +43,20 @@ struct CommandCase {
   std::vector<std::string> lines;
 };
 
+// The device settings the commands and their replies store, back to the start's.
+inline void ResetDeviceSettings() {
+  g_nDataProtocol = 0;
+  g_nUploadInterval = 0;
+  g_bDataRequested = 0;
+  g_DeviceIp.Store(0u);
+  g_nDevicePort = 0;
+  g_nDebugSerialBaud = 0;
+  g_nDataSerialBaud = 0;
+  g_byCanBaud = 0;
+  g_nCanSendId = 0;
+  g_nCanRecvId = 0;
+}
+
 struct CommandFixture : MainWindowKit {
   sensor::TestSensor sensor;
   Discovery discovery;
@@ -63,16 +77,7 @@ struct CommandFixture : MainWindowKit {
   }
   ~CommandFixture() {
     discovery.Shutdown();
-    g_nDataProtocol = 0;
-    g_nUploadInterval = 0;
-    g_bDataRequested = 0;
-    g_DeviceIp.Store(0u);
-    g_nDevicePort = 0;
-    g_nDebugSerialBaud = 0;
-    g_nDataSerialBaud = 0;
-    g_byCanBaud = 0;
-    g_nCanSendId = 0;
-    g_nCanRecvId = 0;
+    ResetDeviceSettings();
     g_ReplyQueue.Clear();  // answers nobody took: not seen by the next test
   }
 

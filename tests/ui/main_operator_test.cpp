@@ -31,6 +31,7 @@
 #include "protocol/Shared.h"
 #include "tests/core/TestHex.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/CommandKit.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
@@ -98,14 +99,7 @@ class MainOperator : public ::testing::Test {
     test::ProcessPending();
     QtUi().Resume();
     g_nDebugPort = 4002;
-    g_nDataProtocol = 0;
-    g_nUploadInterval = 0;
-    g_DeviceIp.Store(0u);
-    g_nDevicePort = 0;
-    g_nDebugSerialBaud = 0;
-    g_byCanBaud = 0;
-    g_nCanSendId = 0;
-    g_nCanRecvId = 0;
+    test::ResetDeviceSettings();
   }
 
   // The sensor answers the basic and network sets and queries from what it holds.
