@@ -557,6 +557,10 @@ TEST_F(OperatorSession, ClosedWhileAnswersArriveItReopensClean) {
   // A sentinel answer behind both: once it is in the main log, both were decoded.
   Send(test::BuildTestFrame(0xD7, 2, {0, 0, 0, 9}));
   ASSERT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("边沿检测总数：9\n") != std::string::npos; }));
+  // Its line comes before its control write: a second answer, one that writes into no
+  // control of the dialog, shows once the first is wholly done.
+  Send(test::BuildTestFrame(0xB2, 16, {'V', '1'}));
+  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.LogText().find("读取的软件版本号为:V1") != std::string::npos; }));
   Launch();
   test::ProcessPending();
   EXPECT_EQ(Param().LogText(), kLaserParamBanner);
