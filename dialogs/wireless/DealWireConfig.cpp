@@ -47,11 +47,20 @@ int HexDigit(char c) {
 
 int ParseWireDeviceId(std::string text, WireAddress& out, LogSink& log) {
   out[0] = 0;
-  if (text.size() < 8) {
+  // The last 8 characters, counted as the operator typed them (a Chinese or full-width
+  // character is one, however many bytes it takes); one that is no ASCII character is
+  // kept as 0x80, which no check below takes.
+  std::string c;
+  for (std::size_t i = text.size(); i > 0 && c.size() < 8;) {
+    --i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80 && i > 0) continue;  // inside a character: go to its start
+    c.insert(c.begin(), byte < 0x80 ? static_cast<char>(byte) : '\x80');
+  }
+  if (c.size() < 8) {
     log.Write(LogTarget::Main, "\n请至少输入设备编号后8位\n");
     return 1;
   }
-  const std::string c = text.substr(text.size() - 8);
   const int year = HexDigit(c[0]);
   if (year < 0) {
     log.Write(LogTarget::Main, "\n设备ID年份错误\n");

@@ -34,6 +34,14 @@ TEST(WireDeviceId, ParsingAndRefusals) {
       {"3D051234", 3, nullptr, "\n设备ID月份错误\n"},
       {"3A151234", 4, nullptr, "\n设备ID序列号错误\n"},
       {"3A081234", 4, nullptr, "\n设备ID序列号错误\n"},
+      // Characters are counted, not the bytes they take: a Chinese or full-width one is
+      // one character, and it stands where the operator typed it.
+      {"中3A051234", 0, "00 3A 05 12 34", nullptr},
+      {"中文中", 1, nullptr, "\n请至少输入设备编号后8位\n"},
+      {"3A0512中", 1, nullptr, "\n请至少输入设备编号后8位\n"},
+      {"３A051234", 2, nullptr, "\n设备ID年份错误\n"},
+      {"3Ａ051234", 3, nullptr, "\n设备ID月份错误\n"},
+      {"3A05123４", 4, nullptr, "\n设备ID序列号错误\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
