@@ -109,12 +109,20 @@ bool EscapeAt(const std::string& text, std::size_t i) {
                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// U+FFFE and U+FFFF, which XML cannot hold and libxlsxwriter writes as they are: the
+// sequence Excel writes for each, or nothing.
+const char* NonCharacterEscape(const std::string& text, std::size_t i) {
+  if (text.compare(i, 3, "\xEF\xBF\xBE") == 0) return "_xFFFE_";
+  if (text.compare(i, 3, "\xEF\xBF\xBF") == 0) return "_xFFFF_";
+  return nullptr;
+}
+
 // Excel keeps at most 32767 characters in a cell, counted in UTF-16 units: one for each
 // character of the basic plane (a Chinese one takes three bytes), two for one beyond it.
 // A longer text is cut at a character boundary. Each byte that does not continue a
-// character starts one, as libxlsxwriter counts them, and an escaped underscore counts
-// the seven it is written with, so what is left is within its limit too, even in text
-// that is not valid UTF-8.
+// character starts one, as libxlsxwriter counts them, and an escaped underscore or
+// character counts the seven it is written with, so what is left is within its limit
+// too, even in text that is not valid UTF-8.
 constexpr std::size_t kMaxCellUnits = 32767;
 std::string CellText(const std::string& text) {
   std::string out;
@@ -124,10 +132,12 @@ std::string CellText(const std::string& text) {
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
     const auto c = static_cast<unsigned char>(text[i]);
     const bool escape = EscapeAt(text, i);
-    const std::size_t cost = escape ? 7 : (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
+    const char* nonCharacter = end - i == 3 ? NonCharacterEscape(text, i) : nullptr;
+    const std::size_t cost = escape || nonCharacter ? 7 : (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
     if (units + cost > kMaxCellUnits) break;
     units += cost;
     if (escape) out += "_x005F_";
+    else if (nonCharacter) out += nonCharacter;
     else out.append(text, i, end - i);
     i = end;
   }

@@ -598,10 +598,12 @@ TEST(MeExcel, TextsAreCutOnlyPastWhatACellHolds) {
 // XML cannot hold control characters: Excel writes each as "_xHHHH_" (its UTF-16 unit
 // in hex), and an underscore that would start such a sequence as "_x005F_". A text
 // saved and opened again is the text written, and the sequences in a workbook Excel
-// wrote read as what they stand for.
+// wrote read as what they stand for. So do U+FFFE and U+FFFF, which XML cannot hold
+// either: written as they are, they leave a workbook no other reader opens.
 TEST(MeExcel, TextsWithControlCharactersReadBackAsWritten) {
   const std::string texts[] = {"a\rb", "a\r\nb", "a\x01" "b\x1f", "_x0041_", "__x0041__", "_x005F_",
-                               "_x004_", "_xZZZZ_", "_x00410_", "行1\r\n行2"};
+                               "_x004_", "_xZZZZ_", "_x00410_", "行1\r\n行2",
+                               "a\xEF\xBF\xBF" "b\xEF\xBF\xBE", "\xEF\xBF\xBD\xEF\xBF\xBF"};
   TempDir dir;
   const std::string path = dir / "escapes.xlsx";
   MeExcel x;
@@ -610,6 +612,8 @@ TEST(MeExcel, TextsWithControlCharactersReadBackAsWritten) {
   for (int row = 1; const std::string& t : texts) x.SetCellString(row++, 1, t);
   ASSERT_TRUE(x.SaveAs(path)) << x.LastError();
   x.Close();
+  EXPECT_EQ(Openpyxl(dir, "print(openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row)\n", path),
+            std::to_string(std::size(texts)) + "\n");
   ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
   ASSERT_TRUE(x.SelectSheetByIndex(1));
   for (int row = 1; const std::string& t : texts) EXPECT_EQ(x.GetCellString(row++, 1), t) << "row " << row - 1;
@@ -626,6 +630,7 @@ TEST(MeExcel, TextsWithControlCharactersReadBackAsWritten) {
       {"t=\"s\"><v>4</v>", "_xD83D_ _x0000_"},  // a lone surrogate and a 0 stay as written
       {"t=\"inlineStr\"><is><t>1_x0009_2</t></is>", "1\t2"},
       {"t=\"str\"><v>o_x000D_k</v>", "o\rk"},
+      {"t=\"str\"><v>_xFFFF__xfffe_</v>", "\xEF\xBF\xBF\xEF\xBF\xBE"},
   };
   std::string cells;
   for (int row = 1; const auto& c : cases)
