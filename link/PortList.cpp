@@ -69,7 +69,11 @@ int EnumerateSerialPorts(std::vector<SerialPortInfo>& ports, bool busyCheck, con
     // A legacy UART slot without hardware reports type 0 (unknown).
     if (Exists(tty / "type") && FirstLine(tty / "type") == "0") continue;
     SerialPortInfo info;
+    // sysfs writes the "/" of a node in a folder of /dev as "!" (usb!ttyUSB5 is
+    // /dev/usb/ttyUSB5); the port is named, and opened, by its node.
     info.portName = tty.filename().string();
+    std::replace(info.portName.begin(), info.portName.end(), '!', '/');
+    info.portName.erase(0, info.portName.find_first_not_of('/'));  // a node right in /dev
     info.devicePath = "/dev/" + info.portName;
     fs::path at = fs::canonical(device, ec);
     for (int up = 0; !ec && up < kParentsSearched && at.has_relative_path(); ++up, at = at.parent_path()) {

@@ -1,9 +1,9 @@
 // The serial ports present, as the connection panel lists them in combo 1083: each as
-// "NAME #description" (ttyUSB0 #USB2.0-Serial), sorted by the number at the end of the
-// name within each prefix, at most 20. Ports are found in sysfs (class/tty): a port
-// without a device behind it is not listed, nor a legacy UART the kernel reserves
-// without hardware (type 0); the description is the USB product string where there is
-// one, else the driver's name.
+// "NAME #description" (ttyUSB0 #USB2.0-Serial; NAME is the node's path below /dev),
+// sorted by the number at the end of the name within each prefix, at most 20. Ports
+// are found in sysfs (class/tty): a port without a device behind it is not listed, nor
+// a legacy UART the kernel reserves without hardware (type 0); the description is the
+// USB product string where there is one, else the driver's name.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace vesko {
 
 struct SerialPortInfo {
   std::string devicePath;    // what to open: /dev/ttyUSB0
-  std::string portName;      // ttyUSB0
+  std::string portName;      // ttyUSB0; usb/ttyUSB5 for /dev/usb/ttyUSB5
   std::string friendlyName;  // USB2.0-Serial (ttyUSB0)
   bool isUsb = false;
   std::string description;   // USB2.0-Serial

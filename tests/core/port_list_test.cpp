@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/LinkActions.h"
 #include "link/PortList.h"
 #include "tests/sensor/Recorders.h"
 
@@ -81,17 +82,29 @@ TEST(PortList, ListsRealPortsSortedByNumberWithinEachPrefix) {
   sys.AddUart("ttyS1", 0);  // a reserved slot without a UART
   sys.AddVirtual("tty0");
   sys.AddUsb("ttyUSB7", "USB2.0-Serial");
+  // A node in a folder of /dev has each "/" written as "!" in sysfs: /dev/usb/ttyUSB5.
+  sys.AddUsb("usb!ttyUSB5", "Adapter");
   SerialPortList list(sys.Root());
   EXPECT_EQ(list.FillSerialPortCombo(), SerialPortList::Fill::Rebuilt);
   EXPECT_EQ(list.Entries(), (std::vector<std::string>{"ttyACM0 #Sensor CDC", "ttyS0 #serial8250",
                                                       "ttyUSB3 #CP2102 USB to UART Bridge Controller",
-                                                      "ttyUSB7 #USB2.0-Serial", "ttyUSB12 #USB2.0-Serial"}));
+                                                      "ttyUSB7 #USB2.0-Serial", "ttyUSB12 #USB2.0-Serial",
+                                                      "usb/ttyUSB5 #Adapter"}));
   std::vector<SerialPortInfo> ports;
-  ASSERT_EQ(EnumerateSerialPorts(ports, false, sys.Root()), 5);
-  const auto usb = std::find_if(ports.begin(), ports.end(), [](auto& p) { return p.portName == "ttyUSB7"; });
-  EXPECT_TRUE(usb->isUsb);
-  EXPECT_EQ(usb->devicePath, "/dev/ttyUSB7");
-  EXPECT_EQ(usb->friendlyName, "USB2.0-Serial (ttyUSB7)");
+  ASSERT_EQ(EnumerateSerialPorts(ports, false, sys.Root()), 6);
+  struct Port {
+    const char *name, *path, *friendly;
+  };
+  for (const Port& want : {Port{"ttyUSB7", "/dev/ttyUSB7", "USB2.0-Serial (ttyUSB7)"},
+                           Port{"usb/ttyUSB5", "/dev/usb/ttyUSB5", "Adapter (usb/ttyUSB5)"}}) {
+    const auto usb = std::find_if(ports.begin(), ports.end(), [&](auto& p) { return p.portName == want.name; });
+    ASSERT_NE(usb, ports.end()) << want.name;
+    EXPECT_TRUE(usb->isUsb);
+    EXPECT_EQ(usb->devicePath, want.path);
+    EXPECT_EQ(usb->friendlyName, want.friendly);
+  }
+  // The entry opens the port it names.
+  EXPECT_EQ(PortNameFromEntry(list.Entries().back()), "usb/ttyUSB5");
 }
 
 // An adapter without a product string is described by its driver, not by the product

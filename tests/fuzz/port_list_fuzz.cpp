@@ -2,8 +2,9 @@
 // device, a "type" file, a USB device with or without its product string some folders
 // up, a driver link. The list holds each tty that has a device and is not a UART slot
 // of type 0, at most 20, sorted by prefix and then by the number the name ends with;
-// each entry is the name, " #" and its description, the product string where the
-// device's own folder has one; the port an entry opens is its own.
+// each entry is the name (its node's path: "!" read as the "/" it stands for), " #"
+// and its description, the product string where the device's own folder has one; the
+// port an entry opens is its own.
 // The input is records of: a flags byte (bit 0 a device, bit 1 a type file, bit 2 a
 // product string, bit 3 a USB vendor id, bits 4-6 the folders up to them, bit 7 a
 // driver link), then the name, the type file's and the product's text and the driver's
@@ -74,14 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vesko::fuzz::TemporaryFolder root;
   const fs::path classDir = root.Path() / "class" / "tty";
   fs::create_directories(classDir);
-  std::set<std::string> listed;
+  std::set<std::string> listed, nodes;
   std::vector<std::pair<std::string, std::string>> ownProduct;  // name, the product of the device's own folder
   Reader in{data, size};
   for (int i = 0; in.at < size && i < 40; ++i) {
     const uint8_t flags = in.data[in.at++];
     const std::string name = FileName(in.Field());
     const std::string type = in.Field(), product = in.Field(), driver = FileName(in.Field());
-    if (name.empty() || fs::exists(classDir / name)) continue;
+    // A tty is listed by its node: sysfs writes each "/" of the node's path as "!". The
+    // kernel gives every node a name of its own inside /dev.
+    std::string node = name;
+    std::replace(node.begin(), node.end(), '!', '/');
+    node.erase(0, node.find_first_not_of('/'));
+    if (node.empty() || !nodes.insert(node).second) continue;
     const fs::path tty = classDir / name;
     fs::create_directory(tty);
     if (flags & 2) WriteFile(tty / "type", type);
@@ -98,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 8) WriteFile(at / "idVendor", "1a86\n");
     if ((flags & 0x80) && !driver.empty()) fs::create_directory_symlink(root.Path() / "drivers" / driver, device / "driver");
     if ((flags & 2) && FirstLineTrimmed(type) == "0") continue;
-    listed.insert(name);
-    if ((flags & 4) && up == 0 && !FirstLineTrimmed(product).empty()) ownProduct.emplace_back(name, FirstLineTrimmed(product));
+    listed.insert(node);
+    if ((flags & 4) && up == 0 && !FirstLineTrimmed(product).empty()) ownProduct.emplace_back(node, FirstLineTrimmed(product));
   }
 
   vesko::NullLogSink log;
@@ -118,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [n, p] : ownProduct)
       if (n == names[i] && entries[i] != names[i] + " #" + p) std::abort();
     // Opening the entry opens its port (for names as the kernel gives them: letters,
-    // digits and '_').
-    const bool plain = std::all_of(names[i].begin(), names[i].end(),
-                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    // digits, '_' and the '/' of a node in a folder).
+    const bool plain = std::all_of(names[i].begin(), names[i].end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '/';
+    });
     if (plain && vesko::PortNameFromEntry(entries[i]) != names[i]) std::abort();
   }
   // The names left out for the limit sort after the last one listed.
