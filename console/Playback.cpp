@@ -44,8 +44,14 @@ std::size_t PlaybackScanner::Feed(uint8_t byte, uint8_t* out) {
     return 0;
   }
   buf_[pos_++] = byte;
-  if (pos_ == 10) expected_ = ReadBe32(buf_.data() + 6);
-  if (pos_ <= 10) return 0;
+  if (pos_ == 10) {
+    expected_ = ReadBe32(buf_.data() + 6);
+    // No frame is that long: what follows is looked at for the next head rather than
+    // taken as the body of a frame that can never end (and the frames in it lost).
+    if (expected_ > kFrameBufSize) Restart();
+    return 0;
+  }
+  if (pos_ < 10) return 0;
   // A frame that fills the buffer exactly is finished before the size limit applies.
   if (shift_ == kTailWord && pos_ == expected_) {
     uint32_t len = 0;

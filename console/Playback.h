@@ -38,7 +38,8 @@ inline constexpr const char* kLaneMark = "车道号";         // by the 3G modul
 // Finds own frames (AA 88 88 AA ... 88 AA AA 88, with their length field) in bytes fed
 // one at a time; its state carries over between calls. A frame that fails the check,
 // has no tail where its length says it ends or runs past kFrameBufSize is dropped and
-// the search starts over with the next byte.
+// the search starts over with the next byte; one whose length field says more than
+// kFrameBufSize is dropped at that field.
 class PlaybackScanner {
  public:
   // The length of a checked frame that this byte completed (copied to out, which has

@@ -77,8 +77,11 @@ TEST(PlaybackScanner, FindsOwnFramesAmongEverythingElse) {
       // The frame ends where its length says; the byte after it is the next frame's head.
       {"a damaged tail costs only its own frame",
        [] { Bytes f = Numbered(1); f.back() = 0x00; return Cat({f, Numbered(2), f, Numbered(3)}); }(), {2, 3}},
+      // No frame is that long: the frames right behind it are found.
       {"length field past the buffer", Cat({test::Hex("AA 88 88 AA D5 01 00 01 00 00"), Bytes(200, 0x88), Numbered(8)}),
-       {}},
+       {8}},
+      {"length field one past the buffer", Cat({test::Hex("AA 88 88 AA D5 01 00 00 32 01"), Numbered(8), Numbered(9)}),
+       {8, 9}},
   };
   ASSERT_EQ(Numbered(5, 6388).size(), kFrameBufSize);
   for (const Case& c : cases) EXPECT_EQ(FramesIn(c.bytes), c.frames) << c.name;
