@@ -167,12 +167,10 @@ std::string FileUtils::Resolve(const std::string& name, bool relative) const {
 // ---- opening and closing ----
 
 void FileUtils::MakeFoldersFor(const std::string& name, bool relative) const {
-  if (relative) {
-    CreateDirs(name);
-    return;
-  }
-  // The name's own parents, wherever it points.
-  const fs::path parent = fs::path(Normalize(name)).parent_path();
+  // The name's own parents, wherever it points. (CreateDirs would take a last part
+  // without a dot for a folder, making a folder in the file's place, and leave out a
+  // folder with a dot in its name.)
+  const fs::path parent = fs::path(Resolve(name, relative)).parent_path();
   std::error_code ec;
   if (!parent.empty()) fs::create_directories(parent, ec);
 }
@@ -405,7 +403,7 @@ bool FileUtils::WriteProfileString(const std::string& section, const std::string
 
 bool FileUtils::WriteProfileInt(const std::string& section, const std::string& key, int value,
                                 const std::string& file) const {
-  CreateDirs(file);
+  MakeFoldersFor(file, true);
   return WriteProfileString(section, key, std::to_string(value), file);
 }
 

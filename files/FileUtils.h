@@ -33,7 +33,7 @@ class FileUtils {
 
   // ---- the open file ----
   // Whatever is open is closed first. Writing: the name's missing folders are made
-  // (below the program's folder for a relative name, the name's own parents otherwise);
+  // (its own parents, below the program's folder for a relative name);
   // with append set an existing file is kept and written at its end, else it is
   // created or emptied.
   bool OpenArchiveForWrite(const std::string& name, bool relative, bool append);

@@ -168,6 +168,30 @@ TEST(FileUtils, AnUnopenablePathFailsAndLaterWritesAreRefused) {
   EXPECT_EQ(ReadAll(tmp / "ok.bin"), "");
 }
 
+// A file is opened where its name says, whatever the name looks like: the folders of a
+// relative name are its own folders, not every part without a dot (which made a folder
+// in the place of a file without an extension and left out a folder with a dot).
+TEST(FileUtils, RelativeNamesAreOpenedInTheirOwnFolders) {
+  for (const char* name : {"README", "data/README", "data\\原始\\LMS_V1_x_001.kpt", "v1.2/rec.kpt", "a.b\\c\\f.txt"}) {
+    SCOPED_TRACE(name);
+    TempDir tmp;
+    const fs::path file = tmp / FileUtils::Normalize(name);
+    FileUtils f(tmp.Dir());
+    ASSERT_TRUE(f.OpenArchiveForWrite(name, true, false));
+    ASSERT_TRUE(f.WriteArchive("frame", 5));
+    f.CloseArchive();
+    EXPECT_EQ(ReadAll(file), "frame");
+    ASSERT_TRUE(f.OpenFileForWrite(name, true, true));
+    ASSERT_TRUE(f.WriteToFile("s", 1));
+    f.CloseFile();
+    EXPECT_EQ(ReadAll(file), "frames");
+    EXPECT_TRUE(f.CopyFileTo(name, std::string("copy/") + name, true, true));
+    EXPECT_EQ(ReadAll(tmp / "copy" / FileUtils::Normalize(name)), "frames");
+    ASSERT_TRUE(f.WriteProfileInt("net", "port", 4001, std::string("cfg/") + name));
+    EXPECT_EQ(f.GetProfileInt("net", "port", 0, std::string("cfg/") + name), 4001);
+  }
+}
+
 TEST(FileUtils, AFullDiskFailsTheWrite) {
   FileUtils f("/");
   ASSERT_TRUE(f.OpenArchiveForWrite("/dev/full", false, false));
