@@ -99,7 +99,10 @@ struct ProfileSpot {
   std::string value;
 };
 
-ProfileSpot FindKey(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
+ProfileSpot FindKey(const std::vector<std::string>& lines, const std::string& wantedSection,
+                    const std::string& wantedKey) {
+  // Names are read from the file trimmed; so are the names asked for.
+  const std::string section = Trim(wantedSection), key = Trim(wantedKey);
   ProfileSpot spot;
   for (int i = 0; i < int(lines.size()); ++i) {
     std::string name;
@@ -383,7 +386,10 @@ bool FileUtils::WriteProfileString(const std::string& section, const std::string
   // reads as a header would end the section there, and a "]" in the section's name would
   // make its header name another section: such writes are refused.
   if ((section + key + value).find('\n') != std::string::npos) return false;
-  if (const std::string k = Trim(key); !k.empty() && k[0] == '[') return false;
+  // Nor is a key with "=", which would read as another key with the rest in its value,
+  // or one that would read as a comment.
+  if (const std::string k = Trim(key); !k.empty() && (k[0] == '[' || k[0] == ';')) return false;
+  if (key.find('=') != std::string::npos) return false;
   if (section.find(']') != std::string::npos) return false;
   const std::string path = appDir_ + Normalize(file);
   std::vector<std::string> lines;

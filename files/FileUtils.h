@@ -94,7 +94,8 @@ class FileUtils {
   // temporary file beside it), keeping every other line; a file that is there but
   // cannot be read is not written.
   // WriteProfileInt makes the file's folders; WriteProfileString does not. A write with a
-  // line break in it, a key that starts with "[" or a section with "]" is refused.
+  // line break in it, a key that starts with "[" or ";" or holds "=", or a section with
+  // "]" is refused. Blanks around a section's or key's name are no part of it.
   bool WriteProfileInt(const std::string& section, const std::string& key, int value, const std::string& file) const;
   int GetProfileInt(const std::string& section, const std::string& key, int defaultValue,
                     const std::string& file) const;

@@ -310,12 +310,25 @@ TEST(FileUtils, ProfileWritesThatWouldBreakTheFileAreRefused) {
       {"net", "[serial]gain", "1", false},
       {"net", "  [gain", "1", false},
       {"net]x", "gain", "1", false},
+      // Blanks around a name are not part of it, as in the file.
+      {"net", " gain ", "1", true},
+      {" serial ", "parity", "none", true},
+      // A key with "=" would give its value to another key; one that starts as a
+      // comment would not be read at all.
+      {"net", "gain=9", "1", false},
+      {"net", "port=9", "1", false},
+      {"net", "; gain", "1", false},
   };
   for (const auto& r : rows) {
     std::ofstream(tmp / "p.ini", std::ios::binary) << content;
     EXPECT_EQ(f.WriteProfileString(r.section, r.key, r.value, "p.ini"), r.taken) << r.section << "/" << r.key;
     if (r.taken) {
       EXPECT_EQ(f.GetProfileString(r.section, r.key, "(none)", "p.ini"), r.value) << r.key;
+      auto bare = [](std::string name) {
+        name.erase(0, name.find_first_not_of(' '));
+        return name.erase(name.find_last_not_of(' ') + 1);
+      };
+      EXPECT_EQ(f.GetProfileString(bare(r.section), bare(r.key), "(none)", "p.ini"), r.value) << r.key;
     } else {
       EXPECT_EQ(ReadAll(tmp / "p.ini"), content) << r.section << "/" << r.key << "/" << r.value;
     }
