@@ -13,7 +13,9 @@
 namespace vesko {
 
 StoredValue::StoredValue(DeviceIpSetting& ip)
-    : target_(&ip), write_([](void* t, int64_t v) { static_cast<DeviceIpSetting*>(t)->Store(uint32_t(v)); }) {}
+    : target_(&ip),
+      write_([](void* t, int64_t v) { static_cast<DeviceIpSetting*>(t)->Store(uint32_t(v)); }),
+      read_([](const void* t) { return int64_t(static_cast<const DeviceIpSetting*>(t)->Load()); }) {}
 
 namespace {
 
@@ -259,14 +261,23 @@ CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
   } else {
     result = BuildFrame(row.cmd, row.sub, payload.data(), payload.size(), frame, &len);
   }
-  if (result == kSendOk) result = env.send(frame, len);
+  // Values kept for a frame that goes out are in place before it goes: the answer can
+  // be decoded on the reply thread before the send returns here.
+  std::vector<std::pair<StoredValue, int64_t>> before;
+  if (result == kSendOk) {
+    for (const auto& [target, value] : sentStores) {
+      before.emplace_back(target, target.Read());
+      env.store(target, value);
+    }
+    result = env.send(frame, len);
+  }
   if (result != kSendOk) {
+    for (const auto& [target, value] : before) env.store(target, value);
     env.Log(row.failCaptionOnly ? std::string(row.failCaption)
                                 : std::string(row.failCaption) + ":" + GetSendResultText(result));
     if (row.afterFailed) row.afterFailed(env);
     return CommandOutcome::SendFailed;
   }
-  for (const auto& [target, value] : sentStores) env.store(target, value);
   if (row.echo) env.Log(FormatHexLog("发送数据:", frame, len));
   if (row.afterSent) row.afterSent(env);
   return CommandOutcome::Sent;

@@ -2,10 +2,10 @@
 // raw telegram) and follows one pattern:
 //   start line -> read and check the inputs in order (the first refusal logs its line
 //   and stops; nothing is sent, nothing stored) -> store the checked values the fields
-//   name -> the row's step before sending -> build the frame -> send it -> on failure
-//   log the caption, ":" and the result's text; on success store the values kept only
-//   for a frame that went out, echo the frame when the row asks for it -> the row's
-//   step after the send.
+//   name -> the row's step before sending -> build the frame -> store the values kept
+//   only for a frame that goes out -> send it -> on failure put those values back and
+//   log the caption, ":" and the result's text; on success echo the frame when the row
+//   asks for it -> the row's step after the send.
 // Everything a row logs goes to the log pane of the row's own dialog. The reply is
 // decoded later by the command-reply thread. One runner carries out every row.
 //
@@ -53,7 +53,9 @@ class StoredValue {
   StoredValue() = default;
   template <class T>
   explicit StoredValue(std::atomic<T>& var)
-      : target_(&var), write_([](void* t, int64_t v) { static_cast<std::atomic<T>*>(t)->store(T(v)); }) {}
+      : target_(&var),
+        write_([](void* t, int64_t v) { static_cast<std::atomic<T>*>(t)->store(T(v)); }),
+        read_([](const void* t) { return int64_t(static_cast<const std::atomic<T>*>(t)->load()); }) {}
   // The address in host order (192.168.0.111 is 0xC0A8006F).
   explicit StoredValue(DeviceIpSetting& ip);
 
@@ -61,12 +63,15 @@ class StoredValue {
   void Write(int64_t value) const {
     if (write_) write_(target_, value);
   }
+  // What the variable holds now (0 without one).
+  int64_t Read() const { return read_ ? read_(target_) : 0; }
   const void* Target() const { return target_; }
   bool operator==(const StoredValue& o) const { return target_ == o.target_; }
 
  private:
   void* target_ = nullptr;
   void (*write_)(void*, int64_t) = nullptr;
+  int64_t (*read_)(const void*) = nullptr;
 };
 
 enum class FieldKind {
@@ -111,7 +116,9 @@ struct CommandField {
   std::optional<RefusedValue> refused;
   StoredValue store;          // written once every input passed (before the send)
   bool storeOnRead = false;   // written as soon as it is read, even if a check refuses it
-  bool storeWhenSent = false;  // written only once the frame has gone out
+  // Kept only for a frame that goes out: written just before the send (its answer may
+  // be decoded on another thread before the send returns) and put back if it fails.
+  bool storeWhenSent = false;
   bool inPayload = true;      // false: only selects the row's raw frame (see rawFrames)
 
   // Chainable settings for row tables.

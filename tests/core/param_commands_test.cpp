@@ -15,6 +15,7 @@
 #include "protocol/LaserParamIds.h"
 #include "protocol/Shared.h"
 #include "tests/core/CommandCaseKit.h"
+#include "tests/core/ReplyTestKit.h"
 
 namespace vesko {
 namespace {
@@ -24,6 +25,8 @@ using namespace param;
 using test::Case;
 
 const std::string kFailLine = std::string("发送失败\n:") + GetSendResultText(kSendNotOpen);
+// The target speed the console sent before each case.
+constexpr int32_t kSpeedSentBefore = 1200;
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -95,7 +98,9 @@ const std::vector<Case>& Cases() {
       {"derivative lowest", 1202, {.texts = {{kEditD, "-2147483648"}}}, 0, "AA 88 88 AA C1 03 00 00 00 13 80 00 00 00 51 88 AA AA 88", {"\n开始设置微分系数\n", "发送数据:aa 88 88 aa c1 03 00 00 00 13 80 00 00 00 51 88 aa aa 88 \n"}, {}},
       {"derivative empty", 1202, {}, 0, "", {"\n开始设置微分系数\n", "请首先输入“微分系数”!!\n"}, {}},
       {"target speed kept for the confirmation", 1203, {.texts = {{kEditTargetSpeed, "3000"}}}, 0, "AA 88 88 AA C1 04 00 00 00 13 00 00 0B B8 65 88 AA AA 88", {"\n开始设置目标转速\n", "发送数据:aa 88 88 aa c1 04 00 00 00 13 00 00 0b b8 65 88 aa aa 88 \n"}, {{&SentTargetSpeedValue(), 3000}}},
-      {"target speed not kept when its frame does not go out", 1203, {.texts = {{kEditTargetSpeed, "1500"}}}, kSendNotOpen, "AA 88 88 AA C1 04 00 00 00 13 00 00 05 DC 0F 88 AA AA 88", {"\n开始设置目标转速\n", kFailLine}, {}},
+      // In place while its frame goes out (the answer may be decoded before the send
+      // returns), then the speed sent before is put back.
+      {"target speed not kept when its frame does not go out", 1203, {.texts = {{kEditTargetSpeed, "1500"}}}, kSendNotOpen, "AA 88 88 AA C1 04 00 00 00 13 00 00 05 DC 0F 88 AA AA 88", {"\n开始设置目标转速\n", kFailLine}, {{&SentTargetSpeedValue(), 1500}, {&SentTargetSpeedValue(), kSpeedSentBefore}}},
       {"target speed junk", 1203, {.texts = {{kEditTargetSpeed, "30x"}}}, 0, "", {"\n开始设置目标转速\n", "请首先输入“目标转速”!!\n"}, {}},
       {"duty cycle 70", 1195, {.texts = {{kEditDutyCycle, "70"}}}, 0, "AA 88 88 AA C1 05 00 00 00 13 00 01 11 70 B7 88 AA AA 88", {"\n开始设置占空比\n", "发送数据:aa 88 88 aa c1 05 00 00 00 13 00 01 11 70 b7 88 aa aa 88 \n"}, {}},
       {"duty cycle 0", 1195, {.texts = {{kEditDutyCycle, "0"}}}, 0, "AA 88 88 AA C1 05 00 00 00 13 00 00 00 00 D7 88 AA AA 88", {"\n开始设置占空比\n", "发送数据:aa 88 88 aa c1 05 00 00 00 13 00 00 00 00 d7 88 aa aa 88 \n"}, {}},
@@ -133,7 +138,28 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(ParamCommands, EveryRowSendsWhatItsInputsSayOrRefusesThem) {
+  NoteSentTargetSpeed(kSpeedSentBefore);
   for (const Case& c : Cases()) test::RunCase(c, LaserParamCommandRows(), kParamDlg, LogTarget::Param);
+}
+
+// The sensor's confirmation of a target speed carries no speed: it shows the period of
+// the speed sent. It can be decoded on the reply thread before the send has returned to
+// the window's thread, and then it must already see the speed going out.
+TEST(ParamCommands, ATargetSpeedConfirmedBeforeItsSendReturnsShowsThePeriodOfTheSpeedSent) {
+  NoteSentTargetSpeed(1500);
+  test::OpenDialogs open(test::kParamOpen);
+  test::FakeControls inputs;
+  inputs.texts = {{kEditTargetSpeed, "3000"}};
+  test::RecordingLog log, replyLog;
+  test::RecordingControls shown;
+  ReplyContext replies(replyLog, shown);
+  CommandEnv env{log, inputs, [&](const uint8_t*, uint32_t) {
+                   DecodeReply(test::MakeReply(0xD1, 4, "00"), replies);  // answered at once
+                   return int(kSendOk);
+                 }, LogTarget::Param};
+  RunCommand(*FindCommand(LaserParamCommandRows(), kParamDlg, kBtnSetTargetSpeed), env);
+  EXPECT_EQ(test::Described(shown), std::vector<std::string>{test::Text(kParamDlg, kEditTargetPeriod, "20000.00")});
+  EXPECT_EQ(SentTargetSpeed(), 3000);
 }
 
 TEST(ParamCommands, EveryButtonOfTheDialogHasOneRowAndACase) {
