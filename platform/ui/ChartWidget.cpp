@@ -781,7 +781,15 @@ void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& 
     if (!Drawable(px) || !Drawable(py)) continue;
     const QString text = AxisLabel(pt.y);
     QRect box = metrics.boundingRect(text).adjusted(-2, -1, 2, 1);
-    box.moveCenter(QPoint(int(std::lround(px)), int(std::lround(py)) - kPointerRadius - 4 - box.height() / 2));
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    box.moveCenter(QPoint(at.x(), at.y() - kPointerRadius - 4 - box.height() / 2));
+    if (plot.contains(at)) {
+      // A point in the plot shows its mark whole: below it at the plot's top (where a
+      // range that follows the data puts its maximum), moved in at the sides.
+      if (box.top() < plot.top()) box.moveTop(at.y() + kPointerRadius + 4);
+      if (box.left() < plot.left()) box.moveLeft(plot.left());
+      else if (box.right() > plot.right()) box.moveRight(plot.right());
+    }
     p.fillRect(box, red);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, text);

@@ -117,6 +117,30 @@ TEST(ChartWidget, ThreeDViewAndMarksRender) {
   const int plain = CountRed(widget.RenderImage(size));
   model.Series0().SetMarksVisible(true);
   EXPECT_GT(CountRed(widget.RenderImage(size)), plain) << "marks sit on red boxes";
+
+  // Each point's mark shows, also for the points at the plot's edges, where a range
+  // that follows the data puts its extremes: a mark is kept inside the plot.
+  for (bool deepView : {false, true}) {
+    SCOPED_TRACE(deepView);
+    model.SetView3D(deepView);
+    model.Series0().Clear();
+    const double corners[][2] = {{0, 0}, {0, 100}, {100, 0}, {100, 100}, {50, 50}};
+    for (const auto& c : corners) model.Series0().AddXY(c[0], c[1], 255);
+    model.Series0().SetMarksVisible(false);
+    const QImage bare = widget.RenderImage(size);
+    model.Series0().SetMarksVisible(true);
+    const QImage marked = widget.RenderImage(size);
+    const ChartMapping cm = widget.MappingFor(size);
+    for (const auto& c : corners) {
+      const QRect near(int(std::lround(cm.PixelX(c[0]))) - 40, int(std::lround(cm.PixelY(c[1]))) - 30, 81, 61);
+      int added = 0;
+      for (int y = near.top(); y <= near.bottom(); ++y)
+        for (int x = near.left(); x <= near.right(); ++x)
+          if (bare.rect().contains(x, y)) added += IsRed(marked, x, y) - IsRed(bare, x, y);
+      EXPECT_GT(added, 100) << "the mark of (" << c[0] << ", " << c[1] << ")";
+    }
+  }
+  model.SetView3D(false);
 }
 
 // With both axes following the data, whatever the data: the chart is drawn, as a paint
