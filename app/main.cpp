@@ -24,12 +24,15 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -66,8 +69,17 @@ int main(int argc, char** argv) {
   int dataPort = 0, debugPort = 0;
   bool commands = false;
   std::vector<int> clicks;
+  bool afterGiven = false;
+  std::set<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
+    // Of the options with a value only --click repeats: a second value would silently
+    // replace the first (a script asking for two pictures would get one).
+    static constexpr std::string_view kOnce[] = {"--connect", "--data-port", "--debug-port", "--screenshot", "--after"};
+    if (std::find(std::begin(kOnce), std::end(kOnce), argv[i]) != std::end(kOnce) && !given.insert(argv[i]).second) {
+      std::fprintf(stderr, "vesko: %s is given twice\n", argv[i]);
+      return Usage(argv[0]);
+    }
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--connect") == 0 && hasValue) {
@@ -103,10 +115,18 @@ int main(int argc, char** argv) {
       long ms = 0;
       if (!ReadNumber(argv[++i], 0, INT_MAX, ms)) return Usage(argv[0]);
       screenshotAfterMs = int(ms);
+      afterGiven = true;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return Usage(argv[0]);  // Qt's own options have one dash
+    } else if (argv[i][0] != '-' && (i == 1 || argv[i - 1][0] != '-' || argv[i - 1][1] == '-')) {
+      // A word that is no option's value (Qt's options, one dash, may take one): the
+      // program takes no such word, and "vesko 127.0.0.1" must not start as if it had.
+      std::fprintf(stderr, "vesko: unexpected \"%s\"\n", argv[i]);
+      return Usage(argv[0]);
     }
   }
+  // The time of a picture with no picture asked for.
+  if (afterGiven && screenshot.empty()) return Usage(argv[0]);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesko"));
