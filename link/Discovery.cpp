@@ -36,11 +36,12 @@ Discovery::StartResult Discovery::Start() {
   if (sock_ >= 0) {
     const int on = 1;
     ::setsockopt(sock_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
     // Bound from the start, so answers can be received before the first broadcast.
-    if (::bind(sock_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) CloseFd(sock_);
+    if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &local.sin_addr) != 1 ||
+        ::bind(sock_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+      CloseFd(sock_);
   }
   if (sock_ < 0) {
     (log_ ? *log_ : AppLog()).Write(LogTarget::Main, kUdpSocketFailedText);

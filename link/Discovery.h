@@ -40,6 +40,7 @@ class Discovery {
  public:
   struct Options {
     std::string destination = "255.255.255.255";  // where the request goes
+    std::string bindAddress = "0.0.0.0";           // the local address answers come to
     int destinationPort = 7000;
     std::chrono::milliseconds firstWait{100};  // before the broadcaster's first look
     std::chrono::milliseconds period{200};     // between broadcasts

@@ -25,6 +25,7 @@ std::array<uint8_t, 6> Mac(int i) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, uint8_
 Discovery::Options FastTo(int port) {
   Discovery::Options o;
   o.destination = "127.0.0.1";
+  o.bindAddress = "127.0.0.1";
   o.destinationPort = port;
   o.firstWait = 1ms;
   o.period = 3ms;

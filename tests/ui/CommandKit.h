@@ -64,6 +64,7 @@ struct CommandFixture : MainWindowKit {
   static Discovery::Options Loopback() {
     Discovery::Options o;
     o.destination = "127.0.0.1";
+    o.bindAddress = "127.0.0.1";
     o.destinationPort = 9;  // nobody, unless a test points it at a sensor
     o.firstWait = std::chrono::milliseconds(1);
     o.period = std::chrono::milliseconds(5);

@@ -19,6 +19,7 @@ inline Discovery& LoopbackDiscovery() {
   static Discovery d(nullptr, nullptr, [] {
     Discovery::Options o;
     o.destination = "127.0.0.1";
+    o.bindAddress = "127.0.0.1";
     return o;
   }());
   return d;

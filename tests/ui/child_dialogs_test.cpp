@@ -19,6 +19,7 @@
 #include "link/NetLink.h"
 #include "tests/core/ReplyTestKit.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -44,6 +45,7 @@ class ChildDialogs : public ::testing::Test {
     g_bWireLinkUp = 0;
     CVeskoDlg::Options o;
     o.replyPause = std::chrono::milliseconds(0);
+    o.discovery = &test::LoopbackDiscovery();
     o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
     o.wireDialog.send = [this](const uint8_t* f, uint32_t n) {
       std::lock_guard lock(mutex);
@@ -286,6 +288,7 @@ TEST(WirelessDialog, LinksThroughTheTestSensorsModule) {
   ASSERT_TRUE(sensor.StartTcp());
   CVeskoDlg::Options o;
   o.replyPause = std::chrono::milliseconds(0);
+  o.discovery = &test::LoopbackDiscovery();
   o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
   CVeskoDlg dlg(std::move(o));
   ASSERT_TRUE(dlg.Create());

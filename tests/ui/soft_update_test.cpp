@@ -32,6 +32,7 @@
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
 using namespace vesko;
@@ -429,6 +430,7 @@ struct EndlessPassInWindow {
   static CVeskoDlg::Options Fast() {
     CVeskoDlg::Options options;
     options.replyPause = 0ms;
+    options.discovery = &test::LoopbackDiscovery();
     return options;
   }
   static UpdateScript Endless() {

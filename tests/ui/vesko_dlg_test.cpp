@@ -27,6 +27,7 @@
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 #include "tests/ui/WaysOut.h"
 
@@ -36,6 +37,7 @@ namespace {
 CVeskoDlg::Options Fast() {
   CVeskoDlg::Options options;
   options.replyPause = std::chrono::milliseconds(0);
+  options.discovery = &test::LoopbackDiscovery();
   return options;
 }
 

@@ -54,6 +54,7 @@ Discovery& LoopbackOnly() {
   static Discovery d(nullptr, nullptr, [] {
     Discovery::Options o;
     o.destination = "127.0.0.1";
+    o.bindAddress = "127.0.0.1";
     return o;
   }());
   return d;
