@@ -9,7 +9,8 @@
 //   vesko --debug-port N      the debug port the network link dials (4002 by default)
 //   vesko --click ID          after start (and after --connect), sends a click to the
 //                             main window's control ID, hidden or not, as its message
-//                             map would; repeatable, in order (opens a child dialog)
+//                             map would; repeatable, in order (opens a child dialog);
+//                             the exit code is 1 when nothing answered one of them
 //   vesko --commands          after the start options, reads lines from standard input
 //                             while it runs and carries them out: "click ID" (a control
 //                             of the main window, as --click) and "click DIALOG ID" (a
@@ -145,9 +146,13 @@ int main(int argc, char** argv) {
   }
   // Each click its own turn of the event loop: a click that opens a modal dialog runs
   // its loop, and the next click (or the screenshot) is served from there.
+  // A click that nothing answered was not made: a script must not take the run for one
+  // that did what it asked.
+  bool clickFailed = false;
   for (std::size_t n = 0; n < clicks.size(); ++n) {
-    QTimer::singleShot(200 + 100 * int(n), &dlg,
-                       [&dlg, id = clicks[n]] { vesko::RunClick(dlg, {0, id}, vesko::ErrorToStderr); });
+    QTimer::singleShot(200 + 100 * int(n), &dlg, [&dlg, &clickFailed, id = clicks[n]] {
+      if (!vesko::RunClick(dlg, {0, id}, vesko::ErrorToStderr)) clickFailed = true;
+    });
   }
   // The commands of standard input come after the start options.
   std::unique_ptr<vesko::CommandInput> input;
@@ -190,5 +195,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesko: %s was not taken: the program ended before its time\n", screenshot.c_str());
     exitCode = 1;
   }
+  if (clickFailed) exitCode = 1;
   return exitCode;
 }
