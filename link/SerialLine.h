@@ -5,7 +5,8 @@
 
 namespace vesko {
 
-// 0 applied; -1 the driver refused (errno tells why).
+// 0 applied; -1 the driver refused, or the line runs at another rate than asked
+// (more than 3 % off; errno tells why).
 int ConfigureSerialLine(int fd, int baud);
 // Discards what is queued in both directions.
 void FlushSerialLine(int fd);

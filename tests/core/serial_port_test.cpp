@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -97,6 +98,24 @@ TEST(SerialPort, SetsUpEveryRateOfTheLists) {
     EXPECT_EQ(rig.baud.load(), baud);
   }
   EXPECT_EQ(port.SetBaud(0), kSendTooLong);  // refused: the port is closed
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// A real port whose line cannot run every rate of the lists (a PC's own ttyS0 stops at
+// 115200), named by VESKO_SLOW_SERIAL_PORT: its driver takes a rate it cannot run
+// without an error and keeps another, so the open has to look at the rate it got. A
+// pseudo-terminal runs any rate, so this needs the real port.
+TEST(SerialPort, ARateTheLineCannotRunIsRefused) {
+  const char* given = std::getenv("VESKO_SLOW_SERIAL_PORT");
+  if (!given || !*given) GTEST_SKIP() << "VESKO_SLOW_SERIAL_PORT names no port";
+  SerialRig rig;
+  SerialPort port(rig.Deps(), SerialRig::Fast());
+  rig.baud = 1382400;
+  EXPECT_EQ(port.Open(given), kSendTooLong);
+  EXPECT_FALSE(port.IsOpen());
+  rig.baud = 9600;
+  ASSERT_EQ(port.Open(given), kSerialOpened);
+  EXPECT_EQ(port.SetBaud(1382400), kSendTooLong);  // the set-up's failure closes the port
   EXPECT_FALSE(port.IsOpen());
 }
 
