@@ -51,6 +51,13 @@ int OpenErrorResult(int err) {
       return kSendTooLong;
   }
 }
+// Closes a line this program made exclusive. The mode is given up first: it belongs to
+// the line, not to the descriptor, and a line that outlives the close (a
+// pseudo-terminal's) would refuse every later open by a user without administrator rights.
+void CloseLine(int& fd) {
+  if (fd >= 0) ::ioctl(fd, TIOCNXCL);
+  CloseFd(fd);
+}
 }  // namespace
 
 SerialPort::SerialPort(Deps deps, Options options)
@@ -90,7 +97,7 @@ int SerialPort::Open(std::string_view name) {
   ::ioctl(fd, TIOCEXCL);  // and no other program may open it while it is ours
   FlushSerialLine(fd);
   if (ConfigureSerialLine(fd, d_.baud->load()) != 0) {
-    CloseFd(fd);
+    CloseLine(fd);
     return kSendTooLong;
   }
   FlushSerialLine(fd);
@@ -172,7 +179,7 @@ void SerialPort::CloseLocked() {
   std::lock_guard line(writeMutex_);
   {
     std::lock_guard lock(fdMutex_);
-    CloseFd(fd_);
+    CloseLine(fd_);
   }
   closing_.Clear();
 }

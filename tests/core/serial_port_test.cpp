@@ -1,11 +1,14 @@
 // The serial port module over a pseudo-terminal pair served by the test sensor.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
@@ -86,6 +89,22 @@ TEST(SerialPort, OpenReportsMissingAndBusyPorts) {
   SerialPort other(rig.Deps(), SerialRig::Fast());
   EXPECT_EQ(other.Open(rig.sensor.PtyPath()), kSendDeviceBusy);  // held by the first
   port.Close();
+  // A line kept exclusive after its close (a pseudo-terminal's outlives it) cannot be
+  // opened again by a user without administrator rights: "关闭" then "打开" failed.
+  // The tests may run as root, who may open it anyway: the mode itself is looked at.
+  auto exclusive = [&] {
+    const int fd = ::open(rig.sensor.PtyPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY;
+    int excl = 0;
+    ::ioctl(fd, TIOCGEXCL, &excl);
+    ::close(fd);
+    return excl != 0;
+  };
+  EXPECT_FALSE(exclusive()) << "after a close";
+  rig.baud = 0;  // a set-up that fails closes the line too
+  EXPECT_EQ(port.Open(rig.sensor.PtyPath()), kSendTooLong);
+  EXPECT_FALSE(exclusive()) << "after a failed set-up";
+  rig.baud = 115200;
   EXPECT_EQ(other.Open(rig.sensor.PtyPath()), kSerialOpened);
 }
 
