@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "protocol/ReplyContext.h"
 
@@ -95,6 +96,23 @@ struct SlotReader {
   uint32_t U32(std::size_t at) const { return Be(at, 4); }
 };
 
+// A SICK binary telegram's encoders: their number (16-bit) at data offset 52, then
+// each one's position (32-bit) and speed (16-bit) before the channels. The scan fields
+// sit at the layout's offsets with none; each encoder moves them on by its 6 bytes.
+constexpr std::size_t kSickEncodersAt = 52;
+constexpr std::size_t kSickEncoderBytes = 6;
+constexpr std::size_t kSickChannelNameAt = 56;  // "DIST1", with no encoder
+constexpr std::string_view kSickDistChannel = "DIST1";
+
+// How far a SICK binary slot's scan fields lie past the layout's offsets: the encoders'
+// bytes, when the distance channel's name stands after them; else 0 (as the layout is).
+std::size_t SickEncoderShift(const SlotReader& r) {
+  const std::size_t shift = std::size_t(r.U16(kSickEncodersAt)) * kSickEncoderBytes;
+  const std::size_t name = kSickChannelNameAt + shift;
+  if (shift == 0 || name > r.len || r.len - name < kSickDistChannel.size()) return 0;
+  return std::memcmp(r.p + name, kSickDistChannel.data(), kSickDistChannel.size()) == 0 ? shift : 0;
+}
+
 }  // namespace
 
 const ScanDecoder::Directions& ScanDecoder::DirectionsFor(float start, float step, int count) {
@@ -117,8 +135,15 @@ const ScanDecoder::Directions& ScanDecoder::DirectionsFor(float start, float ste
 
 ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind kind, ScanTextOptions opt,
                                ScanRecord& rec, std::string& text) {
-  const SlotLayout& L = kLayouts[std::size_t(kind) < 3 ? std::size_t(kind) : 0];
   const SlotReader r{slot, std::min(len, kFrameBufSize)};
+  SlotLayout L = kLayouts[std::size_t(kind) < 3 ? std::size_t(kind) : 0];
+  if (kind == FrameKind::SickBinary) {
+    const std::size_t shift = SickEncoderShift(r);
+    L.startAt += shift;
+    L.stepAt += shift;
+    L.countAt += shift;
+    L.firstDistance += shift;
+  }
   const bool sick = kind != FrameKind::Own;
 
   ScanHeader h;

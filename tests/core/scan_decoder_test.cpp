@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/FrameDispatcher.h"
@@ -42,6 +43,33 @@ Bytes SickBinarySlot(int32_t start, uint16_t step, const std::vector<uint16_t>& 
   return Bytes(t.begin() + 8, t.end());
 }
 
+// A SICK binary slot with the header a sensor writes: its counters and times, the number
+// of encoders and each encoder's position (32-bit) and speed (16-bit), one 16-bit channel
+// "DIST1" with its scale factor and offset, then the scan fields; the check byte last.
+Bytes SickBinarySlotWithEncoders(int encoders, int32_t start, uint16_t step, const std::vector<uint16_t>& d) {
+  Bytes s;
+  for (char c : std::string_view("sSN LMDscandata ")) s.push_back(uint8_t(c));
+  while (s.size() < 52) s.push_back(0x11);
+  PutBe16(s, uint16_t(encoders));
+  for (int e = 0; e < encoders; ++e) {
+    PutBe32(s, 0x00ABCDEFu + uint32_t(e));  // position
+    PutBe16(s, 0x1234);                     // speed
+  }
+  PutBe16(s, 1);  // one 16-bit channel
+  for (char c : std::string_view("DIST1")) s.push_back(uint8_t(c));
+  PutBe32(s, 0x3F800000);  // scale factor 1.0
+  PutBe32(s, 0);           // scale offset
+  PutBe32(s, uint32_t(start));
+  PutBe16(s, step);
+  PutBe16(s, uint16_t(d.size()));
+  for (auto v : d) PutBe16(s, v);
+  for (int i = 0; i < 6; ++i) PutBe16(s, 0);
+  uint8_t x = 0;
+  for (uint8_t b : s) x ^= b;
+  s.push_back(x);
+  return s;
+}
+
 Bytes SickTextSlot(int32_t start, uint16_t step, const std::vector<uint16_t>& d) {
   Bytes s;
   PutBe32(s, uint32_t(start));
@@ -68,6 +96,13 @@ TEST(ScanDecoder, DecodesEachKindIntoDegreesAndCentimetres) {
       {"own frame, step code 2", OwnScanFrame(0, 2, {10, 20, 30, 40, 50}), FrameKind::Own, 5, 0.0, 1.0, 10},
       {"SICK binary, mm to cm", SickBinarySlot(-450000, 5000, {1234, 99, 7}), FrameKind::SickBinary, 3, -45.0, -44.0, 123},
       {"SICK text, mm to cm", SickTextSlot(-450000, 2500, {1234, 99, 7, 1}), FrameKind::SickText, 4, -45.0, -44.25, 123},
+      {"SICK binary, sensor header, no encoder", SickBinarySlotWithEncoders(0, -450000, 5000, {1234, 99, 7}),
+       FrameKind::SickBinary, 3, -45.0, -44.0, 123},
+      // Each encoder's 6 bytes come before the channel: the scan fields move with them.
+      {"SICK binary, one encoder", SickBinarySlotWithEncoders(1, -450000, 5000, {1234, 99, 7}),
+       FrameKind::SickBinary, 3, -45.0, -44.0, 123},
+      {"SICK binary, two encoders, 0.25 degree", SickBinarySlotWithEncoders(2, 100000, 2500, {65535, 10, 20, 30}),
+       FrameKind::SickBinary, 4, 10.0, 10.75, 6553},
       {"5000 points keep 4096", OwnScanFrame(0, 0, SampleDistances(5000)), FrameKind::Own, 4096, 0.0, 2047.5, 1000},
   };
   for (const auto& c : cases) {
