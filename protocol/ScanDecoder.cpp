@@ -1,7 +1,9 @@
 #include "protocol/ScanDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -103,15 +105,28 @@ constexpr std::size_t kSickEncodersAt = 52;
 constexpr std::size_t kSickEncoderBytes = 6;
 constexpr std::size_t kSickChannelNameAt = 56;  // "DIST1", with no encoder
 constexpr std::string_view kSickDistChannel = "DIST1";
+constexpr std::size_t kNoChannel = std::size_t(-1);
 
-// How far a SICK binary slot's scan fields lie past the layout's offsets: the encoders'
-// bytes, when the distance channel's name stands after them; else 0 (as the layout is).
-std::size_t SickEncoderShift(const SlotReader& r) {
-  const std::size_t shift = std::size_t(r.U16(kSickEncodersAt)) * kSickEncoderBytes;
-  const std::size_t name = kSickChannelNameAt + shift;
-  if (shift == 0 || name > r.len || r.len - name < kSickDistChannel.size()) return 0;
-  return std::memcmp(r.p + name, kSickDistChannel.data(), kSickDistChannel.size()) == 0 ? shift : 0;
+// Where a SICK binary slot's distance channel is named, after the encoders' values;
+// kNoChannel when its name is not there (the layout's offsets are then used as they are).
+std::size_t SickDistChannel(const SlotReader& r) {
+  const std::size_t name = kSickChannelNameAt + std::size_t(r.U16(kSickEncodersAt)) * kSickEncoderBytes;
+  if (name > r.len || r.len - name < kSickDistChannel.size()) return kNoChannel;
+  return std::memcmp(r.p + name, kSickDistChannel.data(), kSickDistChannel.size()) == 0 ? name : kNoChannel;
 }
+
+// A channel's values are value * scale factor + scale offset millimetres (the factor is 1
+// but on sensors whose range passes 65 m, which send 2 mm units).
+struct ChannelScale {
+  float factor = 1, offset = 0;
+  bool Applies() const {
+    return (factor != 1.0f || offset != 0.0f) && std::isfinite(factor) && factor > 0 && std::isfinite(offset);
+  }
+  int32_t Millimetres(int32_t value) const {
+    const double mm = double(value) * double(factor) + double(offset);
+    return mm <= 0 ? 0 : mm >= double(INT32_MAX) ? INT32_MAX : int32_t(mm);
+  }
+};
 
 }  // namespace
 
@@ -137,13 +152,20 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
                                ScanRecord& rec, std::string& text) {
   const SlotReader r{slot, std::min(len, kFrameBufSize)};
   SlotLayout L = kLayouts[std::size_t(kind) < 3 ? std::size_t(kind) : 0];
+  ChannelScale scale;
   if (kind == FrameKind::SickBinary) {
-    const std::size_t shift = SickEncoderShift(r);
-    L.startAt += shift;
-    L.stepAt += shift;
-    L.countAt += shift;
-    L.firstDistance += shift;
+    if (const std::size_t name = SickDistChannel(r); name != kNoChannel) {
+      const std::size_t shift = name - kSickChannelNameAt;
+      L.startAt += shift;
+      L.stepAt += shift;
+      L.countAt += shift;
+      L.firstDistance += shift;
+      // The name's 5 characters, then the scale factor and the scale offset (floats).
+      scale.factor = std::bit_cast<float>(r.U32(name + kSickDistChannel.size()));
+      scale.offset = std::bit_cast<float>(r.U32(name + kSickDistChannel.size() + 4));
+    }
   }
+  const bool scaled = scale.Applies();
   const bool sick = kind != FrameKind::Own;
 
   ScanHeader h;
@@ -177,6 +199,7 @@ ScanHeader ScanDecoder::Decode(const uint8_t* slot, std::size_t len, FrameKind k
   if (dumpPoints) text.reserve(text.size() + std::size_t(n) * 15 + 64);
   for (int i = 0; i < n; ++i) {
     int32_t d = r.U16(L.firstDistance + 2 * std::size_t(i));
+    if (scaled) d = scale.Millimetres(d);
     d /= L.distanceDivisor;  // SICK distances are millimetres
     const float angle = dir.angle[i];
     rec.distance[i] = d;

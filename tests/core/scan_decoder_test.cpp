@@ -46,7 +46,8 @@ Bytes SickBinarySlot(int32_t start, uint16_t step, const std::vector<uint16_t>& 
 // A SICK binary slot with the header a sensor writes: its counters and times, the number
 // of encoders and each encoder's position (32-bit) and speed (16-bit), one 16-bit channel
 // "DIST1" with its scale factor and offset, then the scan fields; the check byte last.
-Bytes SickBinarySlotWithEncoders(int encoders, int32_t start, uint16_t step, const std::vector<uint16_t>& d) {
+Bytes SickBinarySlotWithEncoders(int encoders, int32_t start, uint16_t step, const std::vector<uint16_t>& d,
+                                 uint32_t scaleFactor = 0x3F800000) {
   Bytes s;
   for (char c : std::string_view("sSN LMDscandata ")) s.push_back(uint8_t(c));
   while (s.size() < 52) s.push_back(0x11);
@@ -57,7 +58,7 @@ Bytes SickBinarySlotWithEncoders(int encoders, int32_t start, uint16_t step, con
   }
   PutBe16(s, 1);  // one 16-bit channel
   for (char c : std::string_view("DIST1")) s.push_back(uint8_t(c));
-  PutBe32(s, 0x3F800000);  // scale factor 1.0
+  PutBe32(s, scaleFactor);  // a float: 3F800000 is 1.0
   PutBe32(s, 0);           // scale offset
   PutBe32(s, uint32_t(start));
   PutBe16(s, step);
@@ -103,6 +104,11 @@ TEST(ScanDecoder, DecodesEachKindIntoDegreesAndCentimetres) {
        FrameKind::SickBinary, 3, -45.0, -44.0, 123},
       {"SICK binary, two encoders, 0.25 degree", SickBinarySlotWithEncoders(2, 100000, 2500, {65535, 10, 20, 30}),
        FrameKind::SickBinary, 4, 10.0, 10.75, 6553},
+      // Scale factor 2.0 (40000000): each value counts 2 mm; 40000 of them are 80 m.
+      {"SICK binary, scale factor 2", SickBinarySlotWithEncoders(0, -450000, 5000, {40000, 1234}, 0x40000000),
+       FrameKind::SickBinary, 2, -45.0, -44.5, 8000},
+      {"SICK binary, one encoder, scale factor 2", SickBinarySlotWithEncoders(1, 0, 5000, {65535}, 0x40000000),
+       FrameKind::SickBinary, 1, 0.0, 0.0, 13107},
       {"5000 points keep 4096", OwnScanFrame(0, 0, SampleDistances(5000)), FrameKind::Own, 4096, 0.0, 2047.5, 1000},
   };
   for (const auto& c : cases) {
