@@ -1,6 +1,7 @@
 #include "dialogs/update/UpdatePass.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,12 @@ namespace {
 enum class ReadResult { Ok, OpenFailed, TooLarge };
 
 // Reads the whole file, refusing one over kUpdateFileMax bytes. A read error before the
-// end counts as a file that cannot be read.
+// end counts as a file that cannot be read, and so does anything but a plain file: a
+// named pipe or a device would hold the pass in its open or its reads for good.
 ReadResult ReadImage(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return ReadResult::OpenFailed;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return ReadResult::OpenFailed;
   uint8_t piece[4096];

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -676,6 +677,10 @@ struct TempDir {
     std::filesystem::create_directories(path / name);
     return (path / name).string();
   }
+  std::string Pipe(const std::string& name) {
+    EXPECT_EQ(::mkfifo((path / name).c_str(), 0600), 0);
+    return (path / name).string();
+  }
 };
 
 TEST(UpdatePassTest, RefusalsSendNothing) {
@@ -696,6 +701,9 @@ TEST(UpdatePassTest, RefusalsSendNothing) {
       {"empty file", dir.Write("APD_Power_empty.bin", {}), kUpdNoTargetText, UpdatePassEnd::NoTarget},
       // A folder opens but cannot be read.
       {"unreadable", dir.Folder("SAVE_CTRL_APP_dir.bin"), kUpdOpenFailedText, UpdatePassEnd::OpenFailed},
+      // A named pipe that nothing writes to: opening it would wait for a writer for
+      // good, and closing the dialog would then wait for the pass.
+      {"named pipe", dir.Pipe("WIRE_CTRL_APP_pipe.bin"), kUpdOpenFailedText, UpdatePassEnd::OpenFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
