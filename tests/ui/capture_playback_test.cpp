@@ -32,6 +32,7 @@
 #include "tests/core/TempDir.h"
 #include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -69,15 +70,49 @@ int RecordSeconds(int byDefault = 1) {
   return s && std::atoi(s) > 0 ? std::atoi(s) : byDefault;
 }
 
-// Connects the window to the sensor on both ports and starts a capture, as the operator does.
-void ConnectAndCapture(CVeskoDlg& dlg, sensor::TestSensor& sensor) {
-  g_nDebugPort.store(sensor.DebugPort());
-  dlg.SetText(1415, "127.0.0.1");
-  dlg.SetText(1417, std::to_string(sensor.DataPort()));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetConnectButton));
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形"
-}
+// The program's window shown, with a test sensor on loopback. "连接" and "断开" are
+// clicked as the operator does, through the window system; the capture's buttons are
+// parked off the window and reached by their event.
+struct ShownWindow {
+  Scripted scripted;
+  sensor::TestSensor sensor;
+  CVeskoDlg dlg{Fast()};
+  std::string recording;  // removed when the test ends
+
+  void Open() {
+    ASSERT_TRUE(sensor.StartTcp());
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    test::ProcessPending();
+  }
+  // Links the window to the sensor on both ports.
+  void Connect() {
+    g_nDebugPort.store(sensor.DebugPort());
+    dlg.SetText(1415, "127.0.0.1");
+    dlg.SetText(1417, std::to_string(sensor.DataPort()));
+    ASSERT_NO_FATAL_FAILURE(test::ClickControl(dlg, kNetConnectButton));
+    ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  }
+  void Disconnect() {
+    ASSERT_NO_FATAL_FAILURE(test::ClickControl(dlg, kNetDisconnectButton));
+    ASSERT_EQ(g_nLinkState.load(), kLinkDown);
+  }
+  void ConnectAndCapture() {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形"
+  }
+  void StopCaptureAndDisconnect() {
+    ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
+    recording = AppWaveCapture().Path();
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+  }
+  ~ShownWindow() {
+    dlg.Shutdown();
+    g_nDebugPort.store(4002);
+    if (!recording.empty()) fs::remove(recording);
+  }
+};
 
 // The number a numbered scan of the test sensor carries.
 uint16_t ScanNumber(const std::vector<uint8_t>& frame) { return frame.size() > 11 ? ReadBe16(&frame[10]) : 0; }
@@ -117,27 +152,25 @@ std::size_t PlayWhole(CVeskoDlg& dlg, ScriptedUi& ui, const std::string& path) {
 }
 
 TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
-  Scripted scripted;
-  sensor::TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  CVeskoDlg dlg(Fast());
-  ASSERT_TRUE(dlg.Create());
+  ShownWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Open());
+  CVeskoDlg& dlg = w.dlg;
+  sensor::TestSensor& sensor = w.sensor;
   EXPECT_TRUE(dlg.Enabled(1094));
   EXPECT_FALSE(dlg.Enabled(1095));
 
   // Connect and record.
-  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
+  ASSERT_NO_FATAL_FAILURE(w.ConnectAndCapture());
   EXPECT_FALSE(dlg.Enabled(1094));
   EXPECT_TRUE(dlg.Enabled(1095));
   const int seconds = RecordSeconds();
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 25, 541);
   ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() >= uint64_t(25 * seconds); }, 2000 * seconds + 3000));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
-  const std::string path = AppWaveCapture().Path();
+  ASSERT_NO_FATAL_FAILURE(w.StopCaptureAndDisconnect());
+  const std::string& path = w.recording;
   const uint64_t written = AppWaveCapture().FramesWritten();
   EXPECT_TRUE(dlg.Enabled(1094));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
   test::ProcessPending();
   const std::string log = dlg.LogText();
   EXPECT_NE(log.find("正在接收波形：" + FileUtils::GetFileName(path)), std::string::npos);
@@ -147,23 +180,19 @@ TEST(CapturePlayback, EveryRecordedScanIsPlayedBackIntoTheChart) {
   EXPECT_EQ(recorded.size(), written);
   EXPECT_GE(recorded.size(), std::size_t(10 * seconds));  // most of what was streamed
 
-  const std::size_t played = PlayWhole(dlg, scripted.ui, path);
+  const std::size_t played = PlayWhole(dlg, w.scripted.ui, path);
   std::printf("%d s streamed: %zu frames recorded, %zu played\n", seconds, recorded.size(), played);
   EXPECT_EQ(played, recorded.size());
   EXPECT_EQ(dlg.Chart().Model().Series0().Count(), 541u);
 
   // Three steps on and one back: four scans drawn, the last from the file's second frame.
-  scripted.ui.QueuePaths({path});
+  w.scripted.ui.QueuePaths({path});
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));
   for (int id : {1148, 1148, 1148, 1149}) {
     const uint64_t drawn = dlg.ScansDrawn();
     ASSERT_TRUE(dlg.Send(Event::Clicked, id));
     ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; })) << id;
   }
-
-  dlg.Shutdown();
-  g_nDebugPort.store(4002);
-  fs::remove(path);
 }
 
 // A recording made elsewhere (by the program against test_sensor_app, say), named by
@@ -187,12 +216,10 @@ TEST(CapturePlayback, PlaysAGivenRecordingWhole) {
 TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
   constexpr int kRate = 50, kPoints = 1081;
   const int seconds = RecordSeconds(3);
-  Scripted scripted;
-  sensor::TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  CVeskoDlg dlg(Fast());
-  ASSERT_TRUE(dlg.Create());
-  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
+  ShownWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Open());
+  ASSERT_NO_FATAL_FAILURE(w.ConnectAndCapture());
+  sensor::TestSensor& sensor = w.sensor;
 
   sensor.NumberScans(true);
   const uint64_t first = sensor.Streamed();
@@ -216,8 +243,7 @@ TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
     in.read(reinterpret_cast<char*>(tail.data()), std::streamsize(frameLen));
     return in && tail == scanOf(first + sent - 1);
   });
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
+  ASSERT_NO_FATAL_FAILURE(w.StopCaptureAndDisconnect());
   EXPECT_TRUE(lastCame) << "the last scan sent is not the recording's last";
 
   const auto recorded = FramesOf(path);
@@ -237,19 +263,12 @@ TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
   EXPECT_EQ(repeated, 0u);
   EXPECT_EQ(whole, recorded.size());
   EXPECT_EQ(recorded.size(), sent);
-
-  dlg.Shutdown();
-  g_nDebugPort.store(4002);
-  fs::remove(path);
 }
 
 // A link brought up and closed again in the middle of a playback asks for a display
 // reset; the close has emptied the ring already, so the frame stepped to next is the
 // one the chart shows, not one the reset throws away.
 TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
-  Scripted scripted;
-  sensor::TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
   test::TempDir dir;
   const std::string path = (dir.Path() / "LMS_V1_steps_001.kpt").string();
   {
@@ -261,18 +280,9 @@ TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
       out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
     }
   }
-  CVeskoDlg dlg(Fast());
-  ASSERT_TRUE(dlg.Create());
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  test::ProcessPending();
-  // "连接" and "断开" clicked as the operator does, through the window system; the
-  // playback's buttons are parked off the window and reached by their event.
-  const auto click = [&dlg](int id) {
-    QWidget* button = dlg.Control(id);
-    ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << id;
-    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&dlg, button->rect().center()));
-  };
+  ShownWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Open());
+  CVeskoDlg& dlg = w.dlg;
   const ChartSeries& series = dlg.Chart().Model().Series0();
   auto step = [&](int expected) {
     const uint64_t drawn = dlg.ScansDrawn();
@@ -281,43 +291,34 @@ TEST(CapturePlayback, AFrameSteppedToAfterALinkWasClosedIsDrawn) {
     ASSERT_EQ(series.Count(), 5u);
     EXPECT_EQ(series.Point(0).y, 1000 + expected);
   };
-  scripted.ui.QueuePaths({path});
+  w.scripted.ui.QueuePaths({path});
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
   ASSERT_EQ(g_nPlayCount.load(), 1);
   step(1);
   // "连接" and "断开" between two steps.
-  g_nDebugPort.store(sensor.DebugPort());
-  dlg.SetText(1415, "127.0.0.1");
-  dlg.SetText(1417, std::to_string(sensor.DataPort()));
-  click(kNetConnectButton);
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
-  click(kNetDisconnectButton);
-  ASSERT_EQ(g_nLinkState.load(), kLinkDown);
+  ASSERT_NO_FATAL_FAILURE(w.Connect());
+  ASSERT_NO_FATAL_FAILURE(w.Disconnect());
   step(2);
   step(3);
-  dlg.Shutdown();
-  g_nDebugPort.store(4002);
 }
 
 // Scans that differ from one another, recorded from the data port, played step by step
 // forward past the end of the file and back past its start: each step draws the very
 // frame it stepped to, point for point.
 TEST(CapturePlayback, EachStepDrawsTheFrameSteppedTo) {
-  Scripted scripted;
-  sensor::TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  CVeskoDlg dlg(Fast());
-  ASSERT_TRUE(dlg.Create());
-  ASSERT_NO_FATAL_FAILURE(ConnectAndCapture(dlg, sensor));
+  ShownWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Open());
+  ASSERT_NO_FATAL_FAILURE(w.ConnectAndCapture());
+  CVeskoDlg& dlg = w.dlg;
+  sensor::TestSensor& sensor = w.sensor;
   const uint64_t first = sensor.Streamed();
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541, sensor::ScanMotion{true, 30});
   ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() - first >= 6; }));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   const uint64_t sent = sensor.Streamed() - first;
   ASSERT_TRUE(test::ProcessUntil([&] { return AppWaveCapture().FramesWritten() >= sent; }));
-  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
-  ASSERT_TRUE(dlg.Send(Event::Clicked, kNetDisconnectButton));
-  const std::string path = AppWaveCapture().Path();
+  ASSERT_NO_FATAL_FAILURE(w.StopCaptureAndDisconnect());
+  const std::string& path = w.recording;
   const auto recorded = FramesOf(path);
   ASSERT_EQ(recorded.size(), sent);
 
@@ -335,7 +336,7 @@ TEST(CapturePlayback, EachStepDrawsTheFrameSteppedTo) {
     return true;
   };
   ASSERT_TRUE(test::ProcessUntil([] { return g_FrameRing.Size() == 0; }));
-  scripted.ui.QueuePaths({path});
+  w.scripted.ui.QueuePaths({path});
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1096));  // "选择目标文件"
   // A step that draws the frame expected. (The last live scan may still be on its way
   // to the chart at the first step.)
@@ -357,9 +358,6 @@ TEST(CapturePlayback, EachStepDrawsTheFrameSteppedTo) {
   const std::string log = dlg.LogText();
   for (const char* line : {"当前文件已经读取完毕\n", "当前操作文件：", "当前已经是第一包数据了！！\n\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
-  dlg.Shutdown();
-  g_nDebugPort.store(4002);
-  fs::remove(path);
 }
 
 TEST(CapturePlayback, CaptureNeedsTheCommandThreadAndPlaybackAFreeLink) {

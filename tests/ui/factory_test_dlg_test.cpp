@@ -22,6 +22,7 @@
 #include "tests/core/TestHex.h"
 #include "tests/sensor/FactoryAnswers.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -261,19 +262,22 @@ TEST(FactoryTestInTheWindow, TheLauncherClickedAgainKeepsTheOneKeyWorker) {
   FactoryWindow w;
   ASSERT_TRUE(w.Link());
   CVeskoDlg& dlg = w.dlg;
-  bool workerAfter = false, ran = false;
+  bool workerAfter = false, ran = false, closed = false;
   QTimer::singleShot(0, [&] {
     auto* factory = static_cast<CFactoryTestDlg*>(Dialog::Find(kFactoryDlg));
     if (!factory) return;
     EXPECT_TRUE(dlg.Send(Event::Clicked, 1305));
     workerAfter = factory->Worker().Running();
-    factory->Send(Event::Clicked, fac::kBtnOneKey);
+    ClickControl(*factory, fac::kBtnOneKey);
     ran = ProcessUntil([&] { return Pane(*factory).find("一键测试完毕") != std::string::npos; });
-    factory->Send(Event::Clicked, fac::kBtnExit);
+    ClickControl(*factory, fac::kBtnExit);
+    closed = !factory->IsOpen();
+    if (!closed) factory->EndDialog(kIdCancel);  // so that the launcher returns
   });
   ASSERT_TRUE(dlg.Send(Event::Clicked, 1305));
   EXPECT_TRUE(workerAfter);
   EXPECT_TRUE(ran);
+  EXPECT_TRUE(closed);
 }
 
 // The dialog as factory staff use it: opened from the program's window, clicks and list
@@ -297,11 +301,7 @@ class FactoryOperator : public ::testing::Test {
     ASSERT_TRUE(ran);
     ASSERT_EQ(g_bFactoryDlgOpen.load(), 0);
   }
-  static void Click(CFactoryTestDlg& f, int id) {
-    QWidget* c = f.Control(id);
-    ASSERT_NE(c, nullptr) << id;
-    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(&f, c->rect().center()));
-  }
+  static void Click(CFactoryTestDlg& f, int id) { ClickControl(f, id); }
   // Opens the list with a click and clicks the entry.
   static void Pick(CFactoryTestDlg& f, int id, int entry) {
     auto* combo = qobject_cast<QComboBox*>(f.Control(id));

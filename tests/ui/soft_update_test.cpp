@@ -32,6 +32,7 @@
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -97,6 +98,15 @@ struct ScriptedUiScope {
   }
 };
 
+// "退出" clicked in the window; false when the dialog stayed open (it is then closed from
+// here, so that the test ends).
+bool ClickExit(SoftUpdateDlg& dlg) {
+  ClickControl(dlg, upd::kBtnExit);
+  if (!dlg.IsOpen()) return true;
+  dlg.EndDialog(kIdCancel);
+  return false;
+}
+
 TEST(SoftUpdateDlgTest, LauncherRefusesWithoutADeviceOrOnWireless) {
   ScriptedUiScope scripted;
   SoftUpdateDlg dlg;
@@ -158,7 +168,7 @@ TEST(SoftUpdateDlgTest, UpdatesA300KImageOverTcp) {
   QTimer::singleShot(0, [&] {
     EXPECT_TRUE(dlg.Checked(upd::kRadioNewPath));
     const auto started = std::chrono::steady_clock::now();
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     const bool done = ProcessUntil([&] { return !dlg.PassRunning(); }, 20000);
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(done);
@@ -168,7 +178,7 @@ TEST(SoftUpdateDlgTest, UpdatesA300KImageOverTcp) {
     maximum = ui::Value(kUpdateDlg, upd::kProgress)->rangeMax;
     EXPECT_TRUE(dlg.Enabled(upd::kBtnUpgrade));
     EXPECT_TRUE(dlg.Enabled(upd::kBtnExit));
-    dlg.Send(Event::Clicked, upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
   });
   EXPECT_TRUE(dlg.Launch());
   std::fprintf(stderr, "300 KB image: %lld ms from the press to the verdict\n", ms);
@@ -194,15 +204,15 @@ TEST(SoftUpdateDlgTest, ANewPassDoesNotShowTheLastOnesVerdict) {
   SoftUpdateDlg dlg(nullptr, o);
   std::string first, second;
   QTimer::singleShot(0, [&] {
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
     ProcessPending();
     first = dlg.Text(upd::kEditStatus);
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
     ProcessPending();
     second = dlg.Text(upd::kEditStatus);
-    dlg.Send(Event::Clicked, upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
   });
   EXPECT_TRUE(dlg.Launch());
   EXPECT_EQ(first, kUpdWrittenText);
@@ -262,7 +272,7 @@ TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
     SoftUpdateDlg dlg(nullptr, o);
     bool openAfterClosing = true;
     QTimer::singleShot(0, [&] {
-      dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+      ClickControl(dlg, upd::kBtnUpgrade);
       EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
       CloseByWindow(dlg, way);
       openAfterClosing = dlg.IsOpen();
@@ -282,6 +292,7 @@ TEST(SoftUpdateDlgTest, TheCloseBoxOrEscapeEndsAPassThatDoesNotEnd) {
     EXPECT_EQ(asked[0].kind, "open");
 
     EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+    ASSERT_FALSE(mode.Blocks().empty());
     Bytes tail = mode.Blocks().back();
     tail.insert(tail.end(), 3, kXmCan);
     EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
@@ -306,7 +317,7 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
   o.startPause = 1ms;
   SoftUpdateDlg dlg(nullptr, o);
   QTimer::singleShot(0, [&] {
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return dlg.Text(upd::kEditStatus) == kUpdWaitingText; }, 5000));
     CloseByWindow(dlg, Way::Escape);
     if (dlg.IsOpen()) {
@@ -363,7 +374,7 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
   endless.blockReplies.assign(100000, Bytes{kXmNak});
   mode.emplace(sensor, endless);
   QTimer::singleShot(0, [&] {
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return mode->Blocks().size() >= 3; }, 5000));
     CloseByWindow(dlg, Way::CloseBox);
   });
@@ -380,12 +391,10 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
   int position = -1, maximum = -1;
   bool upgradeEnabled = false, exitEnabled = false;
   QTimer::singleShot(0, [&] {
-    QWidget* keep = dlg.Control(upd::kRadioKeepPath);
-    ASSERT_NE(keep, nullptr);
-    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, keep->mapTo(&dlg, keep->rect().center()));
+    ClickControl(dlg, upd::kRadioKeepPath);
     EXPECT_TRUE(dlg.Checked(upd::kRadioKeepPath));
     EXPECT_FALSE(dlg.Checked(upd::kRadioNewPath));
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 20000));
     ProcessPending();
     status = dlg.Text(upd::kEditStatus);
@@ -394,7 +403,7 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
     maximum = ui::Value(kUpdateDlg, upd::kProgress)->rangeMax;
     upgradeEnabled = dlg.Enabled(upd::kBtnUpgrade);
     exitEnabled = dlg.Enabled(upd::kBtnExit);
-    dlg.Send(Event::Clicked, upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
   });
   EXPECT_TRUE(dlg.Launch());
   EXPECT_EQ(status, "本次更新程序成功，设备请重新上电O(∩_∩)O！\n");
@@ -404,7 +413,8 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
   EXPECT_TRUE(upgradeEnabled && exitEnabled);
   EXPECT_EQ(mode->Blocks().size(), 6u);
   EXPECT_EQ(mode->Eots(), 1);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mode->Image().begin(),
+  EXPECT_TRUE(mode->Image().size() >= bytes.size() &&
+              std::equal(bytes.begin(), bytes.end(), mode->Image().begin(),
                          [](char a, uint8_t b) { return uint8_t(a) == b; }));
   const auto asked = scripted.ui.Asked();
   ASSERT_EQ(asked.size(), 1u);  // one file choice, no message box
@@ -459,7 +469,7 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
     QTimer::singleShot(0, [&] {
       auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
       ASSERT_TRUE(dlg && dlg->IsOpen());
-      dlg->Send(Event::Clicked, upd::kBtnUpgrade);
+      ClickControl(*dlg, upd::kBtnUpgrade);
       EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
       if (closedFirst) dlg->EndDialog(kIdCancel);
       main.Shutdown();
@@ -472,6 +482,7 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
     ASSERT_TRUE(main.Send(Event::Clicked, 1259));  // "软件升级": returns once the dialog has closed
     EXPECT_FALSE(openAfterExit);
     EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+    ASSERT_FALSE(mode.Blocks().empty());
     Bytes tail = mode.Blocks().back();
     tail.insert(tail.end(), 3, kXmCan);
     EXPECT_TRUE(EndsWith(rig.sensor.ReceivedBytes(Channel::Debug), tail));
@@ -491,7 +502,7 @@ TEST(SoftUpdateDlgTest, TheLauncherClickedAgainLeavesTheRunningPassAlone) {
   QTimer::singleShot(0, [&] {
     auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
     ASSERT_TRUE(dlg && dlg->IsOpen());
-    dlg->Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(*dlg, upd::kBtnUpgrade);
     EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
     EXPECT_TRUE(main.Send(Event::Clicked, 1259));
     runningAfter = dlg->Worker().Running();
@@ -522,13 +533,13 @@ TEST(SoftUpdateDlgTest, NoExitWhileAPassRuns) {
   SoftUpdateDlg dlg(nullptr, o);
   bool openDuringPass = false;
   QTimer::singleShot(0, [&] {
-    dlg.Send(Event::Clicked, upd::kBtnUpgrade);
+    ClickControl(dlg, upd::kBtnUpgrade);
     ProcessUntil([&] { return !mode.ControlFrames().empty(); });
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.Enabled(upd::kBtnExit); }));
     dlg.Send(Event::Clicked, upd::kBtnExit);  // the button, even if reached while disabled
     openDuringPass = dlg.IsOpen();
     EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 5000));
-    dlg.Send(Event::Clicked, upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
   });
   EXPECT_TRUE(dlg.Launch());
   EXPECT_TRUE(openDuringPass);
@@ -543,7 +554,7 @@ TEST(SoftUpdateDlgTest, NoExitWhileAPassRuns) {
     EXPECT_EQ(dlg.Text(upd::kEditPath), "");
     EXPECT_EQ(dlg.Position(upd::kProgress), 0);
     EXPECT_FALSE(dlg.PassRunning());
-    dlg.Send(Event::Clicked, upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
   });
   EXPECT_TRUE(dlg.Launch());
 }
