@@ -275,27 +275,57 @@ TEST(UpdateExchangeTest, AcknowledgedAtOnceCarriesTheWholeImage) {
   EXPECT_EQ(g_bUpdateNetRx.load(), 0);  // the verdict wait switched the tap off
 }
 
-TEST(UpdateExchangeTest, TheSerialLinkCarriesItToo) {
-  // The serial port's own tap and the pseudo-terminal of the test sensor.
+// The program's serial port on the test sensor's pseudo-terminal, its listener running,
+// and an update exchange that sends through it. `tap` is the update tap the two share
+// (null: the process's own).
+struct SerialUpdateRig {
   TestSensor sensor;
-  ASSERT_TRUE(sensor.StartPty());
-  UpdateMode mode(sensor);
-  std::atomic<int> listen{0}, baud{115200}, tap{0}, protocol{0}, type{kConnSerial};
-  SerialPort::Deps sd;
-  sd.listenFlag = &listen;
-  sd.baud = &baud;
-  sd.updateTap = &tap;
-  sd.dataProtocol = &protocol;
-  SerialPort::Options so;
-  so.pollInterval = 200us;
-  SerialPort port(sd, so);
-  ASSERT_EQ(port.Open(sensor.PtyPath()), kSerialOpened);
-  ASSERT_TRUE(port.StartListener());
-  UpdateExchange::Deps d;
-  d.send = [&](const uint8_t* b, uint32_t n) { return port.Write(b, n); };
-  d.connType = &type;
-  d.serialTap = &tap;
-  UpdateExchange ex(d, UpdateRig::Fast());
+  std::atomic<int> listen{0}, baud{115200}, protocol{0}, type{kConnSerial};
+  SerialPort port;
+  UpdateExchange ex;
+
+  explicit SerialUpdateRig(std::atomic<int>* tap = nullptr)
+      : port(
+            [&] {
+              SerialPort::Deps sd;
+              sd.listenFlag = &listen;
+              sd.baud = &baud;
+              sd.updateTap = tap;
+              sd.dataProtocol = &protocol;
+              return sd;
+            }(),
+            [] {
+              SerialPort::Options so;
+              so.pollInterval = 200us;
+              return so;
+            }()),
+        ex(
+            [&] {
+              UpdateExchange::Deps d;
+              d.send = [this](const uint8_t* b, uint32_t n) { return port.Write(b, n); };
+              d.connType = &type;
+              d.serialTap = tap;
+              return d;
+            }(),
+            UpdateRig::Fast()) {
+    g_bUpdateSerialRx = 0;
+  }
+  // Opens the port on the sensor's line and starts its listener.
+  void Open() {
+    ASSERT_TRUE(sensor.StartPty());
+    ASSERT_EQ(port.Open(sensor.PtyPath()), kSerialOpened);
+    ASSERT_TRUE(port.StartListener());
+  }
+  ~SerialUpdateRig() { port.Close(); }
+};
+
+TEST(UpdateExchangeTest, TheSerialLinkCarriesItToo) {
+  // The serial port's own tap.
+  std::atomic<int> tap{0};
+  SerialUpdateRig rig(&tap);
+  ASSERT_NO_FATAL_FAILURE(rig.Open());
+  UpdateMode mode(rig.sensor);
+  UpdateExchange& ex = rig.ex;
   ex.SetTarget(4);
   const Bytes image = Image(1500);
   ASSERT_EQ(ex.SendUpdateCommand(0), 0);
@@ -306,7 +336,6 @@ TEST(UpdateExchangeTest, TheSerialLinkCarriesItToo) {
   EXPECT_EQ(tap.load(), 0);
   EXPECT_EQ(mode.Blocks().size(), 2u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), mode.Image().begin()));
-  port.Close();
 }
 
 TEST(UpdateExchangeTest, ControlFrameTries) {
@@ -503,23 +532,10 @@ TEST(UpdateExchangeTest, VerdictCountsWhicheverWayItComes) {
 // port and exchange enters, announces, carries its blocks, has its EOT acknowledged and
 // gets its verdict, and the listener assembles frames again afterwards.
 TEST(UpdateExchangeTest, ASerialPassAfterOneCutShortRunsWhole) {
-  TestSensor sensor;
-  ASSERT_TRUE(sensor.StartPty());
-  std::atomic<int> listen{0}, baud{115200}, protocol{0}, type{kConnSerial};
-  g_bUpdateSerialRx = 0;
-  SerialPort::Deps sd;
-  sd.listenFlag = &listen;
-  sd.baud = &baud;
-  sd.dataProtocol = &protocol;
-  SerialPort::Options so;
-  so.pollInterval = 200us;
-  SerialPort port(sd, so);
-  ASSERT_EQ(port.Open(sensor.PtyPath()), kSerialOpened);
-  ASSERT_TRUE(port.StartListener());
-  UpdateExchange::Deps d;
-  d.send = [&](const uint8_t* b, uint32_t n) { return port.Write(b, n); };
-  d.connType = &type;
-  UpdateExchange ex(d, UpdateRig::Fast());
+  SerialUpdateRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Open());
+  TestSensor& sensor = rig.sensor;
+  UpdateExchange& ex = rig.ex;
   ex.SetTarget(4);
   const Bytes image = Image(2500);
   {
@@ -549,7 +565,6 @@ TEST(UpdateExchangeTest, ASerialPassAfterOneCutShortRunsWhole) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), mode.Image().begin()));
   // The listener is back to frames: a control frame is acknowledged through it.
   ASSERT_EQ(ex.SendUpdateCommand(0), 0);
-  port.Close();
 }
 
 TEST(UpdateExchangeTest, EndlessResendsEndAtTheStopRequest) {
