@@ -799,15 +799,7 @@ void ChartWidget::DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& 
 
 QRect ChartWidget::LegendBox() const {
   const QRect check = LegendCheckBox();
-  // The title is measured in the widget's font, in pixels (the same at every device
-  // pixel ratio): once for each title and font, not for every label drawn near it.
-  const std::string& title = model_.Series0().Title();
-  if (legendTitleWidth_ < 0 || title != legendTitle_ || font() != legendTitleFont_) {
-    legendTitleWidth_ = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(title));
-    legendTitle_ = title;
-    legendTitleFont_ = font();
-  }
-  const int textWidth = legendTitleWidth_;
+  const int textWidth = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(model_.Series0().Title()));
   return QRect(kLegendLeft, kLegendTop, check.right() + 5 - kLegendLeft + textWidth + 6 + kLegendSymbolWidth,
                check.height() + 8);
 }

@@ -179,10 +179,6 @@ class ChartWidget : public QWidget, private DirectPainted {
   mutable std::map<std::tuple<QString, int, int, int, uint32_t>, QImage> labelImages_;
   mutable QFont labelImagesFont_;
   mutable QFont labelFont_;
-  // The legend title's width, and the title and font it was measured for (LegendBox).
-  mutable int legendTitleWidth_ = -1;
-  mutable std::string legendTitle_;
-  mutable QFont legendTitleFont_;
   QImage layer_;
   LayerKey layerKey_;
   QRect layerWhite_;  // a part of the layer known to be plain white, or none

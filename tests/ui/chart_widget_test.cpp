@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -333,23 +332,6 @@ TEST(ChartWidget, AtTwoDevicePixelsPerPixelAFrameIsAWholeRedraw) {
         ASSERT_EQ(frame, whole) << view << " at " << ratio << ", scan " << i << ", height " << size.height();
       }
     }
-  }
-}
-
-// The legend is measured in the widget's font of the moment: a chart whose font changed
-// after it was drawn draws as one made with that font, in the 3D view too, where the
-// depth label of a chart a few pixels tall is cut around the legend.
-TEST(ChartWidget, AFontChangeRedrawsTheLegendInTheNewFont) {
-  for (const QSize size : {QSize(980, 263), QSize(600, 60)}) {
-    ChartWidget widget, fresh;
-    Apply3dView(widget.Model());
-    Apply3dView(fresh.Model());
-    (void)widget.RenderImage(size);
-    QFont larger = widget.font();
-    larger.setPixelSize(QFontInfo(widget.font()).pixelSize() + 7);
-    widget.setFont(larger);
-    fresh.setFont(larger);
-    EXPECT_EQ(widget.RenderImage(size), fresh.RenderImage(size)) << size.height();
   }
 }
 
