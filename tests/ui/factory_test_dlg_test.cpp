@@ -24,6 +24,7 @@
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
 
 using namespace vesko;
@@ -304,16 +305,7 @@ class FactoryOperator : public ::testing::Test {
   static void Click(CFactoryTestDlg& f, int id) { ClickControl(f, id); }
   // Opens the list with a click and clicks the entry.
   static void Pick(CFactoryTestDlg& f, int id, int entry) {
-    auto* combo = qobject_cast<QComboBox*>(f.Control(id));
-    ASSERT_NE(combo, nullptr);
-    Click(f, id);
-    QWidget* popup = nullptr;
-    ASSERT_TRUE(ProcessUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
-    QAbstractItemView* view = combo->view();
-    const QRect r = view->visualRect(combo->model()->index(entry, 0));
-    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(popup, r.center()));
-    ASSERT_TRUE(ProcessUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-    ASSERT_EQ(combo->currentIndex(), entry);
+    PickEntry(&f, qobject_cast<QComboBox*>(f.Control(id)), entry);
   }
   static bool Shows(CFactoryTestDlg& f, const std::string& text) {
     return ProcessUntil([&] { return Pane(f).find(text) != std::string::npos; });

@@ -32,6 +32,7 @@
 #include "tests/core/TestHex.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/CommandKit.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
@@ -153,12 +154,7 @@ class MainOperator : public ::testing::Test {
   void ClickAt(QWidget* w, QPoint local) {
     QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, w->mapTo(dlg.get(), local));
   }
-  void Click(int id) {
-    QWidget* control = dlg->Control(id);
-    ASSERT_NE(control, nullptr) << id;
-    ASSERT_TRUE(control->isVisible()) << id;
-    ClickAt(control, control->rect().center());
-  }
+  void Click(int id) { test::ClickControl(*dlg, id); }
   // Clicks into the edit, selects what it holds and types over it.
   void Type(QWidget* edit, const std::string& text) {
     ClickAt(edit, edit->rect().center());

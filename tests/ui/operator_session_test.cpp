@@ -25,6 +25,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -76,8 +77,8 @@ struct Session {
 
   void Click(int id) {
     QWidget* w = dlg.Control(id);
-    ASSERT_TRUE(w && w->isVisible() && w->isEnabled()) << id;
-    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(&dlg, w->rect().center()));
+    ASSERT_TRUE(w && w->isEnabled()) << id;
+    test::ClickControl(dlg, id);
   }
   // The link type by the keyboard, as the operator steps through the list.
   void ChooseType(int index) {
