@@ -109,7 +109,8 @@ std::vector<CommandRow> BuildRows() {
       {.button = 1404, .handler = "OnBtnRequestData", .startLine = kRequestStart, .cmd = 0xC5, .sub = 1,
        .fields = {List(1376, 3, nullptr, kBadProtocol).Selector().WhenEmpty(0, "默认为发送澜拓维协议帧\n").StoreIn(g_nDataProtocol)},
        .rawFrames = ScanRequests(),
-       .afterSent = [](CommandEnv& env) { env.store(StoredValue(g_bDataRequested), 1); }},
+       // A display reset the scan thread does meanwhile keeps the frames it brings.
+       .markedWhenSent = StoredValue(g_bDataRequested)},
       {1388, "OnBtnQueryScanRange", "\n开始读取扫描范围\n", 0xC4, 1, {}},
       // Voltage board (0xCB set, 0xCC query). The target voltage is read exactly in volts
       // and sent in millivolts; what is no number or does not fit 32 bits is refused.

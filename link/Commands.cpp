@@ -245,6 +245,7 @@ CommandOutcome RunCommand(const CommandRow& row, CommandEnv& env) {
     if (!f.inPayload) selector = r.value;
     if (f.store && r.value && !f.storeOnRead) (f.storeWhenSent ? sentStores : stores).emplace_back(f.store, *r.value);
   }
+  if (row.markedWhenSent) sentStores.emplace_back(row.markedWhenSent, 1);
   if (row.startAfterChecks) env.Log(row.startLine);
   // Every input passed: the settings change now, whatever the send gives.
   for (const auto& [target, value] : stores) env.store(target, value);

@@ -209,6 +209,10 @@ struct CommandRow {
   CommandStep beforeSend = nullptr;  // every input passed, values stored, not yet sent
   CommandStep afterSent = nullptr;   // the send succeeded
   CommandStep afterFailed = nullptr;  // the send failed (its line is logged already)
+  // Set to 1 for a frame that goes out, as a field's StoredWhenSent value is: before the
+  // send (its answer may be taken on another thread before the send returns), and put
+  // back to what it held when the send fails.
+  StoredValue markedWhenSent = {};
 };
 
 // A child dialog's row that echoes the frame it sent (every button of the parameter

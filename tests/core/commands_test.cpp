@@ -16,9 +16,11 @@
 #include "link/Commands.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 #include "tests/core/CommandCaseKit.h"
+#include "tests/sensor/ScanFrames.h"
 
 namespace vesko {
 namespace {
@@ -409,8 +411,10 @@ TEST(Commands, ScanDataRequestsAndVoltageBoard) {
       {"request without a choice: own frames", 1404, {}, kSendOk, "AA 88 88 AA C5 01 00 00 00 0F CB 88 AA AA 88",
        {request, "默认为发送澜拓维协议帧\n"}, {{protocol, 0}, {requested, 1}}},
       {"request in text", 1404, {{}, {{1376, 2}}}, kSendOk, kSickText, {request}, {{protocol, 2}, {requested, 1}}},
+      // Marked while it goes out (the answer may be taken before the send returns), then
+      // put back.
       {"request not sent: not marked", 1404, {{}, {{1376, 1}}}, kSendNotOpen, kSickBinary,
-       {request, "发送失败\n:设备未打开\n"}, {{protocol, 1}}},
+       {request, "发送失败\n:设备未打开\n"}, {{protocol, 1}, {requested, 1}, {requested, 0}}},
       {"request protocol past the list", 1404, {{}, {{1376, 5}}}, kSendOk, "", {request, "数据协议格式选择错误!!\n"}},
       {"scan range query", 1388, {}, kSendOk, "AA 88 88 AA C4 01 00 00 00 0F CA 88 AA AA 88", {"\n开始读取扫描范围\n"}},
       {"target voltage", 1207, {{{1206, "12.5"}}}, kSendOk, "AA 88 88 AA CB 01 00 00 00 13 00 00 30 D4 3D 88 AA AA 88",
@@ -458,6 +462,50 @@ TEST(Commands, ScanDataRequestsAndVoltageBoard) {
       {"interface query sends 0", 1453, {}, kSendOk, "AA 88 88 AA E4 03 00 00 00 10 00 F7 88 AA AA 88",
        {"\n开始查询协议接口类型\n"}},
   });
+}
+
+// "索要数据" after a display reset was asked for (playback stopped, the firmware update):
+// the sensor's answer can be taken by the scan thread, which does the pending reset,
+// before the send has returned to the window's thread. The answer is drawn then, and no
+// request is left marked for a later reset to keep that reset's frames by.
+TEST(Commands, AScanAnsweredBeforeTheRequestsSendReturnsIsDrawn) {
+  FrameRing frames;
+  RawChunkRing chunks;
+  ScanRecordPool pool{2};
+  test::RecordingScanSink sink{pool};
+  NullControlSink controls;
+  test::RecordingLog scanLog;
+  std::atomic<int> run{0}, protocol{0};
+  DispatchTargets targets = GlobalDispatchTargets();
+  targets.frameRing = &frames;
+  targets.dataProtocol = &protocol;
+  FrameDispatcher dispatcher(targets);
+  ScanThread::Deps d;
+  d.chunks = &chunks;
+  d.frames = &frames;
+  d.dataProtocol = &protocol;
+  d.pool = &pool;
+  d.log = &scanLog;
+  d.controls = &controls;
+  d.runFlag = &run;
+  ScanThread scans(d);  // not started: its passes are taken here
+  scans.SetSink(&sink);
+
+  g_bResetDisplay = 1;
+  g_bDataRequested = 0;
+  test::FakeControls inputs;
+  test::RecordingLog log;
+  const std::vector<uint16_t> distances = {100, 200, 300};
+  CommandEnv env{log, inputs, [&](const uint8_t*, uint32_t) {
+                   const sensor::Bytes answer = sensor::OwnScanFrame(-4500, 0, distances);
+                   dispatcher.DispatchFrame(answer.data(), answer.size(), FrameKind::Own);
+                   scans.Pass();  // the pending reset taken before the send returns
+                   return int(kSendOk);
+                 }};
+  EXPECT_EQ(RunCommand(*FindCommand(1404), env), CommandOutcome::Sent);
+  EXPECT_EQ(sink.Counts(), std::vector<int>{3});
+  EXPECT_EQ(g_bResetDisplay.load(), 0);
+  EXPECT_EQ(g_bDataRequested.load(), 0);
 }
 
 }  // namespace
