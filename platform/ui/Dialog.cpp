@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -43,6 +45,22 @@ std::map<int, Dialog*>& OpenDialogs() {
   static std::map<int, Dialog*> dialogs;
   return dialogs;
 }
+
+// Draws each cell as usual, then a line along its right and lower edge in the light
+// grey of a list's grid.
+class GridLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QRect r = option.rect;
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+    painter->restore();
+  }
+};
 
 // Controls without an id: -1, or 65535 as resource files write it.
 bool HasId(int id) { return id >= 0 && id != 0xFFFF; }
@@ -824,6 +842,10 @@ void Dialog::SetColumns(int id, std::vector<ListColumn> columns) {
   list->setHeaderLabels(titles);
   for (int c = 0; c < int(columns.size()); ++c) list->setColumnWidth(c, columns[c].width);
   Capture(id);
+}
+
+void Dialog::ShowGridLines(int id) {
+  if (auto* list = qobject_cast<QTreeWidget*>(Control(id))) list->setItemDelegate(new GridLineDelegate(list));
 }
 
 void Dialog::SetRows(int id, std::vector<std::vector<std::string>> rows) {

@@ -203,6 +203,9 @@ class Dialog : public QDialog {
   void SetEntries(int id, std::vector<std::string> entries);
   void SetColumns(int id, std::vector<ListColumn> columns);
   void SetRows(int id, std::vector<std::vector<std::string>> rows);
+  // Rules a list's cells off with thin lines, as a list control with grid lines shows
+  // them. GUI thread.
+  void ShowGridLines(int id);
 
   // Log panes (rich edits): appends text at the end and scrolls to the bottom, keeping
   // the pane within its limits. Prefer the log sink (platform/ui/UiLog.h), which also

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QTreeWidget>
 #include <thread>
 
 #include "console/VeskoDlg.h"
@@ -149,6 +150,17 @@ TEST_F(ChildDialogs, RepliesReachTheOpenWirelessDialogOnTheGuiThread) {
   using Rows = std::vector<std::vector<std::string>>;
   const Rows two = {{"0", "00 3a 05 12 34 "}, {"1", "00 3a 05 12 35 "}};
   EXPECT_TRUE(ProcessUntil([&] { return ui::Rows(kWireDlg, wire::kListDevices) == two; }));
+  {  // the cells are ruled off: a line under each row and right of each column, none inside
+    auto* list = wire->ControlAs<QTreeWidget>(wire::kListDevices);
+    ASSERT_NE(list, nullptr);
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRgb grid = list->palette().color(QPalette::Midlight).rgb();
+    const QRect cell = list->visualItemRect(list->topLevelItem(0)) & list->visualRect(list->model()->index(0, 0));
+    const QPoint inside = cell.center() + QPoint(cell.width() / 2 - 3, 0);
+    EXPECT_EQ(shown.pixel(cell.center().x(), cell.bottom()), grid);
+    EXPECT_EQ(shown.pixel(cell.right(), cell.center().y()), grid);
+    EXPECT_NE(shown.pixel(inside), grid);
+  }
 
   Reply(0xF7, 0, "00 3A 05 12 34 00");  // linked
   EXPECT_TRUE(ProcessUntil([] { return !ui::Enabled(kWireDlg, wire::kBtnConnect); }));

@@ -59,6 +59,7 @@ bool CDealWireConfig::OnInitDialog() {
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);  // full-row select
   }
+  ShowGridLines(wire::kListDevices);
   const int width = ControlRect(wire::kListDevices).width() - 4;  // inside the border
   SetColumns(wire::kListDevices, {{"序号", width / 4}, {"区域内设备ID", width - width / 4}});
   if (auto* list = ControlAs<QTreeWidget>(wire::kListDevices)) {
