@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko::test {
@@ -16,12 +17,12 @@ namespace vesko::test {
 // `top` is the window's widget the list sits in.
 inline void PickEntry(QWidget* top, QComboBox* combo, int entry) {
   ASSERT_NE(combo, nullptr);
-  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, combo->mapTo(top, combo->rect().center()));
+  ClickAt(top, combo, combo->rect().center());
   QWidget* popup = nullptr;
   ASSERT_TRUE(ProcessUntil([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
   QAbstractItemView* view = combo->view();
   const QRect r = view->visualRect(combo->model()->index(entry, 0));
-  QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(popup, r.center()));
+  ClickAt(popup, view->viewport(), r.center());
   ASSERT_TRUE(ProcessUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
   ASSERT_EQ(combo->currentIndex(), entry);
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/LineEdit.h"
 #include "platform/ui/LogView.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
@@ -419,8 +420,7 @@ TEST(Dialog, ACheckBoxCellFollowsItsTickAndItsDialog) {
   d.Create();
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.windowHandle()));
-  QWidget* box = d.Control(30);
-  QTest::mouseClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier, box->mapTo(&d, box->rect().center()));
+  test::ClickControl(d, 30);
   ASSERT_TRUE(d.ControlAs<QCheckBox>(30)->isChecked());
   EXPECT_TRUE(cell.load()) << "ticked by the operator";
   EXPECT_FALSE(ui::CheckedCell(kDlg, 31).load()) << "another control's cell";
@@ -529,10 +529,7 @@ TEST(Dialog, EnterPressesTheFocusedPushButtonAndConfirmsElsewhere) {
   d.activateWindow();
   QWindow* window = d.windowHandle();
   ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
-  const auto click = [&](int id) {
-    QWidget* control = d.Control(id);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, control->mapTo(&d, control->rect().center()));
-  };
+  const auto click = [&](int id) { test::ClickControl(d, id); };
   click(20);
   ASSERT_EQ(presses, 1);
   ASSERT_EQ(QApplication::focusWidget(), d.Control(20));

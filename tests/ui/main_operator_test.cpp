@@ -151,13 +151,10 @@ class MainOperator : public ::testing::Test {
   }
 
   QWindow* Window() { return dlg->windowHandle(); }
-  void ClickAt(QWidget* w, QPoint local) {
-    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, w->mapTo(dlg.get(), local));
-  }
   void Click(int id) { test::ClickControl(*dlg, id); }
   // Clicks into the edit, selects what it holds and types over it.
   void Type(QWidget* edit, const std::string& text) {
-    ClickAt(edit, edit->rect().center());
+    test::ClickAt(dlg.get(), edit, edit->rect().center());
     QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
     if (text.empty()) QTest::keyClick(Window(), Qt::Key_Backspace);
     for (char c : text) QTest::keyClick(Window(), c);

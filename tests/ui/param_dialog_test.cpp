@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "tests/sensor/CommAnswers.h"
 #include "tests/sensor/ParamAnswers.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
@@ -376,12 +376,7 @@ TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialo
 // order, the answer coming from the reply thread); a refused input sends nothing.
 class OperatorSession : public LinkedParamDialog {
  protected:
-  void Click(int id, std::optional<QPoint> at = {}) {
-    QWidget* control = Param().Control(id);
-    ASSERT_NE(control, nullptr) << id;
-    const QPoint local = at ? *at : control->rect().center();
-    QTest::mouseClick(Param().windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(&Param(), local));
-  }
+  void Click(int id) { test::ClickControl(Param(), id); }
   void Type(int id, const std::string& text) {
     Click(id);
     for (char c : text) QTest::keyClick(Param().windowHandle(), c);
@@ -390,8 +385,7 @@ class OperatorSession : public LinkedParamDialog {
     auto* ip = qobject_cast<IpAddressEdit*>(Param().Control(kIpDevice));
     ASSERT_NE(ip, nullptr);
     QLineEdit* first = ip->Field(0);
-    QTest::mouseClick(Param().windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      first->mapTo(&Param(), first->rect().center()));
+    test::ClickAt(&Param(), first, first->rect().center());
     for (char c : text) QTest::keyClick(Param().windowHandle(), c);
   }
   // Opens the list with a click and clicks the entry.

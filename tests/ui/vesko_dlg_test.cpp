@@ -27,6 +27,7 @@
 #include "protocol/FrameCodec.h"
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 #include "tests/ui/WaysOut.h"
@@ -96,7 +97,7 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
   // "连接" clicked as the operator does, through the window system.
   QWidget* connect = dlg.Control(kNetConnectButton);
   ASSERT_TRUE(connect && connect->isEnabled());
-  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, connect->mapTo(&dlg, connect->rect().center()));
+  test::ClickControl(dlg, kNetConnectButton);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, 541, sensor::ScanMotion{true, 2});
   EXPECT_TRUE(test::ProcessUntil(
@@ -105,8 +106,7 @@ TEST(VeskoDlg, StreamedScansAreDrawnStraightIntoTheWindow) {
   sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
   QWidget* disconnect = dlg.Control(kNetDisconnectButton);
   ASSERT_TRUE(disconnect && disconnect->isVisible() && disconnect->isEnabled());
-  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                    disconnect->mapTo(&dlg, disconnect->rect().center()));
+  test::ClickControl(dlg, kNetDisconnectButton);
   ASSERT_TRUE(test::ProcessUntil([] { return g_nLinkState.load() == kLinkDown; })) << "the link is not down";
   SetDirectPaintObserver(nullptr);
   // Once the last scans on their way are in, the window shows what a paint gives (nothing

@@ -21,6 +21,7 @@
 #include "protocol/Shared.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/WirelessAnswers.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 #include "zones/ZoneFrames.h"
@@ -32,14 +33,6 @@ using sensor::Bytes;
 using test::ProcessUntil;
 
 constexpr int kWireTickMs = 20;  // the wireless dialog's query timers, shortened
-
-// A click of the left button in the middle of a control, delivered to its dialog's window.
-void ClickThroughWindow(Dialog& dlg, int id, std::optional<QPoint> at = {}) {
-  QWidget* control = dlg.Control(id);
-  ASSERT_NE(control, nullptr) << id;
-  const QPoint local = at ? *at : control->rect().center();
-  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(&dlg, local));
-}
 
 void TypeThroughWindow(Dialog& dlg, const std::string& text) {
   for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
@@ -166,8 +159,8 @@ TEST_F(RunningProgram, EachChildDialogTakesAClickFromTheWindowSystem) {
         } closer{child, done};
         ASSERT_NE(child, nullptr);
         const std::size_t before = sensor.Received().size();
-        ClickThroughWindow(*dlg, kBtnVersion);
-        ClickThroughWindow(*child, c.button);
+        test::ClickControl(*dlg, kBtnVersion);
+        test::ClickControl(*child, c.button);
         if (c.frame) {
           EXPECT_TRUE(AwaitFrame(before, c.frame).has_value()) << "no frame for the click";
         }
@@ -200,10 +193,10 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
 
     // An ID with a blank among its serial digits is refused: no link request goes out
     // before the main window's query that follows the click.
-    ClickThroughWindow(*wire, wire::kEditDeviceId);
+    test::ClickControl(*wire, wire::kEditDeviceId);
     TypeThroughWindow(*wire, "3A05 234");
     std::size_t mark = sensor.Received().size();
-    ClickThroughWindow(*wire, wire::kBtnConnect);
+    test::ClickControl(*wire, wire::kBtnConnect);
     ASSERT_TRUE(dlg->Send(Event::Clicked, kBtnVersion));
     const auto sentinel = AwaitFrame(mark, IsVersionQuery);
     ASSERT_TRUE(sentinel.has_value());
@@ -212,7 +205,7 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
                              [](const Bytes& f) { return IsFrame(f, 0xE7, 0); }))
         << "a refused ID was sent";
     EXPECT_TRUE(ProcessUntil([&] { return dlg->LogText().find("\n设备ID序列号错误\n") != std::string::npos; }));
-    ClickThroughWindow(*wire, wire::kEditDeviceId);
+    test::ClickControl(*wire, wire::kEditDeviceId);
     QTest::keyClick(wire->windowHandle(), Qt::Key_End);
     for (int i = 0; i < 8; ++i) QTest::keyClick(wire->windowHandle(), Qt::Key_Backspace);
 
@@ -220,7 +213,7 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
     TypeThroughWindow(*wire, "3A051234");
     EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "3A051234");
     mark = sensor.Received().size();
-    ClickThroughWindow(*wire, wire::kBtnConnect);
+    test::ClickControl(*wire, wire::kBtnConnect);
     auto link = AwaitFrame(mark, [](const Bytes& f) { return IsFrame(f, 0xE7, 0); });
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(PayloadOf(sensor.Received()[*link]), (Bytes{0x00, 0x3A, 0x05, 0x12, 0x34, 0x01}));
@@ -230,13 +223,13 @@ TEST_F(RunningProgram, TheWirelessDialogTakesInputAndItsQueriesEndWhenItCloses) 
     ASSERT_NE(list, nullptr);
     QRect row = list->visualItemRect(list->topLevelItem(1));
     row.translate(list->viewport()->mapTo(list, QPoint(0, 0)));
-    ClickThroughWindow(*wire, wire::kListDevices, row.center());
+    test::ClickControl(*wire, wire::kListDevices, row.center());
     EXPECT_EQ(ui::Text(kWireDlg, wire::kEditDeviceId), "003a051235");
     ASSERT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnDisconnect); }));
-    ClickThroughWindow(*wire, wire::kBtnDisconnect);
+    test::ClickControl(*wire, wire::kBtnDisconnect);
     ASSERT_TRUE(ProcessUntil([] { return ui::Enabled(kWireDlg, wire::kBtnConnect); }));
     mark = sensor.Received().size();
-    ClickThroughWindow(*wire, wire::kBtnConnect);
+    test::ClickControl(*wire, wire::kBtnConnect);
     link = AwaitFrame(mark, [](const Bytes& f) { return IsFrame(f, 0xE7, 0); });
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(PayloadOf(sensor.Received()[*link]), (Bytes{0x00, 0x3A, 0x05, 0x12, 0x35, 0x01}));

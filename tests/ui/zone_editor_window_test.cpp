@@ -3,7 +3,6 @@
 // back through the command-reply thread and drawn again.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -28,6 +27,8 @@
 #include "tests/core/ZoneReplyFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/ZoneAnswers.h"
+#include "tests/ui/ClickControl.h"
+#include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
 #include "zones/ZoneFrames.h"
 #include "zones/ui/DealSecDlg.h"
@@ -72,27 +73,16 @@ CVeskoDlg::Options Fast() {
 QColor Pixel(const ZoneCanvas& c, int x, int y) { return QColor(c.Picture().pixel(x, y)); }
 const QColor kQueryColour(229, 70, 236);
 
-void ClickThroughWindow(Dialog& dlg, int id) {
-  QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, dlg.ControlRect(id).center());
-}
-
 // Picks a drop-down's entry as the operator does: a click opens its list, a click on the
 // entry chooses it.
 void ChooseThroughWindow(Dialog& dlg, int id, int index) {
-  auto* combo = dlg.ControlAs<QComboBox>(id);
-  ASSERT_NE(combo, nullptr) << id;
-  ClickThroughWindow(dlg, id);
-  QAbstractItemView* view = combo->view();
-  ASSERT_TRUE(view->isVisible()) << id;
-  QWidget* list = view->window();
-  const QRect entry = view->visualRect(view->model()->index(index, 0));
-  QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(list, entry.center()));
+  test::PickEntry(&dlg, dlg.ControlAs<QComboBox>(id), index);
   ASSERT_EQ(dlg.Selected(id), index) << id;
 }
 
 // Clicks into an edit and types its text there, after what it holds.
 void TypeThroughWindow(Dialog& dlg, int id, const std::string& text) {
-  ClickThroughWindow(dlg, id);
+  test::ClickControl(dlg, id);
   for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
 }
 
@@ -378,7 +368,7 @@ TEST_F(ZoneEditorWindow, AQueryForAllZonesThatWasNotSentLeavesTheNextShapeItsAxe
   ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
   ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_RECT);
   ChooseThroughWindow(dlg, ctl::kComboZone, kAllZones);
-  ClickThroughWindow(dlg, ctl::kBtnQuery);
+  test::ClickControl(dlg, ctl::kBtnQuery);
   ASSERT_EQ(ui.Asked().size(), 1u);
   EXPECT_EQ(ui.Asked().back().text, "数据发送失败");
 
@@ -386,7 +376,7 @@ TEST_F(ZoneEditorWindow, AQueryForAllZonesThatWasNotSentLeavesTheNextShapeItsAxe
   const char* texts[6] = {"-1000", "1000", "1000", "1000", "0", "2000"};
   for (int i = 0; i < 6; ++i) TypeThroughWindow(dlg, kInputEdits[i], texts[i]);
   ASSERT_EQ(dlg.Text(ctl::kEditP3Y), "2000");
-  ClickThroughWindow(dlg, ctl::kBtnSet);
+  test::ClickControl(dlg, ctl::kBtnSet);
   ASSERT_EQ(ui.Asked().size(), 2u);
   EXPECT_EQ(ui.Asked().back().text, "数据发送失败");
   const ZoneCanvas& canvas = dlg.Canvas();
@@ -405,7 +395,7 @@ TEST_F(ZoneEditorWindow, ClearingTheLogTakesTheRepliesLoggedBeforeTheClick) {
   ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
   test::ProcessPending();
   std::thread([] { UiLog().Write(LogTarget::Zone, "查询区域成功\n"); }).join();
-  QTest::mouseClick(window, Qt::LeftButton, {}, dlg.ControlRect(ctl::kBtnClearLog).center());
+  test::ClickControl(dlg, ctl::kBtnClearLog);
   test::ProcessPending();
   EXPECT_EQ(dlg.Text(ctl::kLogPane), " ");
   std::thread([] { UiLog().Write(LogTarget::Zone, "after\n"); }).join();
