@@ -297,6 +297,11 @@ class FactoryOperator : public ::testing::Test {
       ran = true;
       body(*f);
       if (f->IsOpen()) Click(*f, fac::kBtnExit);
+      if (f->IsOpen()) {  // a step failed and left it open, or running: end it, so the test fails, not hangs
+        ADD_FAILURE() << "the dialog is still open after its session";
+        CloseModalWindowsAbove(f);
+        f->EndDialog(kIdCancel);
+      }
     });
     ASSERT_TRUE(w.dlg.Send(Event::Clicked, 1305));
     ASSERT_TRUE(ran);
