@@ -39,6 +39,7 @@ struct ControlTemplate {
   bool readOnly = false;   // edits and rich edits
   bool multiLine = false;  // edits
   bool startsGroup = false;  // radios: first of an exclusive group
+  bool captionCentred = false;  // group boxes: the title stands in the middle of the top edge
 };
 
 // A control of a template, visible and enabled.

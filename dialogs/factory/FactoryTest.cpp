@@ -14,7 +14,7 @@ const DialogTemplate& FactoryTestTemplate() {
     d.height = 285;
     using namespace fac;
     using K = ControlKind;
-    d.Add(-1, K::GroupBox, "基本模块检测", {7, 7, 154, 106});
+    d.Add(-1, K::GroupBox, "基本模块检测", {7, 7, 154, 106}).captionCentred = true;
     d.Add(kBtnCheckMotor, K::Button, "检测电机", {19, 21, 51, 17});
     d.Add(kBtnCheckInternalComm, K::Button, "检测内部通讯", {99, 21, 51, 17});
     d.Add(kBtnCheckEmission, K::Button, "检测发射", {19, 45, 51, 17});
@@ -32,14 +32,14 @@ const DialogTemplate& FactoryTestTemplate() {
     d.Add(kBtnOut1, K::Button, "OUT1", {13, 171, 30, 14});
     d.Add(kBtnOut2, K::Button, "OUT2", {61, 171, 30, 14});
     d.Add(kBtnHeating, K::Button, "加热", {109, 171, 34, 14});
-    d.Add(-1, K::GroupBox, "循环自检", {7, 197, 153, 34});
+    d.Add(-1, K::GroupBox, "循环自检", {7, 197, 153, 34}).captionCentred = true;
     d.Add(kComboSelfCheck, K::ComboBox, "", {17, 211, 48, 49}).entries = {"禁止", "使能"};
     d.Add(kBtnSetSelfCheck, K::Button, "设置", {71, 210, 37, 14});
     d.Add(kBtnQuerySelfCheck, K::Button, "查询", {115, 210, 37, 14});
     ControlTemplate& log = d.Add(kLog, K::RichEdit, "", {177, 16, 321, 256});
     log.readOnly = true;
     log.multiLine = true;
-    d.Add(-1, K::GroupBox, "系统历史故障", {505, 14, 132, 46});
+    d.Add(-1, K::GroupBox, "系统历史故障", {505, 14, 132, 46}).captionCentred = true;
     d.Add(kBtnReadFaults, K::Button, "读取", {521, 30, 39, 22});
     d.Add(kBtnClearFaults, K::Button, "清除", {579, 29, 40, 22});
     d.Add(kBtnClearLog, K::Button, "清列表框", {513, 250, 53, 20});

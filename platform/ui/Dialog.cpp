@@ -203,6 +203,7 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
     case ControlKind::GroupBox: {
       auto* box = new QGroupBox(this);
       box->setAttribute(Qt::WA_TransparentForMouseEvents);
+      if (ct.captionCentred) box->setAlignment(Qt::AlignHCenter);
       return box;
     }
     case ControlKind::Edit:
