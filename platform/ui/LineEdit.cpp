@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -208,7 +209,7 @@ bool LineEdit::Write(const QString& t) {
       return true;
     }
   }
-  setText(t);
+  SetShowingStart(t);
   return true;
 }
 
@@ -218,7 +219,19 @@ void LineEdit::Commit() {
   kept_.reset();
   // Its textChanged went out when it was written.
   const QSignalBlocker quiet(this);
+  SetShowingStart(t);
+}
+
+void LineEdit::SetShowingStart(const QString& t) {
   setText(t);
+  // QLineEdit leaves the cursor at the end, and scrolls a text wider than the edit to
+  // show it: a long number would lose its sign and leading digits. Such a text shows its
+  // start, and the rest is reached by moving the cursor; one that fits is left as it is,
+  // with the cursor after it for typing on. The width is worked out as QLineEdit does.
+  const QFontMetrics fm = fontMetrics();
+  const int used = fm.horizontalAdvance(displayText()) + 1 + std::max(0, -fm.minLeftBearing()) +
+                   std::max(0, -fm.minRightBearing());
+  if (used > CurrentPlan().line.width()) setCursorPosition(0);
 }
 
 void LineEdit::changeEvent(QEvent* e) {

@@ -82,6 +82,8 @@ class LineEdit : public QLineEdit, private DirectPainted {
     std::optional<QColor> ground;  // the filled background's colour
     QColor pen;
   };
+  // Sets the text into QLineEdit; one wider than the edit shows its start.
+  void SetShowingStart(const QString& text);
   const Plan& CurrentPlan();
   void MakePlan();
   // The cached glyphs when the edit may show the text itself, else null.

@@ -58,6 +58,7 @@ TEST(LineEdit, ADisabledEditDrawsItsTextAsQLineEditDoes) {
           e->setEnabled(false);
         }
         stock.setText(text);
+        stock.setCursorPosition(0);  // a text wider than the edit shows its start
         EXPECT_TRUE(ours.Write(text));
         EXPECT_EQ(ours.Keeping(), c.kept);
         EXPECT_EQ(ours.Text(), text);

@@ -138,6 +138,90 @@ TEST(WindowTexts, EveryDropDownEntryFitsBesideItsArrow) {
   }
 }
 
+// The part of a single-line edit its text is shown in.
+QRect EditTextRoom(QLineEdit* edit) {
+  QStyleOptionFrame o;
+  o.initFrom(edit);
+  o.lineWidth = edit->hasFrame() ? 1 : 0;
+  // QLineEdit keeps two pixels free at either side of its text.
+  return edit->style()
+      ->subElementRect(QStyle::SE_LineEditContents, &o, edit)
+      .marginsRemoved(edit->textMargins())
+      .adjusted(2, 0, -2, 0);
+}
+
+// What the program writes into the controls it shows while it runs, at its longest: the
+// values replies can carry (signed fields at their most negative), the verdicts of an
+// upgrade, the wireless addresses. Each is shown whole, in an edit's text area or a
+// caption's room, except the calibration values marked too long: a 32-bit value at its
+// extreme is wider than those edits, which then show the start of it, the sign and the
+// leading digits, as an edit shows a text set into it. (Controls that stay hidden, such as
+// the parameter window's status edits and the main window's parked ones, are left out.)
+TEST(WindowTexts, EveryTextWrittenWhileRunningFitsOrShowsItsStart) {
+  struct Row {
+    const char* window;
+    std::vector<int> ids;
+    std::string text;
+    bool tooLong = false;
+  };
+  const std::string i32 = "-2147483648", i16 = "-32768";
+  const std::vector<Row> rows = {
+      // Main window: basic and communication settings, the playback's counters.
+      {"main", {1385, 1386}, "-327.68"},
+      {"main", {1380, 1413}, i32},
+      {"main", {1417}, "65535"},
+      {"main", {1158, 1159}, "127"},
+      // Calibration window: eight characters fit its edits; a 32-bit extreme does not.
+      {"calibration", {1122, 1123, 1360, 1361, 1373, 1124, 1125, 1126, 1362, 1363}, "-2147483"},
+      {"calibration", {1122, 1123, 1360, 1361, 1373, 1124, 1125, 1126, 1362, 1363}, i32, true},
+      {"calibration", {1324}, "42949.67"},  // millivolts shown as volts
+      {"calibration", {1324}, "4294967.29", true},
+      {"calibration", {1331, 1332}, i16},
+      // Wireless window: the linked device, the device picked from the list.
+      {"wireless", {1477}, "dd dd dd dd dd "},
+      {"wireless", {1478}, "dddddddddd"},
+      // Zone editor: the coordinates read back.
+      {"zone editor", {1342, 1343, 1346, 1347, 1350, 1351}, i16},
+      // Upgrade window: the verdicts of a pass.
+      {"upgrade", {1260}, "传输完毕，请勿断电，等待设备更新，大概40s时间。。。。。。\n"},
+      {"upgrade", {1260}, "回复超时，本次更新程序可能失败~~~~(>_<)~~~~ ！！\n"},
+      {"upgrade", {1260}, "本次更新传输的程序文件没有正确写入Flash！\n"},
+      {"upgrade", {1260}, "本次更新程序成功，设备请重新上电O(∩_∩)O！\n"},
+  };
+  int cut = 0;
+  for (Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    d.show();
+    for (const Row& row : rows) {
+      if (std::string(row.window) != win.name) continue;
+      for (int id : row.ids) {
+        const std::string where = std::string(win.name) + ": control " + std::to_string(id) + " \"" + row.text + "\"";
+        QWidget* w = d.Control(id);
+        ASSERT_NE(w, nullptr) << where;
+        ASSERT_TRUE(w->isVisible()) << where;
+        d.SetText(id, row.text);
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        const QRect room = edit ? EditTextRoom(edit) : CaptionRoom(w);
+        // A line edit shows a line break as a blank.
+        const QString shown = QString::fromStdString(row.text).trimmed();
+        const QFontMetrics fm(w->font());
+        const int width = fm.horizontalAdvance(shown);
+        const bool fits = width <= room.width() && fm.height() <= room.height();
+        EXPECT_EQ(fits, !row.tooLong) << where << " needs " << width << " x " << fm.height() << " px, has "
+                                      << room.width() << " x " << room.height();
+        if (!edit) continue;
+        // QLineEdit scrolls as it paints: the character drawn at the left of the text area.
+        w->grab();
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(room.left() + 1, room.center().y())), 0) << where << " is cut at its start";
+        cut += !fits;
+      }
+    }
+    d.EndDialog(kIdCancel);
+  }
+  EXPECT_EQ(cut, 11);
+}
+
 // Calls fn with every control of every window, each window made as it starts.
 template <class Fn>
 void ForEachControl(Fn fn) {
@@ -160,14 +244,7 @@ TEST(WindowTexts, EveryAddressFieldShowsThreeDigits) {
     ip->layout()->activate();
     for (int f = 0; f < 4; ++f) {
       QLineEdit* field = ip->Field(f);
-      QStyleOptionFrame o;
-      o.initFrom(field);
-      o.lineWidth = field->hasFrame() ? 1 : 0;
-      // QLineEdit keeps two pixels free at either side of its text.
-      const QRect room = field->style()
-                             ->subElementRect(QStyle::SE_LineEditContents, &o, field)
-                             .marginsRemoved(field->textMargins())
-                             .adjusted(2, 0, -2, 0);
+      const QRect room = EditTextRoom(field);
       const QFontMetrics fm(field->font());
       EXPECT_TRUE(fm.horizontalAdvance(field->text()) <= room.width() && fm.height() <= field->height())
           << win.name << ": address " << c.id << " field " << f << " needs " << fm.horizontalAdvance(field->text())
