@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
       screenshot = argv[++i];
       // No file, no picture: and without one the program would never be left.
       if (screenshot.empty()) return Usage(argv[0]);
+      // "--screenshot --smoke" lacks its file: the next option is no file name to save
+      // under ("./--smoke" is one).
+      if (screenshot.rfind("--", 0) == 0) {
+        std::fprintf(stderr, "vesko: --screenshot takes a file name, not \"%s\"\n", screenshot.c_str());
+        return Usage(argv[0]);
+      }
     } else if (std::strcmp(argv[i], "--after") == 0 && hasValue) {
       // Whole milliseconds only: "2s" would be 2 ms, and a negative time is never
       // waited out, so the picture would not be taken and the program not left.
