@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +81,15 @@ int MissingEntryWidth(const QComboBox& combo, const std::vector<std::string>& en
   int widest = 0;
   for (const std::string& e : entries) widest = std::max(widest, fm.horizontalAdvance(Q(e)));
   return widest - room;
+}
+
+// A read-only edit is drawn on the window's face, as the desktop draws one, so that the
+// operator tells it from the edits that take input.
+void ShowAsReadOnly(QWidget& edit) {
+  QPalette palette = edit.palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+  edit.setPalette(palette);
 }
 
 }  // namespace
@@ -206,9 +216,11 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
       if (ct.captionCentred) box->setAlignment(Qt::AlignHCenter);
       return box;
     }
-    case ControlKind::Edit:
-      if (ct.multiLine) return new QPlainTextEdit(this);
-      return new LineEdit(this);
+    case ControlKind::Edit: {
+      QWidget* edit = ct.multiLine ? static_cast<QWidget*>(new QPlainTextEdit(this)) : new LineEdit(this);
+      if (ct.readOnly) ShowAsReadOnly(*edit);
+      return edit;
+    }
     case ControlKind::Button: {
       auto* button = new QPushButton(this);
       button->setAutoDefault(false);

@@ -1,7 +1,8 @@
 // Every text of every window is drawn whole: each static text and button caption of each
 // dialog template fits its rectangle in the font the dialog draws with, so does each
-// drop-down entry beside its arrow, and every character the program shows (template
-// texts, log lines, message boxes) has a glyph in the fonts it draws with.
+// drop-down entry beside its arrow, every character the program shows (template texts,
+// log lines, message boxes) has a glyph in the fonts it draws with, and a read-only edit
+// looks read-only.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,10 +11,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -313,6 +316,25 @@ TEST(WindowTexts, GroupTitlesStandWhereTheirTemplatesPutThem) {
     d.EndDialog(kIdCancel);
   }
   EXPECT_EQ(centred, 3);  // the factory test's three groups
+}
+
+// A read-only edit is drawn on the window's face, as the desktop draws one, so that the
+// operator tells it from the edits that take input, which keep their own ground.
+TEST(WindowTexts, ReadOnlyEditsStandOnTheWindowsFace) {
+  int readOnly = 0;
+  ForEachControl([&](const Window& win, const ControlTemplate& c, QWidget* w) {
+    if (c.kind != ControlKind::Edit || !c.visible || !c.enabled) return;
+    const QRgb face = w->window()->palette().color(QPalette::Window).rgb();
+    // Every edit starts empty: its middle shows the ground it is drawn on.
+    const QRgb ground = w->grab().toImage().pixel(w->width() / 2, w->height() / 2);
+    if (c.readOnly) {
+      ++readOnly;
+      EXPECT_EQ(ground, face) << win.name << ": read-only edit " << c.id << " drawn on " << QColor(ground).name().toStdString();
+    } else {
+      EXPECT_NE(ground, face) << win.name << ": edit " << c.id << " looks read-only";
+    }
+  });
+  EXPECT_EQ(readOnly, 9);  // the zone editor's six read-back edits, the wireless address, the upgrade's two
 }
 
 // Whether the font draws the character. Of the font's families, the first that maps the
