@@ -38,6 +38,7 @@ struct ControlTemplate {
   bool enabled = true;
   bool readOnly = false;   // edits and rich edits
   bool multiLine = false;  // edits
+  bool vScroll = false;    // multi-line edits: the vertical scroll bar shows at all times
   bool startsGroup = false;  // radios: first of an exclusive group
   bool captionCentred = false;  // group boxes: the title stands in the middle of the top edge
 };

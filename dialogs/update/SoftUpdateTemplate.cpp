@@ -18,6 +18,7 @@ const DialogTemplate& SoftUpdateTemplate() {
     ControlTemplate& path = d.Add(kEditPath, ControlKind::Edit, "", {75, 30, 165, 33});
     path.multiLine = true;
     path.readOnly = true;
+    path.vScroll = true;
     d.Add(kRadioNewPath, ControlKind::Radio, "重新选择路径", {89, 74, 61, 10}).startsGroup = true;
     d.Add(kRadioKeepPath, ControlKind::Radio, "保持上次路径", {153, 74, 61, 10});
     d.Add(kBtnUpgrade, ControlKind::Button, "软件升级", {63, 150, 53, 20});

@@ -217,7 +217,14 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
       return box;
     }
     case ControlKind::Edit: {
-      QWidget* edit = ct.multiLine ? static_cast<QWidget*>(new QPlainTextEdit(this)) : new LineEdit(this);
+      QWidget* edit = nullptr;
+      if (ct.multiLine) {
+        auto* text = new QPlainTextEdit(this);
+        if (ct.vScroll) text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit = text;
+      } else {
+        edit = new LineEdit(this);
+      }
       if (ct.readOnly) ShowAsReadOnly(*edit);
       return edit;
     }

@@ -17,9 +17,11 @@
 #include <QLineEdit>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -335,6 +337,24 @@ TEST(WindowTexts, ReadOnlyEditsStandOnTheWindowsFace) {
     }
   });
   EXPECT_EQ(readOnly, 9);  // the zone editor's six read-back edits, the wireless address, the upgrade's two
+}
+
+// A multi-line edit whose template gives it a vertical scroll bar shows the bar from the
+// start, its text wrapped beside it, and keeps it however short the text.
+TEST(WindowTexts, MultiLineEditsShowTheScrollBarsTheirTemplatesGiveThem) {
+  int edits = 0;
+  ForEachControl([&](const Window& win, const ControlTemplate& c, QWidget* w) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(w);
+    if (c.kind != ControlKind::Edit || !edit) return;
+    ++edits;
+    for (const char* text : {"", "D:/firmware/vesko.bin"}) {
+      edit->setPlainText(QString::fromUtf8(text));
+      edit->grab();  // lays the edit out as it is shown
+      EXPECT_EQ(edit->verticalScrollBar()->isVisibleTo(edit), c.vScroll)
+          << win.name << ": edit " << c.id << " with \"" << text << "\"";
+    }
+  });
+  EXPECT_EQ(edits, 1);  // the upgrade's file path
 }
 
 // Whether the font draws the character. Of the font's families, the first that maps the
