@@ -22,6 +22,7 @@ DialogTemplate AboutTemplate() {
       {-1, ControlKind::Static, "Vesko 上位机 V1.0", {}, {40, 25, 119, 8}},
       {kIdOk, ControlKind::Button, "确定", {}, {178, 7, 50, 14}},
   };
+  t.controls.back().defaultButton = true;
   return t;
 }
 

@@ -41,6 +41,7 @@ struct ControlTemplate {
   bool vScroll = false;    // multi-line edits: the vertical scroll bar shows at all times
   bool startsGroup = false;  // radios: first of an exclusive group
   bool captionCentred = false;  // group boxes: the title stands in the middle of the top edge
+  bool defaultButton = false;   // push buttons: drawn as the dialog's default button
 };
 
 // A control of a template, visible and enabled.

@@ -231,7 +231,8 @@ QWidget* Dialog::MakeWidget(ControlEntry& entry, QButtonGroup*& radioGroup) {
     case ControlKind::Button: {
       auto* button = new QPushButton(this);
       button->setAutoDefault(false);
-      button->setDefault(false);
+      // Only its look: Enter is handled by the dialog (SendKey).
+      button->setDefault(ct.defaultButton);
       return button;
     }
     case ControlKind::CheckBox:

@@ -26,6 +26,7 @@
 // OnCancel unless overridden); a button with id 1 or 2 without a mapped handler does the
 // same as Enter or Escape. A push button takes Enter only while it has the focus (clicked
 // or tabbed to), as its own press; it never becomes a default that Enter presses from elsewhere.
+// A button its template makes the default is only drawn as one.
 //
 // Threads: every member is for the GUI thread, except that reads (Text, Checked, ...)
 // come from the control store and may be called from anywhere, and writes called off the

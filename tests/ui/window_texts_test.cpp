@@ -357,6 +357,24 @@ TEST(WindowTexts, MultiLineEditsShowTheScrollBarsTheirTemplatesGiveThem) {
   EXPECT_EQ(edits, 1);  // the upgrade's file path
 }
 
+// A push button its template makes the dialog's default is drawn as the default, unlike
+// a plain button of its size and caption; every other button is drawn plain.
+TEST(WindowTexts, DefaultButtonsAreDrawnAsTheDefault) {
+  int defaults = 0;
+  ForEachControl([&](const Window& win, const ControlTemplate& c, QWidget* w) {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button || !c.visible) return;
+    QPushButton plain(button->text(), button->parentWidget());
+    plain.setAutoDefault(false);
+    plain.setEnabled(button->isEnabled());
+    plain.setGeometry(button->geometry());
+    const bool drawnPlain = button->grab().toImage() == plain.grab().toImage();
+    defaults += c.defaultButton;
+    EXPECT_EQ(drawnPlain, !c.defaultButton) << win.name << ": button " << c.id << " \"" << c.caption << "\"";
+  });
+  EXPECT_EQ(defaults, 1);  // the about box's "确定"
+}
+
 // Whether the font draws the character. Of the font's families, the first that maps the
 // character draws it, as the text layout picks its face; a face that maps it to an empty
 // outline shows nothing (meant only for blanks), and a family that is not installed
