@@ -30,6 +30,15 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
 }
 
+// The window a message box belongs to: the active one; while the program is not the
+// active application (a worker's box comes up when the operator is in another program),
+// the modal window on top, which waits for the box, so that the box shows over it and
+// comes back with it rather than apart from the program.
+QWidget* BoxOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return QApplication::activeModalWidget();
+}
+
 }  // namespace
 
 MsgResult DefaultAnswer(MsgButtons buttons) {
@@ -107,7 +116,7 @@ void QtUiServices::Resume() {
 MsgResult QtUiServices::ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                        MsgIcon icon) {
   return OnGuiAndWait<MsgResult>(DefaultAnswer(buttons), [=]() -> MsgResult {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(BoxOwner());
     box.setWindowTitle(caption.empty() ? QStringLiteral("Vesko") : Q(caption));
     box.setText(Q(text));
     static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,

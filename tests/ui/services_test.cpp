@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -132,6 +134,56 @@ TEST(QtUiServices, WorkWaitingBehindABoxOfPostedWorkRunsInsideItsLoopInOrder) {
   ASSERT_TRUE(test::ProcessUntil([&] { return ran.size() == 3; }));
   EXPECT_EQ(whileShown, (std::vector<std::string>{"posted before", "posted while shown"}));
   EXPECT_EQ(ran, (std::vector<std::string>{"posted before", "posted while shown", "box closed"}));
+}
+
+// A worker's box (an upgrade pass's failure, a zone reply's "此区域未设置") comes up while
+// a modal dialog runs. It belongs to that dialog whichever window has the desktop's focus
+// at the time, one the operator has gone to in another program included. An ownerless
+// box would show apart from the program, free to fall behind its windows, while every
+// one of them waits for it.
+TEST(QtUiServices, AWorkersBoxBelongsToTheModalDialogWhateverWindowIsActive) {
+  struct Case {
+    const char* what;
+    bool elsewhere;
+  } cases[] = {
+      {"the dialog is active", false},
+      {"another program's window is active", true},
+  };
+  for (const Case& c : cases) {
+    QDialog main;
+    main.resize(600, 400);
+    main.show();
+    QDialog dialog(&main);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == &dialog; })) << c.what;
+    QWindow other;  // stands for a window of another program
+    if (c.elsewhere) {
+      other.resize(100, 100);
+      other.show();
+      other.requestActivate();
+      ASSERT_TRUE(test::ProcessUntil([&] { return QGuiApplication::focusWindow() == &other; })) << c.what;
+      ASSERT_EQ(QApplication::activeWindow(), nullptr) << c.what;
+    }
+    QWidget* owner = &main;
+    QWindow* transientFor = nullptr;
+    std::atomic<int> answer{-1};
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+      QMessageBox* box = ShownBox();
+      if (!box) box = dialog.findChild<QMessageBox*>();
+      if (!box || !box->isVisible()) return;
+      owner = box->parentWidget();
+      transientFor = box->windowHandle()->transientParent();
+      box->button(QMessageBox::Ok)->click();
+    });
+    operatorHand.start(5);
+    std::thread worker([&] { answer = int(QtUi().MessageBox("更新程序失败，NO_RS_DATA\n")); });
+    ASSERT_TRUE(test::ProcessUntil([&] { return answer != -1; })) << c.what;
+    worker.join();
+    EXPECT_EQ(owner, &dialog) << c.what;
+    EXPECT_EQ(transientFor, dialog.windowHandle()) << c.what;
+  }
 }
 
 }  // namespace
