@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
@@ -175,7 +176,7 @@ TEST(QtUiServices, AWorkersBoxBelongsToTheModalDialogWhateverWindowIsActive) {
       if (!box || !box->isVisible()) return;
       owner = box->parentWidget();
       transientFor = box->windowHandle()->transientParent();
-      box->button(QMessageBox::Ok)->click();
+      QTest::keyClick(box->windowHandle(), Qt::Key_Return);
     });
     operatorHand.start(5);
     std::thread worker([&] { answer = int(QtUi().MessageBox("更新程序失败，NO_RS_DATA\n")); });
