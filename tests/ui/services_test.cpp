@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/ui/Gui.h"
 #include "platform/ui/UiServices.h"
 #include "tests/ui/UiTestUtil.h"
+#include "tests/ui/WindowSystem.h"
 
 namespace vesko {
 namespace {
@@ -158,13 +158,9 @@ TEST(QtUiServices, AWorkersBoxBelongsToTheModalDialogWhateverWindowIsActive) {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == &dialog; })) << c.what;
-    QWindow other;  // stands for a window of another program
     if (c.elsewhere) {
-      other.resize(100, 100);
-      other.show();
-      other.requestActivate();
-      ASSERT_TRUE(test::ProcessUntil([&] { return QGuiApplication::focusWindow() == &other; })) << c.what;
-      ASSERT_EQ(QApplication::activeWindow(), nullptr) << c.what;
+      QWindowSystemInterface::handleWindowActivated(nullptr);
+      ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == nullptr; })) << c.what;
     }
     QWidget* owner = &main;
     QWindow* transientFor = nullptr;

@@ -30,20 +30,10 @@
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/PickEntry.h"
 #include "tests/ui/UiTestUtil.h"
+#include "tests/ui/WindowSystem.h"
 #include "zones/ZoneFrames.h"
 #include "zones/ui/DealSecDlg.h"
 #include "zones/ui/ZoneCanvas.h"
-
-// The window system's entry for wheel events (Qt's platform interface, exported by
-// QtGui), as a platform plugin hands a wheel turn over.
-QT_BEGIN_NAMESPACE
-class Q_GUI_EXPORT QWindowSystemInterface {
- public:
-  static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global, QPoint pixelDelta,
-                               QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
-                               Qt::MouseEventSource source);
-};
-QT_END_NAMESPACE
 
 namespace vesko {
 namespace {
