@@ -2,7 +2,7 @@
 # Installs what a fresh Debian 12 machine lacks to build, run and test the program.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          qt6-base-dev libgl1-mesa-dev fonts-wqy-zenhei fonts-dejavu-core
+          qt6-base-dev qt6-translations-l10n libgl1-mesa-dev fonts-wqy-zenhei fonts-dejavu-core
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth locales
           libxlsxwriter-dev libminizip-dev libpugixml-dev python3-openpyxl)

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <clocale>
 
 namespace vesko {
@@ -14,8 +16,22 @@ QFont UiFont(int points) {
 
 void ApplyAppFont(QApplication& app) { app.setFont(UiFont()); }
 
+bool InstallQtTranslation(QApplication& app) {
+  static QTranslator* installed = nullptr;  // GUI thread; one for the application's life
+  if (installed) return true;
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  installed = translator;
+  return true;
+}
+
 void PrepareApplication(QApplication& app) {
   ApplyAppFont(app);
+  InstallQtTranslation(app);
   std::setlocale(LC_NUMERIC, "C");
 }
 

@@ -17,8 +17,12 @@ inline constexpr int kUiFontPoints = 9;
 QFont UiFont(int points = kUiFontPoints);
 // Sets the application-wide font (call once, before any window is made).
 void ApplyAppFont(QApplication& app);
+// Qt's own texts (the buttons of message boxes, the file dialogs) in Chinese, as the
+// console's own texts are, from Qt's translations where the system has them installed;
+// false when it has not, and they stay English.
+bool InstallQtTranslation(QApplication& app);
 // What the program sets up on its QApplication before any window is made: the font
-// above, and numbers written and read with a decimal point. Qt takes the system's locale
+// above, Qt's own texts in Chinese, and numbers written and read with a decimal point. Qt takes the system's locale
 // for the C library too, and a system whose numbers use a comma would otherwise have
 // every "%f" of a log line, a control and a workbook cell written "12,5", and the typed
 // numbers read back refused.

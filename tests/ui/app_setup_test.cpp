@@ -1,7 +1,9 @@
 // What the program sets up on its application before any window is made.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
@@ -30,4 +32,13 @@ TEST(PrepareApplication, NumbersKeepTheirPointOnASystemThatWritesACommaInThem) {
   EXPECT_EQ(std::strtod("12.25", nullptr), 12.25);
   std::setlocale(LC_ALL, before.c_str());
   ::unsetenv("LOCPATH");
+}
+
+// The buttons Qt makes itself speak the console's language: a box's "确定", not "OK".
+TEST(PrepareApplication, QtsOwnButtonsSpeakChinese) {
+  ASSERT_TRUE(vesko::InstallQtTranslation(*qApp)) << "Qt's translations are not installed (Debian package qt6-translations-l10n)";
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), "确定");
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "取消");
 }
