@@ -92,6 +92,30 @@ void ShowAsReadOnly(QWidget& edit) {
   edit.setPalette(palette);
 }
 
+// Arrows move within a radio group as on the desktop: Down and Right to the next radio in
+// template order, Up and Left to the one before, round the group, past hidden and
+// disabled radios; the radio moved to is checked (and clicked) as it takes the focus.
+// False for other keys and for a radio in no group.
+bool MoveInRadioGroup(QRadioButton& radio, const QKeyEvent& key) {
+  QButtonGroup* group = radio.group();
+  if (!group || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Right) step = 1;
+  if (key.key() == Qt::Key_Up || key.key() == Qt::Key_Left) step = -1;
+  if (step == 0) return false;
+  const QList<QAbstractButton*> radios = group->buttons();
+  const int count = int(radios.size());
+  const int at = int(radios.indexOf(&radio));
+  for (int n = 1; n < count; ++n) {
+    QAbstractButton* next = radios[((at + step * n) % count + count) % count];
+    if (!next->isVisible() || !next->isEnabled()) continue;
+    next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (!next->isChecked()) next->click();
+    break;
+  }
+  return true;
+}
+
 }  // namespace
 
 Dialog::Dialog(DialogTemplate tpl, QWidget* parent) : QDialog(parent), tpl_(std::move(tpl)) {
@@ -537,6 +561,9 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
       auto* key = static_cast<QKeyEvent*>(e);
       if (keyFilter_(key->key(), int(key->modifiers()))) return true;
     }
+    if (e->type() == QEvent::KeyPress)
+      if (auto* radio = qobject_cast<QRadioButton*>(watched))
+        if (MoveInRadioGroup(*radio, *static_cast<QKeyEvent*>(e))) return true;
     switch (e->type()) {
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Dispatch(Event::Click, id);
@@ -566,6 +593,18 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e) {
 void Dialog::keyPressEvent(QKeyEvent* e) {
   if (SendKey(e->key(), int(e->modifiers()))) return;
   e->ignore();
+}
+
+bool Dialog::focusNextPrevChild(bool next) {
+  if (!QDialog::focusNextPrevChild(next)) return false;
+  // A radio group is one stop, entered at its checked radio as on the desktop; the
+  // toolkit's own stop is the radio that last had the focus, checked or not.
+  auto* radio = qobject_cast<QRadioButton*>(focusWidget());
+  QButtonGroup* group = radio ? radio->group() : nullptr;
+  QAbstractButton* checked = group ? group->checkedButton() : nullptr;
+  if (checked && checked != radio && checked->isVisible() && checked->isEnabled())
+    checked->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 bool Dialog::SendKey(int key, int modifiers) {

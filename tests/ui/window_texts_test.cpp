@@ -43,22 +43,14 @@
 #include "platform/ui/AppFont.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "tests/ui/EveryWindow.h"
 #include "zones/ZoneDialogTemplate.h"
 
 namespace vesko {
 namespace {
 
-struct Window {
-  const char* name;
-  DialogTemplate tpl;
-};
-
-std::vector<Window> EveryWindow() {
-  return {{"main", MainDialogTemplate()},         {"about", AboutTemplate()},
-          {"parameter", LaserParamTemplate()},    {"factory test", FactoryTestTemplate()},
-          {"calibration", CalibTemplate()},       {"upgrade", SoftUpdateTemplate()},
-          {"wireless", WireConfigTemplate()},     {"zone editor", zones::ZoneDialogTemplate()}};
-}
+using test::EveryWindow;
+using test::Window;
 
 // The part of a control its caption is drawn in, as its style lays it out; empty for a
 // control that shows no caption of its own.
