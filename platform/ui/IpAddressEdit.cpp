@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStringList>
 #include <QValidator>
+#include <cmath>
 
 namespace vesko {
 
@@ -112,6 +114,18 @@ bool IpAddressEdit::SetText(const QString& text) {
 
 void IpAddressEdit::SetReadOnly(bool readOnly) {
   for (QLineEdit* f : fields_) f->setReadOnly(readOnly);
+}
+
+void IpAddressEdit::paintEvent(QPaintEvent*) {
+  // On a screen that scales by a fraction the control may start part-way into a screen
+  // pixel, which is not the control's to paint: the frame's left or top line drawn there
+  // would not show. The frame moves on to the control's first whole pixel.
+  QPainter p(this);
+  const QPointF origin = p.deviceTransform().map(QPointF(0, 0));
+  const qreal ratio = devicePixelRatioF();
+  const auto onto = [ratio](qreal at) { return (std::ceil(at - 1e-6) - at) / ratio; };
+  p.translate(onto(origin.x()), onto(origin.y()));
+  drawFrame(&p);
 }
 
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* e) {

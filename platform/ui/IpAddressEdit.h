@@ -39,6 +39,7 @@ class IpAddressEdit : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   std::array<QLineEdit*, 4> fields_{};

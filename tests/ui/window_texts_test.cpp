@@ -5,6 +5,7 @@
 // looks read-only.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -310,6 +312,50 @@ TEST(WindowTexts, GroupTitlesStandWhereTheirTemplatesPutThem) {
     d.EndDialog(kIdCancel);
   }
   EXPECT_EQ(centred, 3);  // the factory test's three groups
+}
+
+// Every framed control shows its frame on all four sides, also on a screen that scales
+// the window by a fraction (a control then starts part-way into a screen pixel). Run
+// again at such scales (tests/CMakeLists.txt). Scrolled panes are left out: their frame
+// lies under their scroll bars and page, which the toolkit lays out.
+TEST(WindowTexts, EveryFramedControlShowsItsWholeFrame) {
+  int framed = 0;
+  for (Window& win : EveryWindow()) {
+    Dialog d(win.tpl);
+    ASSERT_TRUE(d.Create()) << win.name;
+    const QImage shown = d.grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const std::vector<ControlTemplate>& controls = d.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      auto* frame = qobject_cast<QFrame*>(d.ControlAt(i));
+      if (!frame || !controls[i].visible || qobject_cast<QLabel*>(frame) || qobject_cast<QAbstractScrollArea*>(frame) ||
+          frame->frameWidth() == 0)
+        continue;
+      ++framed;
+      // The frame's line is darker than the window's face and the control's ground.
+      const int light = std::min(qGray(d.palette().color(QPalette::Window).rgb()),
+                                 qGray(frame->palette().color(frame->backgroundRole()).rgb()));
+      const QRectF box(QPointF(frame->mapTo(&d, QPoint())) * ratio, QSizeF(frame->size()) * ratio);
+      const int depth = int(std::ceil(frame->frameWidth() * ratio)) + 1;  // from each edge inwards
+      const int cx = int(box.center().x()), cy = int(box.center().y());
+      const auto lined = [&](int from, int step, bool across) {
+        for (int k = 0; k < depth; ++k) {
+          const int v = from + k * step;
+          if (qGray(across ? shown.pixel(v, cy) : shown.pixel(cx, v)) < light - 16) return true;
+        }
+        return false;
+      };
+      const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
+      const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+      const bool sides[] = {lined(left, 1, true), lined(top, 1, false), lined(right, -1, true), lined(bottom, -1, false)};
+      EXPECT_TRUE(sides[0] && sides[1] && sides[2] && sides[3])
+          << win.name << ": control " << controls[i].id << " (" << frame->metaObject()->className() << ") at "
+          << box.x() << "," << box.y() << " shows its frame left " << sides[0] << " top " << sides[1] << " right "
+          << sides[2] << " bottom " << sides[3];
+    }
+    d.EndDialog(kIdCancel);
+  }
+  EXPECT_EQ(framed, 4);  // the address controls (two in the main window, one in the parameter dialog), the chart's frame
 }
 
 // A read-only edit is drawn on the window's face, as the desktop draws one, so that the
