@@ -16,10 +16,10 @@
 #include "link/Commands.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/FrameCodec.h"
-#include "protocol/FrameDispatcher.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
 #include "tests/core/CommandCaseKit.h"
+#include "tests/core/ScanRig.h"
 #include "tests/sensor/ScanFrames.h"
 
 namespace vesko {
@@ -469,27 +469,7 @@ TEST(Commands, ScanDataRequestsAndVoltageBoard) {
 // before the send has returned to the window's thread. The answer is drawn then, and no
 // request is left marked for a later reset to keep that reset's frames by.
 TEST(Commands, AScanAnsweredBeforeTheRequestsSendReturnsIsDrawn) {
-  FrameRing frames;
-  RawChunkRing chunks;
-  ScanRecordPool pool{2};
-  test::RecordingScanSink sink{pool};
-  NullControlSink controls;
-  test::RecordingLog scanLog;
-  std::atomic<int> run{0}, protocol{0};
-  DispatchTargets targets = GlobalDispatchTargets();
-  targets.frameRing = &frames;
-  targets.dataProtocol = &protocol;
-  FrameDispatcher dispatcher(targets);
-  ScanThread::Deps d;
-  d.chunks = &chunks;
-  d.frames = &frames;
-  d.dataProtocol = &protocol;
-  d.pool = &pool;
-  d.log = &scanLog;
-  d.controls = &controls;
-  d.runFlag = &run;
-  ScanThread scans(d);  // not started: its passes are taken here
-  scans.SetSink(&sink);
+  test::ScanRig rig;  // not started: its passes are taken here
 
   g_bResetDisplay = 1;
   g_bDataRequested = 0;
@@ -498,12 +478,12 @@ TEST(Commands, AScanAnsweredBeforeTheRequestsSendReturnsIsDrawn) {
   const std::vector<uint16_t> distances = {100, 200, 300};
   CommandEnv env{log, inputs, [&](const uint8_t*, uint32_t) {
                    const sensor::Bytes answer = sensor::OwnScanFrame(-4500, 0, distances);
-                   dispatcher.DispatchFrame(answer.data(), answer.size(), FrameKind::Own);
-                   scans.Pass();  // the pending reset taken before the send returns
+                   rig.dispatcher.DispatchFrame(answer.data(), answer.size(), FrameKind::Own);
+                   rig.thread.Pass();  // the pending reset taken before the send returns
                    return int(kSendOk);
                  }};
   EXPECT_EQ(RunCommand(*FindCommand(1404), env), CommandOutcome::Sent);
-  EXPECT_EQ(sink.Counts(), std::vector<int>{3});
+  EXPECT_EQ(rig.sink.Counts(), std::vector<int>{3});
   EXPECT_EQ(g_bResetDisplay.load(), 0);
   EXPECT_EQ(g_bDataRequested.load(), 0);
 }

@@ -13,6 +13,7 @@
 #include "protocol/FrameDispatcher.h"
 #include "protocol/ScanDecoder.h"
 #include "protocol/ScanThread.h"
+#include "tests/core/ScanRig.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/ScanFrames.h"
 
@@ -255,69 +256,7 @@ TEST(ScanDecoder, Sub3LinesComeWithoutDumpAndStayInsideTheFrame) {
   EXPECT_EQ(Decode(Bytes{0xAA, 0x88}, FrameKind::SickBinary).record->count, 0);
 }
 
-namespace {
-
-// The scan thread's control writes and posted scans in the order made, with the bounds
-// of each hand-over made together.
-class OrderedWrites : public NullControlSink, public ScanSink {
- public:
-  explicit OrderedWrites(ScanRecordPool& pool) : pool_(pool) {}
-  void SetText(int, int id, std::string text) override { Add(std::to_string(id) + "=" + text); }
-  void Together(const std::function<void()>& writes) override {
-    Add("{");
-    writes();
-    Add("}");
-  }
-  void PostScan(ScanRecord* record) override {
-    Add("scan of " + std::to_string(record->count));
-    pool_.Release(record);
-  }
-  std::vector<std::string> Events() const {
-    std::lock_guard lock(m_);
-    return events_;
-  }
-
- private:
-  void Add(std::string e) {
-    std::lock_guard lock(m_);
-    events_.push_back(std::move(e));
-  }
-  ScanRecordPool& pool_;
-  mutable std::mutex m_;
-  std::vector<std::string> events_;
-};
-
-struct ScanRig {
-  RawChunkRing chunks;
-  FrameRing frames;
-  ScanRecordPool pool{4};
-  test::RecordingScanSink sink{pool, /*hold=*/true};
-  RecordingLog log;
-  OrderedWrites controls{pool};
-  std::atomic<int> run{0}, protocol{0};
-  FrameDispatcher dispatcher{[this] {
-    DispatchTargets t = GlobalDispatchTargets();
-    t.frameRing = &frames;
-    t.dataProtocol = &protocol;
-    return t;
-  }()};
-  ScanThread thread{[this] {
-    ScanThread::Deps d;
-    d.chunks = &chunks;
-    d.frames = &frames;
-    d.dispatch = [this](const uint8_t* f, std::size_t n, FrameKind k) { dispatcher.DispatchFrame(f, n, k); };
-    d.dataProtocol = &protocol;
-    d.pool = &pool;
-    d.log = &log;
-    d.controls = &controls;
-    d.runFlag = &run;
-    return d;
-  }(), ScanThread::Options{std::chrono::microseconds(100), std::chrono::microseconds(100)}};
-  ScanRig() { thread.SetSink(&sink); }
-  void Put(const Bytes& b) { chunks.Put(b.data(), b.size()); }
-};
-
-}  // namespace
+using test::ScanRig;
 
 TEST(ScanThread, ParsesOnlyTheNewestChunkAndDecodesOneFramePerPass) {
   ScanRig rig;

@@ -288,29 +288,23 @@ TEST(WindowTexts, NoLabelTextLiesOnAGroupFrame) {
 // when the template centres it, else at the left.
 TEST(WindowTexts, GroupTitlesStandWhereTheirTemplatesPutThem) {
   int centred = 0;
-  for (Window& win : EveryWindow()) {
-    Dialog d(win.tpl);
-    ASSERT_TRUE(d.Create()) << win.name;
-    const std::vector<ControlTemplate>& controls = d.Template().controls;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      auto* box = qobject_cast<QGroupBox*>(d.ControlAt(i));
-      if (!box || box->title().isEmpty()) continue;
-      QStyleOptionGroupBox o;
-      o.initFrom(box);
-      o.text = box->title();
-      o.textAlignment = box->alignment();
-      o.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-      const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, box);
-      const std::string where = std::string(win.name) + ": \"" + controls[i].caption + "\"";
-      if (controls[i].captionCentred) {
-        ++centred;
-        EXPECT_LE(std::abs(title.center().x() - box->rect().center().x()), 1) << where;
-      } else {
-        EXPECT_LT(title.left(), box->width() / 8) << where;
-      }
+  ForEachControl([&](const Window& win, const ControlTemplate& c, QWidget* w) {
+    auto* box = qobject_cast<QGroupBox*>(w);
+    if (!box || box->title().isEmpty()) return;
+    QStyleOptionGroupBox o;
+    o.initFrom(box);
+    o.text = box->title();
+    o.textAlignment = box->alignment();
+    o.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, box);
+    const std::string where = std::string(win.name) + ": \"" + c.caption + "\"";
+    if (c.captionCentred) {
+      ++centred;
+      EXPECT_LE(std::abs(title.center().x() - box->rect().center().x()), 1) << where;
+    } else {
+      EXPECT_LT(title.left(), box->width() / 8) << where;
     }
-    d.EndDialog(kIdCancel);
-  }
+  });
   EXPECT_EQ(centred, 3);  // the factory test's three groups
 }
 
