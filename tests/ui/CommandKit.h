@@ -75,6 +75,9 @@ struct CommandFixture : MainWindowKit {
     hooks.discovery = &discovery;
     AddCommandHandlers(table, dlg, hooks);
     Bind();
+    // Answers an earlier test's link queued after that test cleared the queue, before its
+    // link went down: a test that waits for an answer must not take one of those.
+    g_ReplyQueue.Clear();
   }
   ~CommandFixture() {
     discovery.Shutdown();
