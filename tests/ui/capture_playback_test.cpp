@@ -135,8 +135,14 @@ std::size_t PlayWhole(CVeskoDlg& dlg, ScriptedUi& ui, const std::string& path) {
   if (FileUtils::DirExists(recordings)) {
     EXPECT_TRUE(!asked.empty() && asked.back().folder == recordings);
   }
+  // A file that grows as it is played would never end.
+  const std::size_t inFile = FramesOf(path).size();
   std::size_t played = 0;
   for (;;) {
+    if (played > inFile) {
+      ADD_FAILURE() << "more frames played than the file held";
+      break;
+    }
     const uint64_t drawn = dlg.ScansDrawn();
     EXPECT_TRUE(dlg.Send(Event::Clicked, 1148));
     if (g_nPlayIndex.load() == 0) break;  // "当前文件已经读取完毕": nothing was queued
@@ -263,6 +269,74 @@ TEST(CapturePlayback, EveryScanOfAFiftyHertzStreamIsRecorded) {
   EXPECT_EQ(repeated, 0u);
   EXPECT_EQ(whole, recorded.size());
   EXPECT_EQ(recorded.size(), sent);
+}
+
+// A capture started in the middle of a stream goes on while the link is taken down and
+// made again, and its recording is played meanwhile: it holds every scan that came while
+// capture was on, whole and once each, and nothing that was played.
+TEST(CapturePlayback, ARecordingGoesOnAcrossALinkTakenDownAndIsPlayedMeanwhile) {
+  constexpr int kPoints = 541;
+  ShownWindow w;
+  ASSERT_NO_FATAL_FAILURE(w.Open());
+  CVeskoDlg& dlg = w.dlg;
+  sensor::TestSensor& sensor = w.sensor;
+  sensor.NumberScans(true);
+  const auto scanOf = [](uint64_t n) {
+    return sensor::OwnScanFrame(-4500, sensor::OwnStepCodeFor(kPoints), sensor::SampleDistances(kPoints), 1, {},
+                                uint16_t(n));
+  };
+  // Streams until the count of scans sent reaches `until`, then stops and waits until
+  // the last scan sent is the recording's last.
+  const auto streamUntil = [&](uint64_t until) {
+    sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, kPoints);
+    ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() >= until; }));
+    sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+    const uint64_t last = sensor.Streamed() - 1;
+    ASSERT_TRUE(test::ProcessUntil([&] {
+      const auto frames = FramesOf(AppWaveCapture().Path());
+      return !frames.empty() && frames.back() == scanOf(last);
+    })) << "scan " << last << " is not the recording's last";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(w.Connect());
+  sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 50, kPoints);
+  ASSERT_TRUE(test::ProcessUntil([&] { return sensor.Streamed() >= 3; }));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1094));  // "开始采集波形", while scans come
+  const uint64_t startedAt = sensor.Streamed();
+  ASSERT_NO_FATAL_FAILURE(streamUntil(startedAt + 5));
+  w.recording = AppWaveCapture().Path();
+  const std::string& path = w.recording;
+
+  // The link taken down: capture stays on, and its recording can be played.
+  ASSERT_NO_FATAL_FAILURE(w.Disconnect());
+  EXPECT_EQ(g_bSaveWave.load(), 1);
+  EXPECT_TRUE(dlg.Enabled(1095));
+  const uint64_t written = AppWaveCapture().FramesWritten();
+  EXPECT_EQ(PlayWhole(dlg, w.scripted.ui, path), FramesOf(path).size());
+  EXPECT_EQ(AppWaveCapture().FramesWritten(), written);
+
+  // "文件↓" opens it again; the link is made again while it is open, and a step is
+  // played among the live scans.
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1153));
+  ASSERT_NO_FATAL_FAILURE(w.Connect());
+  ASSERT_NO_FATAL_FAILURE(streamUntil(sensor.Streamed() + 5));
+  const uint64_t drawn = dlg.ScansDrawn();
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1148));  // "单包↓"
+  ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() > drawn; }));
+  ASSERT_TRUE(dlg.Send(Event::Clicked, 1095));  // "停止采集波形"
+  ASSERT_NO_FATAL_FAILURE(w.Disconnect());
+
+  const auto recorded = FramesOf(path);
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.size(), AppWaveCapture().FramesWritten());
+  // A scan sent after the start came after it (the one being sent at the click may not
+  // have); from the first to the last sent, each is there once and whole.
+  EXPECT_LE(ScanNumber(recorded.front()), startedAt + 1);
+  EXPECT_EQ(recorded.back(), scanOf(sensor.Streamed() - 1));
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    EXPECT_EQ(recorded[i], scanOf(ScanNumber(recorded[i]))) << "frame " << i << " is not whole";
+    if (i > 0) EXPECT_EQ(ScanNumber(recorded[i]), uint16_t(ScanNumber(recorded[i - 1]) + 1)) << "frame " << i;
+  }
 }
 
 // A link brought up and closed again in the middle of a playback asks for a display
