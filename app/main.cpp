@@ -21,6 +21,9 @@
 //                             start (3000 by default), closes the child dialogs, leaves;
 //                             the exit code is 1 when the picture could not be saved, or
 //                             was not taken because the program ended before its time
+//
+// SIGTERM and SIGINT close the program as its close box does (a recording is closed
+// whole, a firmware pass cancelled with the sensor); the process then ends by the signal.
 
 #include <QApplication>
 #include <QPixmap>
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "console/CommandInput.h"
+#include "console/QuitSignals.h"
 #include "console/VeskoDlg.h"
 #include "link/LinkState.h"
 #include "platform/ui/AppFont.h"
@@ -195,6 +199,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     });
   }
+  // SIGTERM and SIGINT take the window's way out too.
+  vesko::QuitSignals quitSignals(dlg);
   dlg.DoModal();
   // Left before the picture's time ("--smoke", "退出", the close box): there is none.
   if (!screenshot.empty() && !pictureTaken) {
@@ -202,5 +208,7 @@ int main(int argc, char** argv) {
     exitCode = 1;
   }
   if (clickFailed) exitCode = 1;
+  // Closed by a signal: the process still ends by it, once everything is closed.
+  if (const int signal = quitSignals.Received()) vesko::EndBySignal(signal);
   return exitCode;
 }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -258,6 +259,47 @@ void CheckExitOverModal(const fs::path& program) {
   }
 }
 
+// SIGTERM (a logout) and SIGINT (Ctrl+C) while a 50 Hz stream is recorded: the program
+// ends within the bound, by the signal as before, and the recording holds whole frames
+// only, the same frame over and over (the stream repeats its scan).
+void CheckQuitSignals(const fs::path& program, const fs::path& home) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    vesko::sensor::TestSensor sensor;
+    const std::unique_ptr<Program> started = StartLinked(program, sensor);
+    if (!started) return;
+    Program& run = *started;
+    const fs::path folder = home / "data" / "原始";
+    const std::size_t before = Recordings(folder).size();
+    run.Write("click 1094\nclick 1160\n");
+    if (!WaitFor([&] { return VersionQueries(sensor) == 1; })) return Fail(name + ": capture start not carried out");
+    sensor.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, 50, 541);
+    const Bytes frame = vesko::sensor::OwnScanFrame(-4500, vesko::sensor::OwnStepCodeFor(541), vesko::sensor::SampleDistances(541));
+    fs::path recording;
+    if (!WaitFor([&] {
+          const auto files = Recordings(folder);
+          if (files.size() != before + 1) return false;
+          for (const fs::path& f : files)
+            if (HoldsOpen(run.Pid(), f)) recording = f;
+          return !recording.empty() && fs::file_size(recording) >= 10 * frame.size();
+        }))
+      return Fail(name + ": no recording of the stream in " + folder.string());
+    ::kill(run.Pid(), signal);
+    const int status = run.Wait(30s);
+    sensor.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, 0);
+    if (status == -1) return Fail("the program did not end at " + name);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != signal)
+      Fail("at " + name + " the program ended with status " + std::to_string(status) + ":\n" + run.Errors());
+    const Bytes bytes = ReadFile(recording);
+    bool whole = !bytes.empty() && bytes.size() % frame.size() == 0;
+    for (std::size_t at = 0; whole && at < bytes.size(); at += frame.size())
+      whole = std::equal(frame.begin(), frame.end(), bytes.begin() + long(at));
+    if (!whole) Fail(name + ": the recording is not whole frames (" + std::to_string(bytes.size()) + " bytes)");
+    if (run.Errors().find("Sanitizer") != std::string::npos || run.Errors().find("runtime error") != std::string::npos)
+      Fail(name + ": " + run.Errors());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +322,7 @@ int main(int argc, char** argv) {
   } else {
     Check(program, home);
     CheckExitOverModal(program);
+    CheckQuitSignals(program, home);
   }
   fs::remove_all(home, ec);
   if (g_failures == 0) std::printf("commands_check: passed\n");

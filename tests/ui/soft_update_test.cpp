@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "dialogs/update/SoftUpdateTemplate.h"
+#include "console/QuitSignals.h"
 #include "console/VeskoDlg.h"
 #include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/LinkActions.h"
@@ -456,14 +458,27 @@ struct EndlessPassInWindow {
   EndlessPassInWindow() { scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000)); }
 };
 
+// The program's way out, taken by "退出" or the close box, or by SIGTERM (the session's
+// logout) or SIGINT (Ctrl+C in the terminal), cancels a pass mid-transfer with the sensor.
 TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
-  for (bool closedFirst : {false, true}) {
-    SCOPED_TRACE(closedFirst ? "dialog closed just before" : "dialog open");
+  struct Case {
+    const char* name;
+    bool closedFirst;  // the dialog closed just before
+    int signal;        // the way out comes as this signal; 0: called
+  } cases[] = {
+      {"dialog open", false, 0},
+      {"dialog closed just before", true, 0},
+      {"SIGTERM", false, SIGTERM},
+      {"SIGINT", false, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     EndlessPassInWindow w;
     ASSERT_TRUE(w.created);
     CVeskoDlg& main = w.main;
     LinkedSensor& rig = w.rig;
     UpdateMode& mode = w.mode;
+    QuitSignals quitSignals(main);
 
     bool openAfterExit = true;
     QTimer::singleShot(0, [&] {
@@ -471,8 +486,13 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
       ASSERT_TRUE(dlg && dlg->IsOpen());
       ClickControl(*dlg, upd::kBtnUpgrade);
       EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
-      if (closedFirst) dlg->EndDialog(kIdCancel);
-      main.Shutdown();
+      if (c.closedFirst) dlg->EndDialog(kIdCancel);
+      if (c.signal != 0) {
+        ::kill(::getpid(), c.signal);
+        EXPECT_TRUE(ProcessUntil([&] { return main.IsShutDown(); }, 5000));
+      } else {
+        main.Shutdown();
+      }
       openAfterExit = dlg->IsOpen();
       if (openAfterExit) {  // left open: end it from here, so the test can end
         dlg->Worker().Stop();
@@ -481,6 +501,7 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
     });
     ASSERT_TRUE(main.Send(Event::Clicked, 1259));  // "软件升级": returns once the dialog has closed
     EXPECT_FALSE(openAfterExit);
+    EXPECT_EQ(quitSignals.Received(), c.signal);
     EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
     ASSERT_FALSE(mode.Blocks().empty());
     Bytes tail = mode.Blocks().back();
