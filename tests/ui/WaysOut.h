@@ -1,4 +1,5 @@
-// The four ways out of the main window: the exit button, the close box, Enter, Escape.
+// The four ways out of the main window: the exit button, the close box (asked by the
+// window system, as the desktop does when it is clicked), Enter, Escape.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "console/VeskoDlg.h"
+#include "tests/ui/WindowSystem.h"
 
 namespace vesko::test {
 
@@ -23,7 +25,11 @@ inline void PressKey(CVeskoDlg& d, int key) {
 inline const std::vector<WayOut>& WaysOut() {
   static const std::vector<WayOut> ways = {
       {"exit button", [](CVeskoDlg& d) { d.Send(Event::Clicked, 1004); }},
-      {"close box", [](CVeskoDlg& d) { d.close(); }},
+      {"close box",
+       [](CVeskoDlg& d) {
+         if (!d.isVisible()) d.show();
+         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(d.windowHandle());
+       }},
       {"enter", [](CVeskoDlg& d) { PressKey(d, Qt::Key_Return); }},
       {"escape", [](CVeskoDlg& d) { PressKey(d, Qt::Key_Escape); }},
   };
