@@ -45,8 +45,11 @@ bool ManualResetEvent::Wait(std::stop_token stop) const {
 namespace {
 std::mutex g_namesMutex;
 std::map<std::string, std::shared_ptr<ManualResetEvent>, std::less<>>& Names() {
-  static std::map<std::string, std::shared_ptr<ManualResetEvent>, std::less<>> names;
-  return names;
+  // Never destroyed: a thread may still wait on one of the events while the process ends
+  // without the program's way out (the toolkit exits when its X server goes away), and
+  // destroying an event that is waited on never returns.
+  static auto* names = new std::map<std::string, std::shared_ptr<ManualResetEvent>, std::less<>>;
+  return *names;
 }
 }  // namespace
 

@@ -3,13 +3,15 @@
 // capture off (1095) with a line that is no command and one for a dialog that is not
 // open in between, then "退出" (1004). Each step is known to be done when the version
 // query (1160) sent after it reaches the sensor, since the lines are carried out in order.
-// Then "退出" over each modal window a line can open.
+// Then "退出" over each modal window a line can open, and last the ways a desktop
+// session ends the program while it records: SIGTERM, SIGINT, its X server going away.
 //
 //   commands_check PROGRAM
 //
 // The program runs from a folder of its own (a link to it, or a copy), so its recordings
 // go there and are removed with it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -56,9 +58,32 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit 
   return true;
 }
 
+// This process's environment with the given NAME=value entries in place of their names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool changed = false;
+    for (const std::string& c : changes) changed = changed || c.rfind(name, 0) == 0;
+    if (!changed) env.push_back(entry);
+  }
+  env.insert(env.end(), changes.begin(), changes.end());
+  return env;
+}
+
 class Program {
  public:
-  Program(const std::string& path, const std::vector<std::string>& args) {
+  // env: NAME=value entries that replace those of this process's environment.
+  Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    // Made before the fork: the child only calls async-signal-safe functions.
+    const std::vector<std::string> environment = EnvironmentWith(env);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int in[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
@@ -68,10 +93,7 @@ class Program {
       ::dup2(err[1], STDERR_FILENO);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
+      ::execve(path.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
@@ -164,15 +186,17 @@ std::vector<std::string> ProgramLines(const std::string& text) {
 
 // The program with "--commands", linked to the sensor; null (and a failure) when it did
 // not start or connect.
-std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::TestSensor& sensor) {
+std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::TestSensor& sensor,
+                                     const std::vector<std::string>& env = {}) {
   if (!sensor.StartTcp()) {
     Fail("the test sensor cannot listen");
     return nullptr;
   }
   auto run = std::make_unique<Program>(
-      program.string(), std::vector<std::string>{"--connect", "127.0.0.1", "--debug-port",
-                                                 std::to_string(sensor.DebugPort()), "--data-port",
-                                                 std::to_string(sensor.DataPort()), "--commands"});
+      program.string(),
+      std::vector<std::string>{"--connect", "127.0.0.1", "--debug-port", std::to_string(sensor.DebugPort()),
+                               "--data-port", std::to_string(sensor.DataPort()), "--commands"},
+      env);
   if (!run->Started()) {
     Fail("the program did not start");
     return nullptr;
@@ -259,14 +283,80 @@ void CheckExitOverModal(const fs::path& program) {
   }
 }
 
-// SIGTERM (a logout) and SIGINT (Ctrl+C) while a 50 Hz stream is recorded: the program
-// ends within the bound, by the signal as before, and the recording holds whole frames
-// only, the same frame over and over (the stream repeats its scan).
-void CheckQuitSignals(const fs::path& program, const fs::path& home) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+// An X server of our own (Xvfb, which picks a free display), ended at will; null when
+// there is no Xvfb or it did not start.
+class XServer {
+ public:
+  static std::unique_ptr<XServer> Start() {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return nullptr;
+    const std::string fd = std::to_string(ready[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::fcntl(ready[1], F_SETFD, 0);  // the display number comes back through it
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execvp("Xvfb", const_cast<char**>(argv));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    auto x = std::unique_ptr<XServer>(new XServer(pid));
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    char c = 0;
+    while (pid > 0 && ::poll(&p, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (number.empty()) return nullptr;
+    x->display_ = ":" + number;
+    return x;
+  }
+  ~XServer() { Stop(); }
+  const std::string& Display() const { return display_; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  explicit XServer(pid_t pid) : pid_(pid) {}
+  pid_t pid_;
+  std::string display_;
+};
+
+// Whatever ends the desktop session under the program while it records a 50 Hz stream:
+// SIGTERM (a logout), SIGINT (Ctrl+C in its terminal), or its X server going away (the
+// toolkit then ends the process itself, with exit code 1). The program ends within the
+// bound, a signal's way as before, and the recording holds whole frames only, the same
+// frame over and over (the stream repeats its scan).
+void CheckSessionEnds(const fs::path& program, const fs::path& home) {
+  struct Case {
+    const char* name;
+    int signal;  // sent to the program; 0: its X server is ended instead
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"the X server gone", 0}};
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    std::unique_ptr<XServer> x;
+    std::vector<std::string> env;
+    if (c.signal == 0) {
+      x = XServer::Start();
+      if (!x) {
+        std::printf("commands_check: no X server (Xvfb) to end: \"%s\" not checked\n", c.name);
+        continue;
+      }
+      // The keyboard map library of the X platform hands strndup a counted text with no
+      // end after it, which AddressSanitizer's strict string checks take for an overflow.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x->Display(),
+             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":strict_string_checks=0"};
+    }
     vesko::sensor::TestSensor sensor;
-    const std::unique_ptr<Program> started = StartLinked(program, sensor);
+    const std::unique_ptr<Program> started = StartLinked(program, sensor, env);
     if (!started) return;
     Program& run = *started;
     const fs::path folder = home / "data" / "原始";
@@ -284,12 +374,16 @@ void CheckQuitSignals(const fs::path& program, const fs::path& home) {
           return !recording.empty() && fs::file_size(recording) >= 10 * frame.size();
         }))
       return Fail(name + ": no recording of the stream in " + folder.string());
-    ::kill(run.Pid(), signal);
+    if (c.signal != 0) {
+      ::kill(run.Pid(), c.signal);
+    } else {
+      x->Stop();
+    }
     const int status = run.Wait(30s);
     sensor.Stream(vesko::sensor::Channel::Data, vesko::sensor::StreamKind::Own, 0);
     if (status == -1) return Fail("the program did not end at " + name);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != signal)
-      Fail("at " + name + " the program ended with status " + std::to_string(status) + ":\n" + run.Errors());
+    const bool asExpected = c.signal != 0 ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal : WIFEXITED(status);
+    if (!asExpected) Fail("at " + name + " the program ended with status " + std::to_string(status) + ":\n" + run.Errors());
     const Bytes bytes = ReadFile(recording);
     bool whole = !bytes.empty() && bytes.size() % frame.size() == 0;
     for (std::size_t at = 0; whole && at < bytes.size(); at += frame.size())
@@ -322,7 +416,7 @@ int main(int argc, char** argv) {
   } else {
     Check(program, home);
     CheckExitOverModal(program);
-    CheckQuitSignals(program, home);
+    CheckSessionEnds(program, home);
   }
   fs::remove_all(home, ec);
   if (g_failures == 0) std::printf("commands_check: passed\n");
