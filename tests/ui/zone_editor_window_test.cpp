@@ -422,6 +422,65 @@ TEST_F(ZoneEditorWindow, RepliesAreHandledOneAtATimeAcrossAMessageBox) {
   dlg.close();
 }
 
+// The answer to a query can come while the box of an operator's action is open (on a slow
+// link the operator has clicked on in the meantime). It is shown once the action has
+// ended, as the answer alone shows it: not inside the box, where the rest of the action
+// then wiped it or drew over it. Clicked and typed through the window system; the answer
+// handed over as the command-reply thread hands it.
+TEST_F(ZoneEditorWindow, AnAnswerThatComesWhileAnActionsBoxIsOpenIsShownAfterTheAction) {
+  SetAppUi(nullptr);  // real message boxes, each with its own event loop
+  const std::vector<uint8_t> answer = test::ZoneReplyFrame(1, 0, ZONE_SHAPE_SECTOR, 1, 3, {3000, 6000, 0, 1000});
+  const struct {
+    const char* action;
+    int shape;
+    std::vector<QPoint> clicks;
+    std::vector<const char*> typed;  // then "设置"
+    const char* box;
+  } rows[] = {
+      {"a polygon edge below the sensor", ZONE_SHAPE_POLYGON_SKETCH, {{200, 380}, {500, 380}}, {},
+       "图形超出限定区域,请重画"},
+      {"sector rays the wrong way round", ZONE_SHAPE_SECTOR_SKETCH, {{500, 300}, {200, 300}}, {},
+       "P1与原点连接所成夹角应小于P2与原点连接所成夹角"},
+      {"a typed sector refused", ZONE_SHAPE_SECTOR, {}, {"-100", "-150", "1000", "0"},
+       "第三象限P1的横坐标绝对值应大于等于纵坐标绝对值"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.action);
+    CDealSecDlg dlg;
+    ZoneState().bFirstPaintDone = false;
+    dlg.Open();
+    QWindow* window = dlg.windowHandle();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    ChooseThroughWindow(dlg, ctl::kComboShape, row.shape);
+    for (std::size_t i = 0; i < row.typed.size(); ++i) TypeThroughWindow(dlg, kInputEdits[i], row.typed[i]);
+    // A query for zone 1 is on its way.
+    ZoneState().bQueryAllZones = false;
+    ZoneState().byQueriedZone = 0;
+    std::string shown;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !shown.empty()) return;
+      shown = box->text().toStdString();
+      std::thread([&answer] { EXPECT_TRUE(HandOverZoneReply(answer.data(), answer.size())); }).join();
+      test::ProcessPending();  // the posted copy arrives inside the box's loop
+      box->accept();
+    });
+    operatorHand.start(5);
+    for (QPoint at : row.clicks) QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    if (!row.typed.empty()) test::ClickControl(dlg, ctl::kBtnSet);
+    operatorHand.stop();
+    test::ProcessPending();
+    EXPECT_EQ(shown, row.box);
+    EXPECT_NE(dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString().find("查询成功"), std::string::npos);
+    const QImage after = dlg.Canvas().Picture().copy();
+    // The same answer shown again, with nothing in its way.
+    dlg.OnZoneQueryReply(answer);
+    EXPECT_TRUE(after == dlg.Canvas().Picture());
+    EXPECT_EQ(dlg.Selected(ctl::kComboShape), ZONE_SHAPE_SECTOR);
+    dlg.close();
+  }
+}
 
 // What the command-reply thread logs after a reply whose box the editor shows, both
 // decoded before the window took either, is in the pane while the box is open: it does

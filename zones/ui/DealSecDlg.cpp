@@ -71,15 +71,15 @@ CDealSecDlg::CDealSecDlg()
   canvas_->lower();
   ZoneEditor& e = *editor_;
   using P = Pointer;
-  OnPointer(P::Move, [&e](int x, int y, int) { e.OnMouseMove(x, y); });
-  OnPointer(P::Wheel, [&e](int, int, int delta) { e.OnMouseWheel(delta); });
-  OnPointer(P::LeftUp, [&e](int x, int y, int) { e.OnLButtonUp(x, y); });
-  OnPointer(P::RightUp, [&e](int x, int y, int) { e.OnRButtonUp(x, y); });
+  OnPointer(P::Move, [this, &e](int x, int y, int) { Act([&] { e.OnMouseMove(x, y); }); });
+  OnPointer(P::Wheel, [this, &e](int, int, int delta) { Act([&] { e.OnMouseWheel(delta); }); });
+  OnPointer(P::LeftUp, [this, &e](int x, int y, int) { Act([&] { e.OnLButtonUp(x, y); }); });
+  OnPointer(P::RightUp, [this, &e](int x, int y, int) { Act([&] { e.OnRButtonUp(x, y); }); });
   // Button presses are taken and do nothing.
   OnPointer(P::LeftDown, [](int, int, int) {});
   OnPointer(P::RightDown, [](int, int, int) {});
   const auto bind = [this](Event event, int id, void (ZoneEditor::*handler)()) {
-    Map(event, id, [this, handler] { (editor_.get()->*handler)(); });
+    Map(event, id, [this, handler] { Act([&] { (editor_.get()->*handler)(); }); });
   };
   bind(Event::Clicked, ctl::kBtnSet, &ZoneEditor::OnBnClickedSet);
   bind(Event::SelChange, ctl::kComboShape, &ZoneEditor::OnSelchangeShape);
@@ -118,8 +118,13 @@ bool CDealSecDlg::OnInitDialog() {
 
 void CDealSecDlg::OnZoneQueryReply(std::vector<uint8_t> reply) {
   replies_.push_back(std::move(reply));
-  if (handling_) return;  // the one being handled takes this one next
+  Act([] {});
+}
+
+void CDealSecDlg::Act(const std::function<void()>& action) {
+  if (handling_) return action();  // the step under way takes the replies waiting after it
   handling_ = true;
+  action();
   while (!replies_.empty() && IsOpen()) {
     std::vector<uint8_t> next = std::move(replies_.front());
     replies_.pop_front();

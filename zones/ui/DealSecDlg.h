@@ -1,10 +1,12 @@
 // The zone editor's window: its template, the canvas, and the routing of every event to
 // the editor (zones/ZoneEditor.h), which does the work. A zone query reply handed over
-// by the command-reply thread arrives here as a copy posted to the GUI thread, and the
-// replies are handled one at a time (a message box of one runs a nested loop).
+// by the command-reply thread arrives here as a copy posted to the GUI thread. Replies
+// and the operator's actions are handled one at a time: a message box of one runs a
+// nested loop, in which a reply waits for the step under way to end.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,7 @@ class CDealSecDlg : public Dialog {
 
   // Appends to the editor's log pane and scrolls to the end. GUI thread.
   void AppendLog(const std::string& text);
-  // Takes a reply copy; replies queue while one is handled.
+  // Takes a reply copy; replies queue while a reply or an operator's action is handled.
   void OnZoneQueryReply(std::vector<uint8_t> reply);
 
   zones::ZoneEditor& Editor() { return *editor_; }
@@ -42,6 +44,9 @@ class CDealSecDlg : public Dialog {
   class Controls;
   class Notifier;
   void Leave();
+  // Runs one step of the editor: an operator's action, or the replies waiting. A reply
+  // that comes while a step runs (inside a message box it shows) waits until it has ended.
+  void Act(const std::function<void()>& action);
 
   zones::ZoneCanvas* canvas_;
   std::unique_ptr<Controls> controls_;
