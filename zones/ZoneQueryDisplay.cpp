@@ -74,6 +74,10 @@ bool ZoneEditor::ShowQueried(const ZoneReply& r) {
 
 void ZoneEditor::OnZoneQueryReply(const std::vector<uint8_t>& bytes) {
   st_.bInputError = false;
+  // A query for all zones that has ended (its zones drawn, or the operator chose a shape
+  // or set a zone while its answers were on their way) waits for none of them: those that
+  // still come are not each shown as a zone asked for alone.
+  if (!st_.bQueryAllZones && st_.byQueriedZone == kAllZones) return;
   const ZoneReply r = ParseZoneReply(bytes.data(), bytes.size());
   if (r.Empty()) {
     if (!st_.bQueryAllZones) return notifier_.MessageBox("此区域未设置");

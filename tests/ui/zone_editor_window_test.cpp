@@ -63,6 +63,19 @@ CVeskoDlg::Options Fast() {
 QColor Pixel(const ZoneCanvas& c, int x, int y) { return QColor(c.Picture().pixel(x, y)); }
 const QColor kQueryColour(229, 70, 236);
 
+// Opens the main window and links it to the test sensor on 127.0.0.1, which keeps the
+// zones it is sent and answers queries for them.
+void LinkToTestSensor(sensor::TestSensor& sensor, CVeskoDlg& main) {
+  sensor::InstallZoneAnswers(sensor);
+  ASSERT_TRUE(sensor.StartTcp());
+  ASSERT_TRUE(main.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  main.SetText(1415, "127.0.0.1");
+  main.SetText(1417, std::to_string(sensor.DataPort()));
+  ASSERT_TRUE(main.Send(Event::Clicked, 1173));
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, 5s));
+}
+
 // Picks a drop-down's entry as the operator does: a click opens its list, a click on the
 // entry chooses it.
 void ChooseThroughWindow(Dialog& dlg, int id, int index) {
@@ -70,19 +83,25 @@ void ChooseThroughWindow(Dialog& dlg, int id, int index) {
   ASSERT_EQ(dlg.Selected(id), index) << id;
 }
 
-// Clicks into an edit and types its text there, after what it holds.
+// Clicks into an edit and types its text there in place of what it holds.
 void TypeThroughWindow(Dialog& dlg, int id, const std::string& text) {
   test::ClickControl(dlg, id);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_A, Qt::ControlModifier);
   for (char c : text) QTest::keyClick(dlg.windowHandle(), c);
 }
 
-// Opens the editor as the launcher does and picks the polygon sketch; null if the
-// window did not show.
-QWindow* OpenForPolygon(CDealSecDlg& dlg) {
+// Opens the editor as the launcher does; null if the window did not show.
+QWindow* OpenEditor(CDealSecDlg& dlg) {
   ZoneState().bFirstPaintDone = false;
   dlg.Open();
   QWindow* window = dlg.windowHandle();
-  if (!window || !QTest::qWaitForWindowExposed(window)) return nullptr;
+  return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+// The same, then picks the polygon sketch.
+QWindow* OpenForPolygon(CDealSecDlg& dlg) {
+  QWindow* window = OpenEditor(dlg);
+  if (!window) return nullptr;
   ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_POLYGON_SKETCH);
   return dlg.Selected(ctl::kComboShape) == ZONE_SHAPE_POLYGON_SKETCH ? window : nullptr;
 }
@@ -153,15 +172,8 @@ TEST_F(ZoneEditorWindow, TheLauncherClickedAgainKeepsTheOpenEditor) {
 
 TEST_F(ZoneEditorWindow, TypedRectangleAndSketchedPolygonComeBackFromTheSensor) {
   sensor::TestSensor sensor;
-  sensor::InstallZoneAnswers(sensor);
-  ASSERT_TRUE(sensor.StartTcp());
   CVeskoDlg main(Fast());
-  ASSERT_TRUE(main.Create());
-  g_nDebugPort.store(sensor.DebugPort());
-  main.SetText(1415, "127.0.0.1");
-  main.SetText(1417, std::to_string(sensor.DataPort()));
-  ASSERT_TRUE(main.Send(Event::Clicked, 1173));
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, 5s));
+  ASSERT_NO_FATAL_FAILURE(LinkToTestSensor(sensor, main));
 
   CDealSecDlg dlg;
   ZoneState().bFirstPaintDone = false;
@@ -399,7 +411,9 @@ TEST_F(ZoneEditorWindow, ClearingTheLogTakesTheRepliesLoggedBeforeTheClick) {
 TEST_F(ZoneEditorWindow, RepliesAreHandledOneAtATimeAcrossAMessageBox) {
   SetAppUi(nullptr);  // real message boxes, each with its own event loop
   CDealSecDlg dlg;
+  // A query for zone 1 is on its way.
   ZoneState().bQueryAllZones = false;
+  ZoneState().byQueriedZone = 0;
   dlg.Open();
   const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
   const auto closeBox = [] {
@@ -447,10 +461,8 @@ TEST_F(ZoneEditorWindow, AnAnswerThatComesWhileAnActionsBoxIsOpenIsShownAfterThe
   for (const auto& row : rows) {
     SCOPED_TRACE(row.action);
     CDealSecDlg dlg;
-    ZoneState().bFirstPaintDone = false;
-    dlg.Open();
-    QWindow* window = dlg.windowHandle();
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    QWindow* window = OpenEditor(dlg);
+    ASSERT_TRUE(window);
     ChooseThroughWindow(dlg, ctl::kComboShape, row.shape);
     for (std::size_t i = 0; i < row.typed.size(); ++i) TypeThroughWindow(dlg, kInputEdits[i], row.typed[i]);
     // A query for zone 1 is on its way.
@@ -482,13 +494,84 @@ TEST_F(ZoneEditorWindow, AnAnswerThatComesWhileAnActionsBoxIsOpenIsShownAfterThe
   }
 }
 
+// A query for all zones is over once the operator chooses a shape or sets a zone while
+// its answers are still on their way (a slow link). The answers that come after that are
+// not shown one by one as if each had been asked for alone: each wiped the canvas, drew
+// one zone, set the shape list to its shape and logged "查询成功". Clicked and typed
+// through the window system; the test sensor holds two zones and reads the requests only
+// once the operator's action is done, then answers them in order.
+TEST_F(ZoneEditorWindow, AnswersToAnAllZonesQueryEndedByTheOperatorAreNotShownOneByOne) {
+  sensor::TestSensor sensor;
+  CVeskoDlg main(Fast());
+  ASSERT_NO_FATAL_FAILURE(LinkToTestSensor(sensor, main));
+
+  CDealSecDlg dlg;
+  QWindow* window = OpenEditor(dlg);
+  ASSERT_TRUE(window);
+  const auto count = [&dlg](const std::string& what) {
+    const std::string pane = dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString();
+    std::size_t n = 0;
+    for (std::size_t at = pane.find(what); at != std::string::npos; at = pane.find(what, at + 1)) ++n;
+    return n;
+  };
+  ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_SECTOR);
+  for (int zone : {0, 1}) {
+    ChooseThroughWindow(dlg, ctl::kComboZone, zone);
+    const char* texts[4] = {"-1000", "-1000", zone ? "100" : "1000", zone ? "100" : "-1000"};
+    for (int i = 0; i < 4; ++i) TypeThroughWindow(dlg, kInputEdits[i], texts[i]);
+    test::ClickControl(dlg, ctl::kBtnSet);
+    ASSERT_TRUE(test::ProcessUntil([&] { return count("设置成功") == std::size_t(zone + 1); }));
+  }
+
+  const struct {
+    const char* action;
+    int shape;  // chosen while the answers are on their way, then "设置" when typed
+    std::vector<const char*> typed;
+  } rows[] = {
+      {"a shape chosen", ZONE_SHAPE_POLYGON_SKETCH, {}},
+      {"a zone set", ZONE_SHAPE_RECT, {"-100", "100", "100", "100", "0", "200"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.action);
+    ChooseThroughWindow(dlg, ctl::kComboShape, ZONE_SHAPE_SECTOR);
+    ChooseThroughWindow(dlg, ctl::kComboZone, kAllZones);
+    sensor.PauseReading(sensor::Channel::Debug, true);
+    test::ClickControl(dlg, ctl::kBtnQuery);
+    ASSERT_TRUE(ui.Asked().empty());
+    ASSERT_TRUE(ZoneState().bQueryAllZones);
+    ChooseThroughWindow(dlg, ctl::kComboShape, row.shape);
+    if (!row.typed.empty()) {
+      ChooseThroughWindow(dlg, ctl::kComboZone, 0);
+      for (std::size_t i = 0; i < row.typed.size(); ++i) TypeThroughWindow(dlg, kInputEdits[i], row.typed[i]);
+      test::ClickControl(dlg, ctl::kBtnSet);
+    }
+    ASSERT_FALSE(ZoneState().bQueryAllZones);
+    // After the answers, that of a zone's state ("使能") as the sign that they are in.
+    test::ClickControl(dlg, ctl::kBtnEnable);
+    const QImage before = dlg.Canvas().Picture().copy();
+    const std::size_t done = count("设置成功") + (row.typed.empty() ? 1 : 2), found = count("查询成功");
+    sensor.PauseReading(sensor::Channel::Debug, false);
+    ASSERT_TRUE(test::ProcessUntil([&] { return count("设置成功") == done; }));
+    test::ProcessPending();
+    EXPECT_EQ(count("查询成功"), found);
+    EXPECT_EQ(dlg.Selected(ctl::kComboShape), row.shape);
+    EXPECT_TRUE(dlg.Canvas().Picture() == before);
+    EXPECT_EQ(dlg.Text(ctl::kReadP1X), "");
+    EXPECT_TRUE(ui.Asked().empty());
+  }
+  dlg.close();
+  main.Shutdown();
+}
+
 // What the command-reply thread logs after a reply whose box the editor shows, both
 // decoded before the window took either, is in the pane while the box is open: it does
 // not wait for the box behind the reply.
 TEST_F(ZoneEditorWindow, ALineLoggedAfterAReplyWithABoxShowsWhileTheBoxIsOpen) {
   SetAppUi(nullptr);  // a real message box, with its own event loop
   CDealSecDlg dlg;
+  // A query for zone 1 is on its way.
   ZoneState().bQueryAllZones = false;
+  ZoneState().byQueriedZone = 0;
   dlg.Open();
   test::ProcessPending();
   const auto pane = [&dlg] { return dlg.LogPane(ctl::kLogPane)->toPlainText().toStdString(); };
