@@ -905,7 +905,9 @@ void Dialog::SetColumns(int id, std::vector<ListColumn> columns) {
 }
 
 void Dialog::ShowGridLines(int id) {
-  if (auto* list = qobject_cast<QTreeWidget*>(Control(id))) list->setItemDelegate(new GridLineDelegate(list));
+  auto* list = qobject_cast<QTreeWidget*>(Control(id));
+  // Once for the list: a dialog asks at each showing, and the list keeps its delegate.
+  if (list && !dynamic_cast<GridLineDelegate*>(list->itemDelegate())) list->setItemDelegate(new GridLineDelegate(list));
 }
 
 void Dialog::SetRows(int id, std::vector<std::vector<std::string>> rows) {

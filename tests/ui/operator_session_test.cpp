@@ -4,8 +4,6 @@
 // (127.0.0.1 and a pseudo-terminal).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <QComboBox>
 #include <QTest>
 #include <QWindow>
@@ -27,49 +25,13 @@
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/ProcessResources.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vesko {
 namespace {
 
 using test::ProcessUntil;
-
-// The process's descriptors by what they are (socket, eventfd, a file's path) and its
-// threads by name. Qt's pool threads come and go on their own (each with an eventfd of
-// its own): they are left out, with their descriptors.
-std::map<std::string, int> Resources() {
-  std::map<std::string, int> r;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string name;
-      if (FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r")) {
-        char buf[64] = {};
-        if (std::fgets(buf, sizeof buf, f)) name = buf;
-        std::fclose(f);
-      }
-      if (name == "Thread (pooled)\n") {
-        --r["fd anon_inode:[eventfd]"];
-        continue;
-      }
-      ++r["thread " + name];
-    }
-    ::closedir(d);
-  }
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      char buf[256] = {};
-      ::readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), buf, sizeof buf - 1);
-      std::string what = buf;
-      if (what.rfind("socket:", 0) == 0) what = "socket";
-      ++r["fd " + what];
-    }
-    ::closedir(d);
-  }
-  std::erase_if(r, [](const auto& kv) { return kv.second == 0; });
-  return r;
-}
 
 struct Session {
   sensor::TestSensor sensor;
@@ -191,12 +153,12 @@ TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
     if (round == 0) {
       // Every thread started once by now (the scan thread with the first link).
       test::ProcessPending();
-      resources = Resources();
+      resources = test::ProcessResources();
     }
   }
   test::ProcessPending();
   // No descriptor and no thread more than after the first round.
-  EXPECT_EQ(Resources(), resources);
+  EXPECT_EQ(test::ProcessResources(), resources);
   s.dlg.Shutdown();
   g_nDebugPort.store(4002);
   g_nConnType = kConnNetwork;

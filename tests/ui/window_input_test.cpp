@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "tests/sensor/WirelessAnswers.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/ProcessResources.h"
 #include "tests/ui/UiTestUtil.h"
 #include "zones/ZoneFrames.h"
 
@@ -175,6 +177,49 @@ TEST_F(RunningProgram, EachChildDialogTakesAClickFromTheWindowSystem) {
       });
       ASSERT_TRUE(dlg->Send(Event::Clicked, c.launcher));
       ASSERT_TRUE(ProcessUntil([&] { return done; }));
+    }
+  });
+}
+
+// An operator opens and closes every child dialog again and again in a shift: each
+// showing, closed with Escape through the window system, leaves no object, thread or
+// descriptor behind it.
+TEST_F(RunningProgram, ChildDialogsOpenedAndClosedOverAndOverLeaveNothingBehind) {
+  struct Child {
+    const char* name;
+    int launcher;
+    int dialog;
+  };
+  const Child children[] = {{"parameter", 1142, kParamDlg},  {"zone editor", 1419, kZoneDlg},
+                            {"upgrade", 1259, kUpdateDlg},   {"factory test", 1305, kFactoryDlg},
+                            {"calibration", 1272, kCalibDlg}, {"wireless", 1476, kWireDlg}};
+  constexpr int kShowings = 12;
+  Run([&] {
+    for (const Child& c : children) {
+      SCOPED_TRACE(c.name);
+      std::map<std::string, int> resources, objects;
+      for (int showing = 0; showing < kShowings; ++showing) {
+        bool closed = false;
+        // Runs in the child's own loop when it is modal, after the launcher when it is not.
+        QTimer::singleShot(0, dlg.get(), [&] {
+          Dialog* child = Dialog::Find(c.dialog);
+          ASSERT_NE(child, nullptr);
+          ASSERT_TRUE(QTest::qWaitForWindowExposed(child->windowHandle()));
+          QTest::keyClick(child->windowHandle(), Qt::Key_Escape);
+          closed = !child->IsOpen();
+          if (!closed) child->EndDialog(kIdCancel);
+        });
+        ASSERT_TRUE(dlg->Send(Event::Clicked, c.launcher));
+        ASSERT_TRUE(ProcessUntil([&] { return !Dialog::Find(c.dialog); }));
+        ASSERT_TRUE(closed) << "Escape did not close it";
+        test::ProcessPending();
+        if (showing == 0) {
+          resources = test::ProcessResources();
+          objects = test::WindowObjects();
+        }
+      }
+      EXPECT_EQ(test::ProcessResources(), resources);
+      EXPECT_EQ(test::WindowObjects(), objects);
     }
   });
 }
