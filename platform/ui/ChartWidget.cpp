@@ -298,9 +298,11 @@ QRegion ChartWidget::Refresh(const QSize& size, qreal ratio, bool& layerRenewed)
         axesMoved += d.box;
   }
   // Value marks stand anywhere over the points: while they are shown, or were, the
-  // whole chart is drawn.
+  // whole chart is drawn. So it is at a ratio that is not whole: there the edge of a
+  // tile or of an axis item's box may cut through a screen pixel, which a repaint of the
+  // part on one side then leaves as it was, or draws unlike a whole redraw.
   const bool marks = series.Shown() && series.MarksVisible();
-  const bool whole = layerRenewed || marks || marksOnScreen_;
+  const bool whole = layerRenewed || marks || marksOnScreen_ || ratio != std::floor(ratio);
   QRegion region = whole ? QRegion(all) : (ChartTiles::Differing(screenTiles_, tiles_) | axesMoved) & all;
   // A line the painter draws is drawn whole or not at all, so that no clip cuts it.
   for (bool grown = !whole; grown;) {

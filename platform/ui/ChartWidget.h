@@ -139,8 +139,8 @@ class ChartWidget : public QWidget, private DirectPainted {
   void DrawMarks(QPainter& p, const QRect& plot, const ChartMapping& m) const;
   // Brings the chart up to date for size and ratio: the layer, the axes and the points'
   // places, and what each tile shows. Returns the area whose pixels changed since the
-  // last call (all of it after the layer was renewed, or while value marks are or were
-  // shown); sets layerRenewed.
+  // last call (all of it after the layer was renewed, while value marks are or were
+  // shown, or at a ratio that is not whole); sets layerRenewed.
   QRegion Refresh(const QSize& size, qreal ratio, bool& layerRenewed);
   // The pixels of the painter's device when they can be written straight (32 bits each,
   // one per pixel, the painter only shifting): where the widget's origin lies on them
