@@ -1,7 +1,8 @@
 // The chart as the operator uses it while scans arrive from the test sensor: the view
 // radios, the legend's check box, "清空", "单次清空" and "扫描数据" clicked through the
-// window system on the real main window. After each action, and after each scan that
-// follows it, the window shows what a whole redraw of the chart gives. The ctest list
+// window system on the real main window, between scans and while they stream. After
+// each action, and after each scan that follows it, the window shows what a whole redraw
+// of the chart gives. The ctest list
 // runs it again at screen scales of 125 % and 150 %.
 #include <gtest/gtest.h>
 
@@ -110,6 +111,21 @@ TEST(ChartOperator, EveryDisplayOptionLeavesTheChartAsAWholeRedraw) {
       scan();
       expectWhole(std::string(step.what) + ", scan " + std::to_string(i + 1));
     }
+  }
+  // The same while the sensor streams at 50 Hz: each action taken amid the scans, two
+  // scans drawn after it, then the stream stopped and one scan more sent, which is the
+  // last to be drawn.
+  auto stream = [&](double perSecond) {
+    sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, perSecond, 541, sensor::ScanMotion{true, 2});
+  };
+  for (const Step& step : steps) {
+    stream(50);
+    step.act();
+    const uint64_t drawn = dlg.ScansDrawn();
+    ASSERT_TRUE(test::ProcessUntil([&] { return dlg.ScansDrawn() >= drawn + 2; })) << step.what;
+    stream(0);
+    scan();
+    expectWhole(std::string(step.what) + ", while scans stream");
   }
   test::ClickControl(dlg, kNetDisconnectButton);
   ASSERT_TRUE(test::ProcessUntil([] { return g_nLinkState.load() == kLinkDown; }));
