@@ -62,7 +62,11 @@ TEST(ChartOperator, EveryDisplayOptionLeavesTheChartAsAWholeRedraw) {
     test::ProcessPending();
     EXPECT_EQ(before, shown()) << when << ": a whole repaint changes what was shown";
   };
-  auto clickLegend = [&] { test::ClickAt(&dlg, &chart, chart.LegendCheckBox().center()); };
+  auto clickLegend = [&] {
+    const bool shownBefore = chart.Model().Series0().Shown();
+    test::ClickAt(&dlg, &chart, chart.LegendCheckBox().center());
+    EXPECT_NE(chart.Model().Series0().Shown(), shownBefore) << "the legend's check box took no click";
+  };
   auto click = [&](int id) { return [&dlg, id] { test::ClickControl(dlg, id); }; };
 
   g_nDebugPort.store(sensor.DebugPort());
