@@ -36,6 +36,16 @@ SerialPort::Deps Defaults(SerialPort::Deps d) {
   return d;
 }
 
+// A path with a ".." among its parts.
+bool ClimbsOut(std::string_view path) {
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (path.substr(at, end - at) == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 int OpenErrorResult(int err) {
   switch (err) {
     case EACCES:
@@ -75,8 +85,9 @@ SerialPort::~SerialPort() { Close(); }
 int SerialPort::Open(std::string_view name) {
   std::lock_guard control(controlMutex_);
   if (name.empty() || name.size() > kMaxPortName || name.find('\0') != std::string_view::npos) return kSendOpenFailed;
-  // A bare name lives under /dev; it may not climb out of it.
-  if (name.front() != '/' && name.find('/') != std::string_view::npos) return kSendOpenFailed;
+  // A bare name lives under /dev, in a folder of it too (usb/ttyUSB5, as the port list
+  // names such a node); it may not climb out of it.
+  if (name.front() != '/' && ClimbsOut(name)) return kSendOpenFailed;
   const std::string path = name.front() == '/' ? std::string(name) : "/dev/" + std::string(name);
 
   if (IsOpen()) {

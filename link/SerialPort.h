@@ -6,7 +6,8 @@
 // arrive, a port is opened, listening is ended (EndListening) or it is stopped.
 //
 // Ports are named as Linux names them: "ttyUSB0", "ttyACM0", "ttyS0" (looked up under
-// /dev), or an absolute path such as a pseudo-terminal "/dev/pts/3".
+// /dev, as is a node in a folder of it: "usb/ttyUSB5"), or an absolute path such as a
+// pseudo-terminal "/dev/pts/3".
 #pragma once
 
 #include <atomic>

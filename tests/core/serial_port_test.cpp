@@ -80,7 +80,8 @@ TEST(SerialPort, OpenReportsMissingAndBusyPorts) {
     int result;
   };
   for (const Case& c : {Case{"ttyNoSuchPort7", kSendOpenFailed}, Case{"/dev/ttyNoSuchPort7", kSendOpenFailed},
-                        Case{"../etc/passwd", kSendOpenFailed}, Case{"", kSendOpenFailed},
+                        Case{"../etc/passwd", kSendOpenFailed}, Case{"pts/../../etc/passwd", kSendOpenFailed},
+                        Case{"pts/..", kSendOpenFailed}, Case{"", kSendOpenFailed},
                         Case{"/dev/null", kSendTooLong}}) {
     EXPECT_EQ(port.Open(c.name), c.result) << c.name;
     EXPECT_FALSE(port.IsOpen()) << c.name;

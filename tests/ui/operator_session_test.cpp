@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,10 +23,12 @@
 #include "platform/ui/ControlAccess.h"
 #include "protocol/ScanThread.h"
 #include "protocol/Shared.h"
+#include "tests/core/TempDir.h"
 #include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/PickEntry.h"
 #include "tests/ui/ProcessResources.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -34,8 +38,9 @@ namespace {
 using test::ProcessUntil;
 
 struct Session {
+  explicit Session(const std::string& sysRoot = "/nonexistent-sys") : dlg(test::FastWindow(sysRoot)) {}
   sensor::TestSensor sensor;
-  CVeskoDlg dlg{test::FastWindow()};
+  CVeskoDlg dlg;
 
   void Click(int id) {
     QWidget* w = dlg.Control(id);
@@ -161,6 +166,40 @@ TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
   EXPECT_EQ(test::ProcessResources(), resources);
   s.dlg.Shutdown();
   g_nDebugPort.store(4002);
+  g_nConnType = kConnNetwork;
+}
+
+
+// A port whose node lies in a folder of /dev (sysfs writes its "/" as "!"), here the
+// sensor's pseudo-terminal /dev/pts/N: the port list's timer offers it as it appears,
+// and picked and opened it links like any other port.
+TEST(ConnectionSession, APortInAFolderOfDevIsListedAndOpens) {
+  test::TempDir sys;
+  std::filesystem::create_directories(sys / "class/tty");
+  Session s(sys.Path().string());
+  ASSERT_TRUE(s.sensor.StartPty());
+  ASSERT_TRUE(s.dlg.Create());
+  s.dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.dlg));
+  const std::string name = s.sensor.PtyPath().substr(std::string("/dev/").size());
+  std::string node = name;
+  std::replace(node.begin(), node.end(), '/', '!');
+  std::filesystem::create_directories(sys / ("class/tty/" + node + "/device"));
+  ASSERT_TRUE(ProcessUntil([&] { return !s.dlg.Entries(kSerialPortCombo).empty(); }));
+  EXPECT_EQ(s.dlg.Entries(kSerialPortCombo), std::vector<std::string>{name + " #" + name});
+
+  s.ChooseType(1);
+  test::PickEntry(&s.dlg, qobject_cast<QComboBox*>(s.dlg.Control(kSerialPortCombo)), 0);
+  std::size_t mark = s.dlg.LogText().size();
+  s.Click(kSerialOpenButton);
+  EXPECT_EQ(s.LogSince(mark), "打开串口成功\n串口监听线程创建成功\n");
+  EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
+  mark = s.dlg.LogText().size();
+  s.Click(1160);  // "读取软件版本号", answered over the line
+  EXPECT_TRUE(ProcessUntil([&] { return s.LogSince(mark) == "\n开始读取软件版本号\n读取的软件版本号为:V1.0.3\n"; }))
+      << s.LogSince(mark);
+  s.Click(kSerialCloseButton);
+  s.dlg.Shutdown();
   g_nConnType = kConnNetwork;
 }
 
