@@ -147,9 +147,32 @@ void TestSensor::DropLink() {
   });
 }
 
+void TestSensor::EndConnections(bool reset) {
+  Run([&] {
+    for (Conn* c : {&debug_, &data_}) {
+      if (reset && c->fd >= 0) {
+        const linger now{1, 0};  // closing with no linger sends RST
+        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      }
+      CloseConn(*c);
+    }
+    std::lock_guard lock(m_);
+    debugUp_ = dataUp_ = false;
+  });
+}
+
+void TestSensor::HangUpPty() {
+  Run([&] {
+    CloseConn(pty_);
+    Close(ptySlave_);
+  });
+}
+
 bool TestSensor::StartPty() {
   bool ok = false;
   Run([&] {
+    CloseConn(pty_);  // a pseudo-terminal made before is let go
+    Close(ptySlave_);
     int master = -1, slave = -1;
     char name[256] = {};
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;

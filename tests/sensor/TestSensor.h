@@ -121,6 +121,12 @@ class TestSensor {
   // about to go. Restore listens again on the same ports.
   void DropLink();
   bool RestoreLink();
+  // Ends the client connections and goes on listening, so the host may connect again at
+  // once: closed in order (FIN), or reset (RST) when `reset`.
+  void EndConnections(bool reset);
+  // The pseudo-terminal's sensor side goes away (both ends the sensor holds are closed),
+  // as an adapter pulled out: the host's side is hung up. StartPty makes a new one.
+  void HangUpPty();
   void Stop();
 
  private:

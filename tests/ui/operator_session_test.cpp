@@ -42,6 +42,22 @@ struct Session {
   sensor::TestSensor sensor;
   CVeskoDlg dlg;
 
+  // The window shown, aimed at the sensor's ports on 127.0.0.1, its pseudo-terminal listed.
+  void Start() {
+    ASSERT_TRUE(sensor.StartTcp());
+    ASSERT_TRUE(sensor.StartPty());
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    g_nDebugPort.store(sensor.DebugPort());
+    dlg.SetText(kDeviceIpControl, "127.0.0.1");
+    dlg.SetText(kDataPortEdit, std::to_string(sensor.DataPort()));
+    OfferPty();
+  }
+  void OfferPty() {
+    dlg.SetEntries(kSerialPortCombo, {sensor.PtyPath() + " #Pseudo terminal"});
+    dlg.Select(kSerialPortCombo, 0);
+  }
   void Click(int id) {
     QWidget* w = dlg.Control(id);
     ASSERT_TRUE(w && w->isEnabled()) << id;
@@ -73,16 +89,7 @@ sensor::Bytes Scan(uint16_t base) {
 
 TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
   Session s;
-  ASSERT_TRUE(s.sensor.StartTcp());
-  ASSERT_TRUE(s.sensor.StartPty());
-  ASSERT_TRUE(s.dlg.Create());
-  s.dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.dlg));
-  g_nDebugPort.store(s.sensor.DebugPort());
-  s.dlg.SetText(kDeviceIpControl, "127.0.0.1");
-  s.dlg.SetText(kDataPortEdit, std::to_string(s.sensor.DataPort()));
-  s.dlg.SetEntries(kSerialPortCombo, {s.sensor.PtyPath() + " #Pseudo terminal"});
-  s.dlg.Select(kSerialPortCombo, 0);
+  ASSERT_NO_FATAL_FAILURE(s.Start());
 
   const std::string debugUp = kNetDebugConnectedText, dataUp = kNetDataConnectedText;
   const std::string downEither[] = {std::string(kNetDebugExitText) + kNetDataExitText,
@@ -200,6 +207,110 @@ TEST(ConnectionSession, APortInAFolderOfDevIsListedAndOpens) {
       << s.LogSince(mark);
   s.Click(kSerialCloseButton);
   s.dlg.Shutdown();
+  g_nConnType = kConnNetwork;
+}
+
+
+// The sensor misbehaves under a link made through the window: it closes both
+// connections, resets them, goes away and comes back on the same ports; its serial
+// side is pulled out while it streams and comes back as a new port. Each time the panel
+// keeps showing the link as it is, the log says what happened in the link's own lines,
+// and the operator gets a working link back (a version query answered) without
+// restarting; nothing stays behind.
+TEST(ConnectionSession, TheLinkComesBackWhateverTheSensorDoes) {
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(s.Start());
+  const auto bothUp = [] { return AppNetLink().DebugConnected() && AppNetLink().DataConnected(); };
+  const auto answered = [&]() -> testing::AssertionResult {
+    const std::size_t mark = s.dlg.LogText().size();
+    s.Click(1160);  // "读取软件版本号"
+    if (ProcessUntil([&] { return s.LogSince(mark) == "\n开始读取软件版本号\n读取的软件版本号为:V1.0.3\n"; }))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << s.LogSince(mark);
+  };
+  // Every thread and descriptor of a link that came and went, as the baseline.
+  s.Click(kNetConnectButton);
+  ASSERT_TRUE(ProcessUntil(bothUp));
+  s.Click(kNetDisconnectButton);
+  test::ProcessPending();
+  // The sensor's new pseudo-terminal may have another number: its side is counted by kind.
+  const auto held = [] {
+    std::map<std::string, int> r;
+    for (const auto& [what, n] : test::ProcessResources())
+      r[what.rfind("fd /dev/pts/", 0) == 0 ? "fd /dev/pts/*" : what] += n;
+    return r;
+  };
+  const std::map<std::string, int> resources = held();
+
+  std::size_t mark = s.dlg.LogText().size();
+  s.Click(kNetConnectButton);
+  ASSERT_TRUE(ProcessUntil([&] { return s.LogSince(mark) == std::string(kNetDebugConnectedText) + kNetDataConnectedText; }));
+  s.sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 100);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "closed");
+    mark = s.dlg.LogText().size();
+    s.sensor.EndConnections(reset);
+    // Each port's closing is logged, then its connection made again at once.
+    const auto after = [&](const char* first, const char* then) {
+      const std::string since = s.LogSince(mark);
+      const std::size_t at = since.find(first);
+      return at != std::string::npos && since.find(then, at) != std::string::npos;
+    };
+    ASSERT_TRUE(ProcessUntil([&] {
+      return after(kNetDebugClosedText, kNetDebugConnectedText) && after(kNetDataClosedText, kNetDataConnectedText);
+    })) << s.LogSince(mark);
+    EXPECT_EQ(s.Buttons(), (B{false, false, false, true}));
+    EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+    ASSERT_TRUE(ProcessUntil(bothUp));
+    EXPECT_TRUE(answered());
+    const uint64_t drawn = s.dlg.ScansDrawn();
+    EXPECT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() > drawn; }));
+  }
+  // Gone: every attempt is logged with its time; back on the same ports: connected again.
+  mark = s.dlg.LogText().size();
+  s.sensor.DropLink();
+  ASSERT_TRUE(ProcessUntil([&] { return s.LogSince(mark).find("\n调试端口，重连时间：") != std::string::npos; }));
+  EXPECT_EQ(s.Buttons(), (B{false, false, false, true}));
+  ASSERT_TRUE(s.sensor.RestoreLink());
+  ASSERT_TRUE(ProcessUntil([&] {
+    const std::string since = s.LogSince(mark);
+    return since.find(kNetDebugConnectedText) != std::string::npos && since.find(kNetDataConnectedText) != std::string::npos;
+  }, 10000)) << s.LogSince(mark);
+  EXPECT_TRUE(answered());
+  s.sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  s.Click(kNetDisconnectButton);
+  test::ProcessPending();
+  EXPECT_EQ(held(), resources);
+
+  // The serial port: the sensor's side goes away while it streams. Sends fail; "关闭"
+  // takes the port down as ever, and the sensor's new port opens and answers.
+  s.ChooseType(1);
+  s.Click(kSerialOpenButton);
+  s.sensor.Stream(sensor::Channel::Serial, sensor::StreamKind::Own, 100);
+  const uint64_t drawn = s.dlg.ScansDrawn();
+  ASSERT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() > drawn + 2; }));
+  s.sensor.HangUpPty();
+  mark = s.dlg.LogText().size();
+  s.Click(1160);
+  EXPECT_EQ(s.LogSince(mark), "\n开始读取软件版本号\n读取软件版本号发送失败\n:设备未打开\n");
+  EXPECT_EQ(s.Buttons(), (B{false, true, false, false}));
+  mark = s.dlg.LogText().size();
+  s.Click(kSerialCloseButton);
+  test::ProcessPending();
+  EXPECT_EQ(s.LogSince(mark), std::string(kSerialListenExitText) + "关闭串口成功\n");
+  ASSERT_TRUE(s.sensor.StartPty());
+  s.OfferPty();
+  mark = s.dlg.LogText().size();
+  s.Click(kSerialOpenButton);
+  EXPECT_EQ(s.LogSince(mark), "打开串口成功\n串口监听线程创建成功\n");
+  EXPECT_TRUE(answered());
+  s.sensor.Stream(sensor::Channel::Serial, sensor::StreamKind::Own, 0);
+  s.Click(kSerialCloseButton);
+  s.ChooseType(0);
+  test::ProcessPending();
+  EXPECT_EQ(held(), resources);
+  s.dlg.Shutdown();
+  g_nDebugPort.store(4002);
   g_nConnType = kConnNetwork;
 }
 
