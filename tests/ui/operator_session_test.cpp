@@ -176,7 +176,6 @@ TEST(ConnectionSession, LinksMadeSwitchedAndTakenDownOverAndOver) {
   g_nConnType = kConnNetwork;
 }
 
-
 // A port whose node lies in a folder of /dev (sysfs writes its "/" as "!"), here the
 // sensor's pseudo-terminal /dev/pts/N: the port list's timer offers it as it appears,
 // and picked and opened it links like any other port.
@@ -209,7 +208,6 @@ TEST(ConnectionSession, APortInAFolderOfDevIsListedAndOpens) {
   s.dlg.Shutdown();
   g_nConnType = kConnNetwork;
 }
-
 
 // The sensor misbehaves under a link made through the window: it closes both
 // connections, resets them, goes away and comes back on the same ports; its serial
