@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vesko"));
   vesko::PrepareApplication(app);
+  if (!vesko::HasChineseFont())
+    std::fprintf(stderr,
+                 "vesko: no font for Chinese is installed: the window's texts show as empty boxes "
+                 "(install a Chinese font, e.g. the package fonts-wqy-zenhei)\n");
 
   vesko::CVeskoDlg dlg;
   if (!connectTo.empty() || dataPort != 0 || debugPort != 0) {

@@ -1,6 +1,7 @@
 #include "platform/ui/AppFont.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -34,6 +35,8 @@ void PrepareApplication(QApplication& app) {
   InstallQtTranslation(app);
   std::setlocale(LC_NUMERIC, "C");
 }
+
+bool HasChineseFont() { return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(); }
 
 DialogUnits DialogUnitsOf(const QFont& font) {
   const QFontMetrics fm(font);

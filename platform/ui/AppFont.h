@@ -27,6 +27,9 @@ bool InstallQtTranslation(QApplication& app);
 // every "%f" of a log line, a control and a workbook cell written "12,5", and the typed
 // numbers read back refused.
 void PrepareApplication(QApplication& app);
+// Whether the system has a font that draws Chinese. Without one every text of the
+// windows shows as empty boxes; the start says so on standard error.
+bool HasChineseFont();
 
 // Pixels per dialog unit for a font: a quarter of its average character width (that of
 // the 52 Latin letters, rounded to whole pixels) across and an eighth of its height down.
