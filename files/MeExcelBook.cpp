@@ -104,8 +104,10 @@ bool ParseCellName(const std::string& name, int& row, int& column) {
   long c = 0, r = 0;
   while (i < name.size() && name[i] == '$') ++i;
   std::size_t lettersStart = i;
-  while (i < name.size() && std::isalpha(static_cast<unsigned char>(name[i]))) {
-    c = c * 26 + (std::toupper(static_cast<unsigned char>(name[i])) - 'A' + 1);
+  // A to Z only, whatever the locale takes for a letter (ISO-8859-1 takes "À" for one).
+  auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+  while (i < name.size() && letter(name[i])) {
+    c = c * 26 + ((name[i] & ~0x20) - 'A' + 1);
     if (c > kMaxColumn) return false;
     ++i;
   }

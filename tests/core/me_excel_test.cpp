@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "files/MeExcel.h"
 #include "tests/core/TempDir.h"
@@ -369,6 +371,32 @@ TEST(MeExcel, PositionsOutsideTheSheetInAFileAreLeftOut) {
                      "print(sorted((r, c, v.value) for (r, c), v in ws._cells.items() if v.value is not None))\n",
                      path),
             "[(1, 1, 1), (7, 16383, 7), (7, 16384, 8), (1048576, 16384, 2)]\n");
+}
+
+// A cell reference with letters outside A to Z is no reference, also where the system's
+// locale takes such bytes for letters (ISO-8859-1: the bytes of "ª" in UTF-8 are "Âª"):
+// the cell is left out, not put at a column its bytes happen to count up to.
+TEST(MeExcel, ReferencesWithOtherLettersAreLeftOutInAnyLocale) {
+  TempDir dir;
+  if (std::system(("localedef -i en_US -f ISO-8859-1 '" + (dir / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no locale sources to make en_US.ISO-8859-1 from (Debian package locales)";
+  const std::string path = dir / "letters.xlsx";
+  HandMadeWorkbook(dir, path,
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"\xC2\xAA" "1\"><v>2</v></c>"
+                   "<c r=\"b\xC3\xA9" "1\"><v>3</v></c><c r=\"\xC3\xBF" "1\"><v>4</v></c></row></sheetData>");
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ::setenv("LOCPATH", dir.Path().c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "en_US.ISO-8859-1"), nullptr);  // as Qt starts on such a system
+  MeExcel x;
+  const bool opened = x.Open(path.c_str());
+  const bool selected = opened && x.SelectSheetByIndex(1);
+  const int columns = selected ? x.GetColumnCount() : -1;
+  std::setlocale(LC_ALL, before.c_str());
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(opened) << x.LastError();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(x.GetCellInt(1, 1), 1);
+  EXPECT_EQ(columns, 1);
 }
 
 // Column widths and row heights that no sheet can have (not numbers, past Excel's
