@@ -1,6 +1,7 @@
 #include "files/FileUtils.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,22 @@ bool CanWriteIn(const std::string& dir) {
   ::close(fd);
   ::unlink(probe.c_str());
   return true;
+}
+
+// The user's home: HOME, else (a program started without it, from a service or "env -i")
+// the account's own home where it is there. "" when there is none: recordings then go
+// below /tmp, which the system empties.
+std::string HomeDir() {
+  if (const char* home = std::getenv("HOME"); home && home[0] != '\0') return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+      found->pw_dir[0] != '/')
+    return {};
+  std::error_code ec;
+  return fs::is_directory(found->pw_dir, ec) ? found->pw_dir : std::string();
 }
 
 // ---- profile files ----
@@ -473,8 +490,8 @@ std::string FileUtils::DataDirFor(const std::string& appDir) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
     base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-    base = std::string(home) + "/.local/share";
+  } else if (const std::string home = HomeDir(); !home.empty()) {
+    base = home + "/.local/share";
   } else {
     base = "/tmp";
   }

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,6 +418,16 @@ TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
   ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
   const char* home = std::getenv("HOME");
   EXPECT_EQ(FileUtils::DataDirFor("/proc/"), home && *home ? std::string(home) + "/.local/share/vesko/" : "/tmp/vesko/");
+  // Started without HOME (from a service, "env -i"): the account's home, not /tmp, which
+  // the system empties at its next start.
+  const std::string savedHome = home ? home : "";
+  ::unsetenv("HOME");
+  const passwd* account = ::getpwuid(::getuid());
+  const bool accountHome = account && account->pw_dir[0] == '/' && fs::is_directory(account->pw_dir);
+  EXPECT_EQ(FileUtils::DataDirFor("/proc/"), accountHome ? std::string(account->pw_dir) + "/.local/share/vesko/" : "/tmp/vesko/");
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(FileUtils::DataDirFor("/proc/"), accountHome ? std::string(account->pw_dir) + "/.local/share/vesko/" : "/tmp/vesko/");
+  if (home) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
   if (old) {
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
   } else {
