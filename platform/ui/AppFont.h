@@ -22,10 +22,10 @@ void ApplyAppFont(QApplication& app);
 // false when it has not, and they stay English.
 bool InstallQtTranslation(QApplication& app);
 // What the program sets up on its QApplication before any window is made: the font
-// above, Qt's own texts in Chinese, and numbers written and read with a decimal point. Qt takes the system's locale
-// for the C library too, and a system whose numbers use a comma would otherwise have
-// every "%f" of a log line, a control and a workbook cell written "12,5", and the typed
-// numbers read back refused.
+// above, Qt's own texts in Chinese, and numbers written and read with a decimal point.
+// Qt takes the system's locale for the C library too, and a system whose numbers use a
+// comma would otherwise have every "%f" of a log line, a control and a workbook cell
+// written "12,5", and the typed numbers read back refused.
 void PrepareApplication(QApplication& app);
 // Whether the system has a font that draws Chinese. Without one every text of the
 // windows shows as empty boxes; the start says so on standard error.

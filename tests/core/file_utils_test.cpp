@@ -427,7 +427,11 @@ TEST(FileUtils, DataFolderIsTheProgramsWhereWritableElseTheUsersOwn) {
   EXPECT_EQ(FileUtils::DataDirFor("/proc/"), accountHome ? std::string(account->pw_dir) + "/.local/share/vesko/" : "/tmp/vesko/");
   ::setenv("HOME", "", 1);
   EXPECT_EQ(FileUtils::DataDirFor("/proc/"), accountHome ? std::string(account->pw_dir) + "/.local/share/vesko/" : "/tmp/vesko/");
-  if (home) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+  if (home) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
   if (old) {
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
   } else {

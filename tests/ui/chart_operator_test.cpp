@@ -2,8 +2,7 @@
 // radios, the legend's check box, "清空", "单次清空" and "扫描数据" clicked through the
 // window system on the real main window, between scans and while they stream. After
 // each action, and after each scan that follows it, the window shows what a whole redraw
-// of the chart gives. The ctest list
-// runs it again at screen scales of 125 % and 150 %.
+// of the chart gives. The ctest list runs it again at screen scales of 125 % and 150 %.
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "console/ChartViews.h"
+#include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
 #include "link/LinkState.h"
 #include "platform/ui/ChartWidget.h"
@@ -70,8 +70,8 @@ TEST(ChartOperator, EveryDisplayOptionLeavesTheChartAsAWholeRedraw) {
   auto click = [&](int id) { return [&dlg, id] { test::ClickControl(dlg, id); }; };
 
   g_nDebugPort.store(sensor.DebugPort());
-  dlg.SetText(1415, "127.0.0.1");
-  dlg.SetText(1417, std::to_string(sensor.DataPort()));
+  dlg.SetText(kDeviceIpControl, "127.0.0.1");
+  dlg.SetText(kDataPortEdit, std::to_string(sensor.DataPort()));
   test::ClickControl(dlg, kNetConnectButton);
   ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
   ASSERT_TRUE(test::ProcessUntil([] { return g_nLinkState.load() == kLinkUp; }));
