@@ -176,7 +176,9 @@ TEST(ParamCommands, EveryButtonOfTheDialogHasOneRowAndACase) {
     EXPECT_EQ(button->kind, ControlKind::Button) << row.handler;
     EXPECT_TRUE(cased.count(row.button)) << "no case for " << row.handler;
     for (const CommandField& f : row.fields)
-      if (f.control != -1) EXPECT_NE(LaserParamTemplate().Find(f.control), nullptr) << row.handler;
+      if (f.control != -1) {
+        EXPECT_NE(LaserParamTemplate().Find(f.control), nullptr) << row.handler;
+      }
   }
   EXPECT_EQ(rows.size(), 36u);
   // Every other button of the template is the dialog's own: statistics, clear, exit

@@ -212,7 +212,9 @@ TEST(ScanDecoder, TimeStampIsReadFromTheDataOnly) {
     Decoded d = Decode(f, FrameKind::Own, {true, false});
     EXPECT_EQ(d.record->count, 1) << c.name;
     EXPECT_EQ(d.text.find("时间戳") != std::string::npos, c.shown) << c.name << "\n" << d.text;
-    if (c.shown) EXPECT_NE(d.text.find("时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << c.name;
+    if (c.shown) {
+      EXPECT_NE(d.text.find("时间戳：2015-06-30  14:05:09 123456us"), std::string::npos) << c.name;
+    }
   }
 }
 

@@ -511,7 +511,9 @@ TEST(ZoneEditor, PolygonClickedOnTheSensorStartsAndEndsThere) {
     EXPECT_EQ(WordAt(p, 5), c.start100);
     EXPECT_EQ(WordAt(p, 7), c.end100);
     EXPECT_EQ(p.size(), 9u + 2u * std::size_t((c.end100 - c.start100) / 50 + 1));
-    if (c.up != std::size_t(-1)) EXPECT_EQ(WordAt(p, 9 + 2 * c.up), c.upCm);
+    if (c.up != std::size_t(-1)) {
+      EXPECT_EQ(WordAt(p, 9 + 2 * c.up), c.upCm);
+    }
   }
 }
 

@@ -335,7 +335,9 @@ TEST(CapturePlayback, ARecordingGoesOnAcrossALinkTakenDownAndIsPlayedMeanwhile) 
   EXPECT_EQ(recorded.back(), scanOf(sensor.Streamed() - 1));
   for (std::size_t i = 0; i < recorded.size(); ++i) {
     EXPECT_EQ(recorded[i], scanOf(ScanNumber(recorded[i]))) << "frame " << i << " is not whole";
-    if (i > 0) EXPECT_EQ(ScanNumber(recorded[i]), uint16_t(ScanNumber(recorded[i - 1]) + 1)) << "frame " << i;
+    if (i > 0) {
+      EXPECT_EQ(ScanNumber(recorded[i]), uint16_t(ScanNumber(recorded[i - 1]) + 1)) << "frame " << i;
+    }
   }
 }
 

@@ -57,7 +57,9 @@ TEST(ChartOperator, EveryDisplayOptionLeavesTheChartAsAWholeRedraw) {
   };
   auto expectWhole = [&](const std::string& when) {
     const QImage before = shown();
-    if (ratio == 1) EXPECT_EQ(before, chart.RenderImage(chart.size())) << when;
+    if (ratio == 1) {
+      EXPECT_EQ(before, chart.RenderImage(chart.size())) << when;
+    }
     chart.update();
     test::ProcessPending();
     EXPECT_EQ(before, shown()) << when << ": a whole repaint changes what was shown";
