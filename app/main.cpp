@@ -22,8 +22,9 @@
 //                             the exit code is 1 when the picture could not be saved, or
 //                             was not taken because the program ended before its time
 //
-// SIGTERM and SIGINT close the program as its close box does (a recording is closed
-// whole, a firmware pass cancelled with the sensor); the process then ends by the signal.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) close the program as its close box
+// does (a recording is closed whole, a firmware pass cancelled with the sensor); the
+// process then ends by the signal.
 
 #include <QApplication>
 #include <QPixmap>
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     });
   }
-  // SIGTERM and SIGINT take the window's way out too.
+  // SIGTERM, SIGINT and SIGHUP take the window's way out too.
   vesko::QuitSignals quitSignals(dlg);
   dlg.DoModal();
   // Left before the picture's time ("--smoke", "退出", the close box): there is none.

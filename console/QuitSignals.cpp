@@ -14,7 +14,14 @@
 namespace vesko {
 namespace {
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// A closed terminal may send its SIGHUP twice within moments: the shell passes the one it
+// got on to its jobs, and the system sends one more to the terminal's foreground job when
+// the shell has ended. That second one is no operator's wish to cut the way out short, so
+// SIGHUP stays caught (and dropped) once the way out has begun; SIGTERM and SIGINT end
+// the program at once from then on.
+constexpr bool StaysCaught(int signal) { return signal == SIGHUP; }
 
 // The pipe from the handler to the event loop. Made once and kept open for the life of
 // the process: a handler running on another thread must never write into a descriptor
@@ -38,7 +45,7 @@ std::atomic<unsigned> g_handled{0};
 void OnQuitSignal(int signal) {
   const int saved = errno;
   for (int s : kQuitSignals)
-    if (g_handled.load() & (1u << s)) SetAction(s, SIG_DFL);
+    if (!StaysCaught(s) && (g_handled.load() & (1u << s))) SetAction(s, SIG_DFL);
   const unsigned char number = static_cast<unsigned char>(signal);
   [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &number, 1);
   errno = saved;
@@ -49,7 +56,7 @@ void OnQuitSignal(int signal) {
 QuitSignals::QuitSignals(CVeskoDlg& main) : main_(main) {
   if (g_quitPipe[0] < 0 && ::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_quitPipe[0] = g_quitPipe[1] = -1;
-    std::fputs("vesko: SIGTERM and SIGINT end the program without its way out (no pipe)\n", stderr);
+    std::fputs("vesko: SIGTERM, SIGINT and SIGHUP end the program without its way out (no pipe)\n", stderr);
     return;
   }
   // A byte of an earlier object's signal is not this one's.

@@ -4,7 +4,8 @@
 // open in between, then "退出" (1004). Each step is known to be done when the version
 // query (1160) sent after it reaches the sensor, since the lines are carried out in order.
 // Then "退出" over each modal window a line can open, and last the ways a desktop
-// session ends the program while it records: SIGTERM, SIGINT, its X server going away.
+// session ends the program while it records: SIGTERM, SIGINT, SIGHUP, its X server going
+// away; and a SIGHUP the program was started with ignored.
 //
 //   commands_check PROGRAM
 //
@@ -74,8 +75,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 
 class Program {
  public:
-  // env: NAME=value entries that replace those of this process's environment.
-  Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // env: NAME=value entries that replace those of this process's environment; ignored:
+  // signals the program is started with ignored (as nohup starts it with SIGHUP).
+  Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+          const std::vector<int>& ignored = {}) {
     // Made before the fork: the child only calls async-signal-safe functions.
     const std::vector<std::string> environment = EnvironmentWith(env);
     std::vector<char*> envp;
@@ -89,6 +92,7 @@ class Program {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the check
+      for (int s : ignored) ::signal(s, SIG_IGN);
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(err[1], STDERR_FILENO);
       const int null = ::open("/dev/null", O_WRONLY);
@@ -163,6 +167,14 @@ bool HoldsOpen(pid_t pid, const fs::path& file) {
   return false;
 }
 
+// The process has a handler of its own for the signal (the mask "SigCgt" of its status).
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 std::vector<fs::path> Recordings(const fs::path& dir) {
   std::vector<fs::path> out;
   std::error_code ec;
@@ -187,7 +199,7 @@ std::vector<std::string> ProgramLines(const std::string& text) {
 // The program with "--commands", linked to the sensor; null (and a failure) when it did
 // not start or connect.
 std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::TestSensor& sensor,
-                                     const std::vector<std::string>& env = {}) {
+                                     const std::vector<std::string>& env = {}, const std::vector<int>& ignored = {}) {
   if (!sensor.StartTcp()) {
     Fail("the test sensor cannot listen");
     return nullptr;
@@ -196,7 +208,7 @@ std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::Tes
       program.string(),
       std::vector<std::string>{"--connect", "127.0.0.1", "--debug-port", std::to_string(sensor.DebugPort()),
                                "--data-port", std::to_string(sensor.DataPort()), "--commands"},
-      env);
+      env, ignored);
   if (!run->Started()) {
     Fail("the program did not start");
     return nullptr;
@@ -330,15 +342,15 @@ class XServer {
 };
 
 // Whatever ends the desktop session under the program while it records a 50 Hz stream:
-// SIGTERM (a logout), SIGINT (Ctrl+C in its terminal), or its X server going away (the
-// toolkit then ends the process itself, with exit code 1). The program ends within the
-// bound, a signal's way as before, and the recording holds whole frames only, the same
-// frame over and over (the stream repeats its scan).
+// SIGTERM (a logout), SIGINT (Ctrl+C in its terminal), SIGHUP (its terminal closed), or
+// its X server going away (the toolkit then ends the process itself, with exit code 1).
+// The program ends within the bound, a signal's way as before, and the recording holds
+// whole frames only, the same frame over and over (the stream repeats its scan).
 void CheckSessionEnds(const fs::path& program, const fs::path& home) {
   struct Case {
     const char* name;
     int signal;  // sent to the program; 0: its X server is ended instead
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"the X server gone", 0}};
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"the X server gone", 0}};
   for (const Case& c : cases) {
     const std::string name = c.name;
     std::unique_ptr<XServer> x;
@@ -374,6 +386,9 @@ void CheckSessionEnds(const fs::path& program, const fs::path& home) {
           return !recording.empty() && fs::file_size(recording) >= 10 * frame.size();
         }))
       return Fail(name + ": no recording of the stream in " + folder.string());
+    // Its default action would end the program where it stands, whatever the outcome here
+    // shows: a firmware pass uncancelled, workers unjoined.
+    if (c.signal != 0 && !Catches(run.Pid(), c.signal)) Fail(name + ": the program does not take its way out at it");
     if (c.signal != 0) {
       ::kill(run.Pid(), c.signal);
     } else {
@@ -392,6 +407,25 @@ void CheckSessionEnds(const fs::path& program, const fs::path& home) {
     if (run.Errors().find("Sanitizer") != std::string::npos || run.Errors().find("runtime error") != std::string::npos)
       Fail(name + ": " + run.Errors());
   }
+}
+
+// Started with SIGHUP ignored (nohup), the program goes on as if none had come when its
+// terminal closes: the next line is carried out, and "退出" ends it as usual.
+void CheckIgnoredHangup(const fs::path& program) {
+  vesko::sensor::TestSensor sensor;
+  const std::unique_ptr<Program> started = StartLinked(program, sensor, {}, {SIGHUP});
+  if (!started) return;
+  Program& run = *started;
+  run.Write("click 1160\n");
+  if (!WaitFor([&] { return VersionQueries(sensor) == 1; })) return Fail("nohup: the first line not carried out");
+  ::kill(run.Pid(), SIGHUP);
+  run.Write("click 1160\n");
+  if (!WaitFor([&] { return VersionQueries(sensor) == 2; })) Fail("nohup: no line carried out after SIGHUP");
+  run.Write("click 1004\n");
+  const int status = run.Wait(30s);
+  if (status == -1) return Fail("nohup: the program did not end at \"退出\"");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail("nohup: the program ended with status " + std::to_string(status) + ":\n" + run.Errors());
 }
 
 }  // namespace
@@ -417,6 +451,7 @@ int main(int argc, char** argv) {
     Check(program, home);
     CheckExitOverModal(program);
     CheckSessionEnds(program, home);
+    CheckIgnoredHangup(program);
   }
   fs::remove_all(home, ec);
   if (g_failures == 0) std::printf("commands_check: passed\n");

@@ -459,17 +459,23 @@ struct EndlessPassInWindow {
 };
 
 // The program's way out, taken by "退出" or the close box, or by SIGTERM (the session's
-// logout) or SIGINT (Ctrl+C in the terminal), cancels a pass mid-transfer with the sensor.
+// logout), SIGINT (Ctrl+C in the terminal) or SIGHUP (the terminal closed), cancels a pass
+// mid-transfer with the sensor. A closed terminal may send its SIGHUP twice (the shell
+// passes its own on to its jobs, and the system sends one more when the shell has gone):
+// the second one does not cut the way out short.
 TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
   struct Case {
     const char* name;
     bool closedFirst;  // the dialog closed just before
     int signal;        // the way out comes as this signal; 0: called
+    int times = 1;     // the signal sent this many times in a row
   } cases[] = {
       {"dialog open", false, 0},
       {"dialog closed just before", true, 0},
       {"SIGTERM", false, SIGTERM},
       {"SIGINT", false, SIGINT},
+      {"SIGHUP", false, SIGHUP},
+      {"SIGHUP twice", false, SIGHUP, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,7 +494,7 @@ TEST(SoftUpdateDlgTest, TheProgramsExitCancelsAPassMidTransfer) {
       EXPECT_TRUE(ProcessUntil([&] { return mode.Blocks().size() >= 3; }, 5000));
       if (c.closedFirst) dlg->EndDialog(kIdCancel);
       if (c.signal != 0) {
-        ::kill(::getpid(), c.signal);
+        for (int n = 0; n < c.times; ++n) ::kill(::getpid(), c.signal);
         EXPECT_TRUE(ProcessUntil([&] { return main.IsShutDown(); }, 5000));
       } else {
         main.Shutdown();
