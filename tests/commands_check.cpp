@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,9 +77,11 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 class Program {
  public:
   // env: NAME=value entries that replace those of this process's environment; ignored:
-  // signals the program is started with ignored (as nohup starts it with SIGHUP).
+  // signals the program is started with ignored (as nohup starts it with SIGHUP);
+  // terminal: started from a terminal of its own (a pseudo-terminal, its standard input,
+  // output and error, the program leading its session), which HangUp closes.
   Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-          const std::vector<int>& ignored = {}) {
+          const std::vector<int>& ignored = {}, bool terminal = false) {
     // Made before the fork: the child only calls async-signal-safe functions.
     const std::vector<std::string> environment = EnvironmentWith(env);
     std::vector<char*> envp;
@@ -87,6 +90,10 @@ class Program {
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    if (terminal) {
+      StartInTerminal(path, argv, envp, ignored);
+      return;
+    }
     int in[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
@@ -119,8 +126,18 @@ class Program {
       ::kill(pid_, SIGKILL);
       Wait(10s);
     }
+    if (terminal_) HangUp();
     if (in_ >= 0) ::close(in_);
     if (reader_.joinable()) reader_.join();
+  }
+  // Closes the program's terminal, as closing its window does: the system sends the
+  // session's leader SIGHUP, and the program's reads and writes on it fail from then on.
+  void HangUp() {
+    if (!terminal_) return;
+    terminal_ = false;
+    hangUp_ = true;
+    if (reader_.joinable()) reader_.join();  // it closes the terminal's side of ours
+    in_ = -1;
   }
   bool Started() const { return pid_ > 0 && in_ >= 0; }
   pid_t Pid() const { return pid_; }
@@ -136,14 +153,51 @@ class Program {
   }
   // Everything the program wrote to stderr; complete once it has ended.
   std::string Errors() {
-    if (exited_ && reader_.joinable()) reader_.join();
+    if (exited_ && !terminal_ && reader_.joinable()) reader_.join();
     std::lock_guard lock(m_);
     return err_;
   }
 
  private:
+  void StartInTerminal(const std::string& path, std::vector<char*>& argv, std::vector<char*>& envp,
+                       const std::vector<int>& ignored) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    const char* name = ::ptsname(master);
+    if (!name) return;
+    const std::string slave = name;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      for (int s : ignored) ::signal(s, SIG_IGN);
+      ::setsid();
+      const int tty = ::open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+      if (tty < 0) ::_exit(127);
+      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(tty, fd);
+      ::execve(path.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    terminal_ = true;
+    in_ = master;
+    reader_ = std::thread([this, master] {
+      char buf[4096];
+      while (!hangUp_) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) != 1) continue;
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has ended
+        std::lock_guard lock(m_);
+        err_.append(buf, std::size_t(n));
+      }
+      while (!hangUp_) std::this_thread::sleep_for(10ms);
+      ::close(master);
+    });
+  }
+
   pid_t pid_ = -1;
   int in_ = -1;
+  bool terminal_ = false;
+  std::atomic<bool> hangUp_{false};
   bool exited_ = false;
   std::thread reader_;
   std::mutex m_;
@@ -199,7 +253,8 @@ std::vector<std::string> ProgramLines(const std::string& text) {
 // The program with "--commands", linked to the sensor; null (and a failure) when it did
 // not start or connect.
 std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::TestSensor& sensor,
-                                     const std::vector<std::string>& env = {}, const std::vector<int>& ignored = {}) {
+                                     const std::vector<std::string>& env = {}, const std::vector<int>& ignored = {},
+                                     bool terminal = false) {
   if (!sensor.StartTcp()) {
     Fail("the test sensor cannot listen");
     return nullptr;
@@ -208,7 +263,7 @@ std::unique_ptr<Program> StartLinked(const fs::path& program, vesko::sensor::Tes
       program.string(),
       std::vector<std::string>{"--connect", "127.0.0.1", "--debug-port", std::to_string(sensor.DebugPort()),
                                "--data-port", std::to_string(sensor.DataPort()), "--commands"},
-      env, ignored);
+      env, ignored, terminal);
   if (!run->Started()) {
     Fail("the program did not start");
     return nullptr;
@@ -342,15 +397,21 @@ class XServer {
 };
 
 // Whatever ends the desktop session under the program while it records a 50 Hz stream:
-// SIGTERM (a logout), SIGINT (Ctrl+C in its terminal), SIGHUP (its terminal closed), or
-// its X server going away (the toolkit then ends the process itself, with exit code 1).
-// The program ends within the bound, a signal's way as before, and the recording holds
-// whole frames only, the same frame over and over (the stream repeats its scan).
+// SIGTERM (a logout), SIGINT (Ctrl+C in its terminal), SIGHUP (sent, or by the system as
+// the terminal it runs in closes, after which its input and output on it fail), or its X
+// server going away (the toolkit then ends the process itself, with exit code 1). The
+// program ends within the bound, a signal's way as before, and the recording holds whole
+// frames only, the same frame over and over (the stream repeats its scan).
 void CheckSessionEnds(const fs::path& program, const fs::path& home) {
   struct Case {
     const char* name;
-    int signal;  // sent to the program; 0: its X server is ended instead
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"the X server gone", 0}};
+    int signal;             // sent to the program; 0: its X server is ended instead
+    bool terminal = false;  // the program runs in a terminal, which is closed instead
+  } cases[] = {{"SIGTERM", SIGTERM},
+               {"SIGINT", SIGINT},
+               {"SIGHUP", SIGHUP},
+               {"its terminal closed", SIGHUP, true},
+               {"the X server gone", 0}};
   for (const Case& c : cases) {
     const std::string name = c.name;
     std::unique_ptr<XServer> x;
@@ -368,7 +429,7 @@ void CheckSessionEnds(const fs::path& program, const fs::path& home) {
              std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":strict_string_checks=0"};
     }
     vesko::sensor::TestSensor sensor;
-    const std::unique_ptr<Program> started = StartLinked(program, sensor, env);
+    const std::unique_ptr<Program> started = StartLinked(program, sensor, env, {}, c.terminal);
     if (!started) return;
     Program& run = *started;
     const fs::path folder = home / "data" / "原始";
@@ -389,7 +450,9 @@ void CheckSessionEnds(const fs::path& program, const fs::path& home) {
     // Its default action would end the program where it stands, whatever the outcome here
     // shows: a firmware pass uncancelled, workers unjoined.
     if (c.signal != 0 && !Catches(run.Pid(), c.signal)) Fail(name + ": the program does not take its way out at it");
-    if (c.signal != 0) {
+    if (c.terminal) {
+      run.HangUp();
+    } else if (c.signal != 0) {
       ::kill(run.Pid(), c.signal);
     } else {
       x->Stop();
