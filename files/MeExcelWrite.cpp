@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -144,13 +145,21 @@ std::string CellText(const std::string& text) {
   return out;
 }
 
+// libxlsxwriter writes a number with 16 significant digits. The largest doubles round up
+// past the largest there is, and a reader then finds an overflow (LibreOffice shows "INF",
+// strtod gives infinity): they are written as the largest number of 16 digits instead.
+constexpr double kLargestWrittenNumber = 1.797693134862315e308;
+double WrittenNumber(double number) {
+  return std::abs(number) > kLargestWrittenNumber ? std::copysign(kLargestWrittenNumber, number) : number;
+}
+
 bool WriteCell(lxw_worksheet* ws, int row, int column, const Cell& cell, lxw_format* format,
                std::string& error) {
   lxw_row_t r = static_cast<lxw_row_t>(row - 1);
   lxw_col_t c = static_cast<lxw_col_t>(column - 1);
   lxw_error e = LXW_NO_ERROR;
   switch (cell.kind) {
-    case Cell::Kind::Number: e = worksheet_write_number(ws, r, c, cell.number, format); break;
+    case Cell::Kind::Number: e = worksheet_write_number(ws, r, c, WrittenNumber(cell.number), format); break;
     case Cell::Kind::Boolean: e = worksheet_write_boolean(ws, r, c, cell.number != 0, format); break;
     case Cell::Kind::Text:
     case Cell::Kind::Error:

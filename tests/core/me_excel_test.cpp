@@ -4,8 +4,10 @@
 
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "files/MeExcel.h"
 #include "tests/core/TempDir.h"
@@ -581,6 +583,32 @@ TEST(MeExcel, SavingMoreCellsThanItWritesFails) {
   EXPECT_FALSE(xlsx::WriteXlsx(path, book, error));
   EXPECT_NE(error.find("merged areas counted cell by cell"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Numbers are saved with 16 significant digits. The largest ones would round up past
+// the largest double there is: a spreadsheet program showed them as infinite and a read
+// lost them. They are saved as the largest number of 16 digits instead.
+TEST(MeExcel, TheLargestNumbersStayNumbers) {
+  TempDir dir;
+  const std::string path = dir / "large.xlsx";
+  const double largest = std::numeric_limits<double>::max();
+  const double values[] = {largest, -largest, 1.7976931348623155e308, 1.797693134862315e308, 1e308};
+  MeExcel x;
+  ASSERT_TRUE(x.Open());
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int c = 1; c <= 5; ++c) x.SetCellDouble(1, c, values[c - 1]);
+  ASSERT_TRUE(x.SaveAs(path)) << x.LastError();
+  x.Close();
+  ASSERT_TRUE(x.Open(path.c_str())) << x.LastError();
+  ASSERT_TRUE(x.SelectSheetByIndex(1));
+  for (int c = 1; c <= 5; ++c) {
+    const double read = x.GetCellDouble(1, c);
+    EXPECT_TRUE(std::isfinite(read) && std::abs(read - values[c - 1]) <= 1e-15 * std::abs(values[c - 1]))
+        << "column " << c << ": " << read;
+  }
+  EXPECT_EQ(x.GetCellDouble(1, 4), 1.797693134862315e308);
+  EXPECT_EQ(x.GetCellDouble(1, 5), 1e308);
+  x.Discard();
 }
 
 // A cell holds 32767 characters as Excel counts them (one for each character of the
