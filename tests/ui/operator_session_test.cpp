@@ -6,17 +6,22 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/ConnectionPanel.h"
 #include "console/VeskoDlg.h"
+#include "dialogs/update/SoftUpdateTemplate.h"
+#include "dialogs/update/ui/SoftUpdateDlg.h"
 #include "link/LinkState.h"
 #include "link/NetLink.h"
 #include "link/SerialPort.h"
@@ -26,6 +31,7 @@
 #include "tests/core/TempDir.h"
 #include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/sensor/UpdateMode.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/PickEntry.h"
@@ -310,6 +316,72 @@ TEST(ConnectionSession, TheLinkComesBackWhateverTheSensorDoes) {
   s.dlg.Shutdown();
   g_nDebugPort.store(4002);
   g_nConnType = kConnNetwork;
+}
+
+// A firmware update started from the running window whose link is reset after three
+// blocks: the pass ends as a failure, "退出" closes the dialog, and the window goes on
+// as before: the link made again by itself, "断开" the only panel button on, a query
+// answered, scans drawn.
+TEST(ConnectionSession, TheWindowGoesOnAfterAnUpdateWhoseLinkFailed) {
+  test::ScriptedBoxes boxes;
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(s.Start());
+  test::TempDir dir;
+  const std::string image = (dir / "APD_Power.bin").string();
+  {
+    const std::vector<char> bytes(5000, 0x33);  // five blocks
+    std::ofstream(image, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  const auto bothUp = [] { return AppNetLink().DebugConnected() && AppNetLink().DataConnected(); };
+  s.Click(kNetConnectButton);
+  ASSERT_TRUE(ProcessUntil(bothUp));
+  s.sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 100);
+
+  sensor::UpdateScript script;
+  script.blockReplies.assign(3, sensor::Bytes{kXmAck});
+  script.silentBlocks = true;
+  std::optional<sensor::UpdateMode> mode;
+  mode.emplace(s.sensor, script);
+  boxes.ui.QueuePath(image);
+  bool ended = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<SoftUpdateDlg*>(Dialog::Find(kUpdateDlg));
+    ASSERT_TRUE(dlg && dlg->IsOpen());
+    test::ClickControl(*dlg, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return mode->Blocks().size() >= 4; }));
+    s.sensor.EndConnections(true);
+    ended = ProcessUntil([&] { return !dlg->PassRunning(); }, 15000);
+    test::ProcessPending();
+    test::ClickControl(*dlg, upd::kBtnExit);
+    closed = !dlg->IsOpen();
+    if (!closed) {
+      dlg->Worker().Stop();
+      dlg->EndDialog(kIdCancel);
+    }
+  });
+  s.Click(1259);  // "软件升级": returns once the dialog has closed
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(closed);
+  const auto asked = boxes.ui.Asked();
+  ASSERT_EQ(asked.size(), 2u);  // the file choice, then the failure
+  EXPECT_EQ(asked[1].text.rfind("更新程序失败，", 0), 0u) << asked[1].text;
+  mode.reset();
+
+  EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+  EXPECT_EQ(s.Buttons(), (B{false, false, false, true}));
+  EXPECT_EQ(g_nLinkState.load(), kLinkUp);
+  ASSERT_TRUE(ProcessUntil(bothUp));
+  const std::size_t mark = s.dlg.LogText().size();
+  s.Click(1160);  // "读取软件版本号"
+  EXPECT_TRUE(ProcessUntil([&] { return s.LogSince(mark) == "\n开始读取软件版本号\n读取的软件版本号为:V1.0.3\n"; }))
+      << s.LogSince(mark);
+  const uint64_t drawn = s.dlg.ScansDrawn();
+  EXPECT_TRUE(ProcessUntil([&] { return s.dlg.ScansDrawn() > drawn + 2; }));
+  s.sensor.Stream(sensor::Channel::Data, sensor::StreamKind::Own, 0);
+  s.Click(kNetDisconnectButton);
+  test::ProcessPending();
+  s.dlg.Shutdown();
+  g_nDebugPort.store(4002);
 }
 
 }  // namespace

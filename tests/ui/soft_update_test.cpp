@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -31,11 +32,13 @@
 #include "platform/ui/UiServices.h"
 #include "protocol/Shared.h"
 #include "tests/core/RecordingSinks.h"
+#include "tests/core/TempDir.h"
 #include "tests/sensor/Recorders.h"
 #include "tests/sensor/TestSensor.h"
 #include "tests/sensor/UpdateMode.h"
 #include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
+#include "tests/ui/ProcessResources.h"
 #include "tests/ui/UiTestUtil.h"
 
 using namespace vesko;
@@ -343,6 +346,15 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
   EXPECT_EQ(scripted.ui.Asked().size(), 1u);  // the file choice; no message box
 }
 
+// The program's serial link to the sensor's pseudo-terminal, opened as the connection
+// panel opens it.
+void OpenSerialLink(TestSensor& sensor) {
+  ASSERT_TRUE(sensor.StartPty());
+  ASSERT_EQ(PanelOpenSerial(sensor.PtyPath() + " #Pseudo terminal", "115200"), PanelResult::Done);
+  g_nConnType = kConnSerial;
+  g_bCmdThreadRun = 1;
+}
+
 // The program's way out while a pass runs mid-transfer: the sensor gets its three CAN
 // bytes before the link closes, and the main log keeps the line. So it is with the
 // upgrade dialog open over the main window, and with the dialog closed just before in
@@ -356,10 +368,7 @@ TEST(SoftUpdateDlgTest, OverTheSerialLineAPassAfterOneClosedMidwayRunsWhole) {
   ScriptedUiScope scripted;
   LogScope log;
   TestSensor sensor;
-  ASSERT_TRUE(sensor.StartPty());
-  ASSERT_EQ(PanelOpenSerial(sensor.PtyPath() + " #Pseudo terminal", "115200"), PanelResult::Done);
-  g_nConnType = kConnSerial;
-  g_bCmdThreadRun = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenSerialLink(sensor));
   const auto dir = std::filesystem::temp_directory_path() / ("vesko_upd_serial_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = (dir / "WIRE_CTRL_APP.bin").string();
@@ -545,6 +554,179 @@ TEST(SoftUpdateDlgTest, TheLauncherClickedAgainLeavesTheRunningPassAlone) {
   EXPECT_TRUE(openAfter);
   // Only the program's exit cancelled it: three CAN bytes, once.
   EXPECT_TRUE(Eventually([&] { return mode.Cancels() == 3; }));
+}
+
+// The link failing during a pass, as on a factory floor: the cable pulled or the sensor
+// rebooting (the connection closed or reset, the serial adapter hung up), or the sensor
+// gone silent on a link that stays up; before the sensor answers the start, after some
+// blocks, and in the wait for the verdict. Each pass ends within its own waits with a
+// failure (a message box, or the time-out in the status line), never a success; both
+// buttons work again; and once the link is back a new pass in the same showing runs
+// whole. The dialog closes by "退出" and its worker is joined, no descriptor is left.
+enum class Stage { Start, Blocks, Resends, Verdict };
+enum class Failure { Close, Reset, Silent, HangUp };
+
+UpdateScript StageScript(Stage stage) {
+  UpdateScript s;
+  switch (stage) {
+    case Stage::Start: s.ackOnReceipt = 0; break;  // the start is never answered
+    case Stage::Blocks:
+      s.blockReplies.assign(3, Bytes{kXmAck});  // three blocks, then nothing
+      s.silentBlocks = true;
+      break;
+    case Stage::Resends:  // three blocks, then the fourth asked for again and again
+      s.blockReplies.assign(3, Bytes{kXmAck});
+      s.blockReplies.resize(100000, Bytes{kXmNak});
+      break;
+    case Stage::Verdict: s.holdVerdict = true; break;  // the EOT accepted, no verdict
+  }
+  return s;
+}
+
+// The process's descriptors by kind and its number of threads (a thread just started
+// may not carry its name yet).
+std::map<std::string, int> Held() {
+  std::map<std::string, int> r;
+  for (const auto& [what, n] : ProcessResources()) r[what.rfind("thread ", 0) == 0 ? "threads" : what] += n;
+  return r;
+}
+
+struct LinkFailureCase {
+  Stage stage;
+  Failure failure;
+  std::string Name() const {
+    static const char* const stages[] = {"before the start is answered", "after three blocks",
+                                         "while a block is sent again", "in the verdict wait"};
+    static const char* const failures[] = {"closed ", "reset ", "silent ", "serial hung up "};
+    return failures[int(failure)] + std::string(stages[int(stage)]);
+  }
+};
+
+// Runs the failing pass and then the one after the link is back, in one showing of the
+// dialog; `restore` brings the link back. The sensor is reached through `sensor`.
+void FailAPassAndRecover(const LinkFailureCase& c, TestSensor& sensor, ScriptedUiScope& scripted,
+                         const std::string& image, const std::function<void()>& restore) {
+  SCOPED_TRACE(c.Name());
+  UpdateExchange::Options o;
+  o.ackWait = 40ms;
+  o.startPause = 1ms;
+  o.replyWait = 400ms;
+  o.verdictWait = 1000ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  std::optional<UpdateMode> mode;
+  mode.emplace(sensor, StageScript(c.stage));
+  const std::size_t askedBefore = scripted.ui.Asked().size();
+  scripted.ui.QueuePath(image);
+  std::string failedStatus, nextStatus;
+  std::vector<std::string> failedMessages;
+  bool failedEnded = false, failedButtons = false, nextEnded = false, nextButtons = false;
+  int failedPosition = -1;
+  QTimer::singleShot(0, [&] {
+    ClickControl(dlg, upd::kBtnUpgrade);
+    bool reached = false;
+    switch (c.stage) {
+      case Stage::Start: reached = ProcessUntil([&] { return !mode->ControlFrames().empty(); }); break;
+      case Stage::Blocks: reached = ProcessUntil([&] { return mode->Blocks().size() >= 4; }); break;
+      case Stage::Resends: reached = ProcessUntil([&] { return mode->Blocks().size() >= 6; }); break;
+      case Stage::Verdict:
+        reached = ProcessUntil([&] { return dlg.Text(upd::kEditStatus) == kUpdWaitingText; });
+        break;
+    }
+    EXPECT_TRUE(reached) << "the stage was not reached";
+    switch (c.failure) {
+      case Failure::Close: sensor.EndConnections(false); break;
+      case Failure::Reset: sensor.EndConnections(true); break;
+      case Failure::HangUp: sensor.HangUpPty(); break;
+      case Failure::Silent: break;  // the script says nothing more
+    }
+    failedEnded = ProcessUntil([&] { return !dlg.PassRunning(); }, 15000);
+    ProcessPending();
+    failedStatus = dlg.Text(upd::kEditStatus);
+    failedPosition = dlg.Position(upd::kProgress);
+    failedButtons = dlg.Enabled(upd::kBtnUpgrade) && dlg.Enabled(upd::kBtnExit);
+    const auto asked = scripted.ui.Asked();
+    for (std::size_t i = askedBefore; i < asked.size(); ++i)
+      if (asked[i].kind == "message") failedMessages.push_back(asked[i].text);
+    EXPECT_EQ(g_bUpdateNetRx.load(), 0);
+    EXPECT_EQ(g_bUpdateSerialRx.load(), 0);
+
+    restore();
+    mode.reset();
+    mode.emplace(sensor);
+    scripted.ui.QueuePath(image);
+    ClickControl(dlg, upd::kBtnUpgrade);
+    nextEnded = ProcessUntil([&] { return !dlg.PassRunning(); }, 15000);
+    ProcessPending();
+    nextStatus = dlg.Text(upd::kEditStatus);
+    nextButtons = dlg.Enabled(upd::kBtnUpgrade) && dlg.Enabled(upd::kBtnExit);
+    EXPECT_TRUE(ClickExit(dlg));
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_FALSE(dlg.Worker().Running());
+
+  EXPECT_TRUE(failedEnded) << "the failing pass did not end";
+  EXPECT_TRUE(failedButtons);
+  EXPECT_NE(failedStatus, kUpdWrittenText);
+  if (c.stage == Stage::Verdict) {
+    EXPECT_EQ(failedStatus, kUpdTimedOutText);
+    EXPECT_TRUE(failedMessages.empty());
+  } else {
+    EXPECT_EQ(failedStatus, "");
+    ASSERT_EQ(failedMessages.size(), 1u);
+    if (c.stage == Stage::Start) {
+      EXPECT_EQ(failedMessages[0], kUpdEnterFailedText);
+    } else {
+      EXPECT_EQ(failedMessages[0].rfind("更新程序失败，", 0), 0u) << failedMessages[0];
+      EXPECT_EQ(failedPosition, 3);
+    }
+  }
+  EXPECT_TRUE(nextEnded) << "the pass after the link came back did not end";
+  EXPECT_TRUE(nextButtons);
+  EXPECT_EQ(nextStatus, kUpdWrittenText);
+  EXPECT_EQ(mode->Image().size(), 5u * 1024);
+  mode.reset();
+}
+
+TEST(SoftUpdateDlgTest, TheLinkFailingMidPassEndsItAsAFailure) {
+  std::vector<LinkFailureCase> cases;
+  for (Stage stage : {Stage::Start, Stage::Blocks, Stage::Verdict})
+    for (Failure failure : {Failure::Close, Failure::Reset, Failure::Silent, Failure::HangUp})
+      cases.push_back({stage, failure});
+  // Most often the line goes while a block is being written, so the write fails.
+  cases.push_back({Stage::Resends, Failure::HangUp});
+  for (const LinkFailureCase& c : cases) {
+    ScriptedUiScope scripted;
+    if (c.failure != Failure::HangUp) {
+      LinkedSensor rig;
+      const std::string image = rig.Image("APD_Power.bin", 5000);  // five blocks
+      const auto held = Held();
+      FailAPassAndRecover(c, rig.sensor, scripted, image, [&] {
+        if (c.failure == Failure::Silent) return;
+        // The link dials again by itself: the sensor takes the new connection.
+        EXPECT_TRUE(rig.sensor.WaitForConnections(true, false, 5s));
+        EXPECT_TRUE(
+            ProcessUntil([&] { return rig.sensor.Accepted(Channel::Debug) == 2 && AppNetLink().DebugConnected(); }));
+      });
+      EXPECT_EQ(Held(), held) << c.Name();
+      continue;
+    }
+    TestSensor sensor;
+    ASSERT_NO_FATAL_FAILURE(OpenSerialLink(sensor));
+    test::TempDir dir;
+    const auto image = (dir / "APD_Power.bin").string();
+    std::vector<char> bytes(5000, 0x5A);  // five blocks
+    std::ofstream(image, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    const auto held = Held();
+    FailAPassAndRecover(c, sensor, scripted, image, [&] {
+      // The operator closes the port and opens it again, on the adapter plugged back in.
+      EXPECT_EQ(PanelCloseSerial(), PanelResult::Done);
+      OpenSerialLink(sensor);
+    });
+    EXPECT_EQ(Held(), held) << c.Name();
+    PanelCloseSerial();
+    g_bCmdThreadRun = 0;
+    g_nConnType = kConnNetwork;
+  }
 }
 
 // "退出" is disabled while a pass runs and does not end it: the pass runs to its end.
