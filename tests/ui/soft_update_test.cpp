@@ -584,10 +584,15 @@ UpdateScript StageScript(Stage stage) {
 }
 
 // The process's descriptors by kind and its number of threads (a thread just started
-// may not carry its name yet).
+// may not carry its name yet). The sensor's new pseudo-terminal may have another number.
 std::map<std::string, int> Held() {
   std::map<std::string, int> r;
-  for (const auto& [what, n] : ProcessResources()) r[what.rfind("thread ", 0) == 0 ? "threads" : what] += n;
+  for (const auto& [what, n] : ProcessResources()) {
+    const std::string kind = what.rfind("thread ", 0) == 0         ? "threads"
+                             : what.rfind("fd /dev/pts/", 0) == 0 ? "fd /dev/pts/*"
+                                                                   : what;
+    r[kind] += n;
+  }
   return r;
 }
 
