@@ -559,11 +559,11 @@ TEST(SoftUpdateDlgTest, TheLauncherClickedAgainLeavesTheRunningPassAlone) {
 // The link failing during a pass, as on a factory floor: the cable pulled or the sensor
 // rebooting (the connection closed or reset, the serial adapter hung up), or the sensor
 // gone silent on a link that stays up; before the sensor answers the start, after some
-// blocks, and in the wait for the verdict. Each pass ends within its own waits with a
+// blocks, after the EOT, and in the wait for the verdict. Each pass ends within its own waits with a
 // failure (a message box, or the time-out in the status line), never a success; both
 // buttons work again; and once the link is back a new pass in the same showing runs
 // whole. The dialog closes by "退出" and its worker is joined, no descriptor is left.
-enum class Stage { Start, Blocks, Resends, Verdict };
+enum class Stage { Start, Blocks, Resends, Eot, Verdict };
 enum class Failure { Close, Reset, Silent, HangUp };
 
 UpdateScript StageScript(Stage stage) {
@@ -578,6 +578,7 @@ UpdateScript StageScript(Stage stage) {
       s.blockReplies.assign(3, Bytes{kXmAck});
       s.blockReplies.resize(100000, Bytes{kXmNak});
       break;
+    case Stage::Eot: s.silentEot = true; break;  // every block taken, the EOT not answered
     case Stage::Verdict: s.holdVerdict = true; break;  // the EOT accepted, no verdict
   }
   return s;
@@ -601,7 +602,8 @@ struct LinkFailureCase {
   Failure failure;
   std::string Name() const {
     static const char* const stages[] = {"before the start is answered", "after three blocks",
-                                         "while a block is sent again", "in the verdict wait"};
+                                         "while a block is sent again", "after the first EOT",
+                                         "in the verdict wait"};
     static const char* const failures[] = {"closed ", "reset ", "silent ", "serial hung up "};
     return failures[int(failure)] + std::string(stages[int(stage)]);
   }
@@ -633,6 +635,7 @@ void FailAPassAndRecover(const LinkFailureCase& c, TestSensor& sensor, ScriptedU
       case Stage::Start: reached = ProcessUntil([&] { return !mode->ControlFrames().empty(); }); break;
       case Stage::Blocks: reached = ProcessUntil([&] { return mode->Blocks().size() >= 4; }); break;
       case Stage::Resends: reached = ProcessUntil([&] { return mode->Blocks().size() >= 6; }); break;
+      case Stage::Eot: reached = ProcessUntil([&] { return mode->Eots() >= 1; }); break;
       case Stage::Verdict:
         reached = ProcessUntil([&] { return dlg.Text(upd::kEditStatus) == kUpdWaitingText; });
         break;
@@ -682,7 +685,7 @@ void FailAPassAndRecover(const LinkFailureCase& c, TestSensor& sensor, ScriptedU
       EXPECT_EQ(failedMessages[0], kUpdEnterFailedText);
     } else {
       EXPECT_EQ(failedMessages[0].rfind("更新程序失败，", 0), 0u) << failedMessages[0];
-      EXPECT_EQ(failedPosition, 3);
+      EXPECT_EQ(failedPosition, c.stage == Stage::Eot ? 5 : 3);
     }
   }
   EXPECT_TRUE(nextEnded) << "the pass after the link came back did not end";
@@ -699,6 +702,7 @@ TEST(SoftUpdateDlgTest, TheLinkFailingMidPassEndsItAsAFailure) {
       cases.push_back({stage, failure});
   // Most often the line goes while a block is being written, so the write fails.
   cases.push_back({Stage::Resends, Failure::HangUp});
+  for (Failure failure : {Failure::Reset, Failure::HangUp}) cases.push_back({Stage::Eot, failure});
   for (const LinkFailureCase& c : cases) {
     ScriptedUiScope scripted;
     if (c.failure != Failure::HangUp) {
