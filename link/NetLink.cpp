@@ -313,8 +313,10 @@ void NetLink::DebugLoop(std::stop_token stop) {
     const int s = CycleSocket(debug_, stop, &end, &connection);
     if (s < 0) continue;
     if (connection != seen) {
-      // A new connection: a frame the last one left half received is not continued.
+      // A new connection: a frame the last one left half received is not continued,
+      // here nor by whoever reads the update tap's bytes.
       assembler_.Clear();
+      d_.updateRing->MarkBreak();
       seen = connection;
     }
     // Blocks until the sensor sends or the link stops; while a frame is open the wait

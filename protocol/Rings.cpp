@@ -237,9 +237,17 @@ void UpdateByteRing::Wake() {
   if (event) event->Set();
 }
 
-bool UpdateByteRing::Take(uint8_t* out) {
+void UpdateByteRing::MarkBreak() {
+  std::lock_guard lock(mutex_);
+  breakAt_ = write_;
+}
+
+bool UpdateByteRing::Take(uint8_t* out, bool* fresh) {
   std::lock_guard lock(mutex_);
   if (read_ == write_) return false;
+  const bool first = breakAt_ == read_;
+  if (first) breakAt_.reset();
+  if (fresh) *fresh = first;
   *out = bytes_[read_];
   read_ = (read_ + 1) % kSize;
   return true;
@@ -249,6 +257,7 @@ void UpdateByteRing::Reset() {
   std::lock_guard lock(mutex_);
   read_ = write_ = 0;
   overflowed_ = false;
+  breakAt_.reset();
 }
 
 bool UpdateByteRing::Overflowed() const {

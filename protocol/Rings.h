@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/Event.h"
@@ -159,9 +160,13 @@ class UpdateByteRing {
   // Sets the ring's event without bytes: whoever switches a tap off wakes a reader
   // waiting for bytes that will no longer come this way.
   void Wake();
-  // The oldest byte; false when empty.
-  bool Take(uint8_t* out);
-  // Empties the ring (both indexes to 0) and clears the overflow.
+  // A receiver's new connection: the bytes put from now on do not continue a frame that
+  // the bytes before them left open. Take tells the first of them.
+  void MarkBreak();
+  // The oldest byte; false when empty. `fresh`, when given, is set when the byte is the
+  // first one put after a break.
+  bool Take(uint8_t* out, bool* fresh = nullptr);
+  // Empties the ring (both indexes to 0), clears the overflow and the break.
   void Reset();
   std::size_t Size() const;
   // Bytes were dropped since the last Reset.
@@ -177,6 +182,7 @@ class UpdateByteRing {
   std::array<uint8_t, kSize> bytes_{};
   std::size_t read_ = 0, write_ = 0;
   bool overflowed_ = false;
+  std::optional<std::size_t> breakAt_;  // the write index at the last break not yet read past
   std::shared_ptr<ManualResetEvent> event_;
 };
 

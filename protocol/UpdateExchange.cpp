@@ -261,7 +261,13 @@ UpdateExchange::Verdict UpdateExchange::AwaitVerdict(std::stop_token stop) {
   auto assembler = std::make_unique<FrameAssembler>(serial ? SerialPortRules() : DebugPortRules(), d_.dispatch);
   auto readTap = [&] {
     uint8_t b = 0;
-    while (d_.ring->Take(&b)) assembler->Feed(&b, 1);
+    bool fresh = false;
+    while (d_.ring->Take(&b, &fresh)) {
+      // The first byte of a new connection: a frame the last one left half sent (a
+      // sensor rebooting) would swallow the verdict that comes now.
+      if (fresh) assembler->Clear();
+      assembler->Feed(&b, 1);
+    }
   };
   const std::atomic<int>& tap = serial ? *d_.serialTap : *d_.netTap;
   const auto deadline = std::chrono::steady_clock::now() + options_.verdictWait;

@@ -346,6 +346,45 @@ TEST(SoftUpdateDlgTest, ClosingInTheVerdictWaitSaysTheVerdictWasNotAwaited) {
   EXPECT_EQ(scripted.ui.Asked().size(), 1u);  // the file choice; no message box
 }
 
+// Waits for the pass to end; the status line as it then shows.
+std::string StatusAfterPass(SoftUpdateDlg& dlg) {
+  EXPECT_TRUE(ProcessUntil([&] { return !dlg.PassRunning(); }, 10000)) << "the pass did not end";
+  ProcessPending();
+  return dlg.Text(upd::kEditStatus);
+}
+
+// The sensor rebooting in the verdict wait with a frame half sent: the connection
+// closes behind the half frame, the link dials again, and the verdict comes on the new
+// connection. It is taken, as the link's own receiver takes a new connection's frames
+// afresh; continuing the half frame with it lost it, and the pass said it timed out.
+TEST(SoftUpdateDlgTest, AVerdictOnANewConnectionDoesNotContinueAHalfFrame) {
+  ScriptedUiScope scripted;
+  LinkedSensor rig;
+  UpdateScript s;
+  s.holdVerdict = true;
+  UpdateMode mode(rig.sensor, s);
+  scripted.ui.QueuePath(rig.Image("APD_Power.bin", 3000));
+  UpdateExchange::Options o;
+  o.startPause = 1ms;
+  o.verdictWait = 3000ms;
+  SoftUpdateDlg dlg(nullptr, o);
+  std::string status;
+  QTimer::singleShot(0, [&] {
+    ClickControl(dlg, upd::kBtnUpgrade);
+    EXPECT_TRUE(ProcessUntil([&] { return dlg.Text(upd::kEditStatus) == kUpdWaitingText; }));
+    Bytes half = Frame(0xDC, 0x01, Bytes(60, 0x11));
+    half.resize(20);
+    rig.sensor.Send(Channel::Debug, half);
+    rig.sensor.EndConnections(false);
+    EXPECT_TRUE(ProcessUntil([&] { return rig.sensor.Accepted(Channel::Debug) == 2 && AppNetLink().DebugConnected(); }));
+    EXPECT_TRUE(mode.ReleaseVerdict());
+    status = StatusAfterPass(dlg);
+    EXPECT_TRUE(ClickExit(dlg));
+  });
+  EXPECT_TRUE(dlg.Launch());
+  EXPECT_EQ(status, kUpdWrittenText);
+}
+
 // The program's serial link to the sensor's pseudo-terminal, opened as the connection
 // panel opens it.
 void OpenSerialLink(TestSensor& sensor) {
