@@ -55,10 +55,17 @@ std::vector<SoftUpdateDlg*>& Existing() {
   return dialogs;
 }
 
+// The exchange over the program's link; the rest of its dependencies are the program's own.
+UpdateExchange::Deps LinkDeps() {
+  UpdateExchange::Deps deps;
+  deps.send = SendFrame;
+  return deps;
+}
+
 }  // namespace
 
 SoftUpdateDlg::SoftUpdateDlg(QWidget* parent, UpdateExchange::Options options)
-    : Dialog(SoftUpdateTemplate(), parent), exchange_(UpdateExchange::Deps{.send = SendFrame}, options) {
+    : Dialog(SoftUpdateTemplate(), parent), exchange_(LinkDeps(), options) {
   Existing().push_back(this);
   MapRows<SoftUpdateDlg>(this, {
                                    {Event::Clicked, upd::kBtnExit, &SoftUpdateDlg::OnButtonExit},
