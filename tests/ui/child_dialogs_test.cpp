@@ -2,6 +2,7 @@
 // opened from the main window, with replies arriving on a thread of their own.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <thread>
@@ -19,7 +20,10 @@
 #include "link/LinkState.h"
 #include "link/NetLink.h"
 #include "tests/core/ReplyTestKit.h"
+#include "tests/core/TestHex.h"
+#include "tests/sensor/ScanFrames.h"
 #include "tests/sensor/TestSensor.h"
+#include "tests/ui/ClickControl.h"
 #include "tests/ui/FastWindow.h"
 #include "tests/ui/UiTestUtil.h"
 
@@ -291,22 +295,33 @@ TEST_F(ChildDialogs, CalibrationDialogPaneAndControls) {
 // The whole road against the test sensor's wireless module: the dialog's frames go out
 // over the network link, the module's answers come back through the receiver, the
 // dispatcher and the command-reply thread, and reach the dialog on the GUI thread.
+// The main window linked to the test sensor over both TCP ports; the wireless dialog's
+// timers tick only when a test fires them.
+CVeskoDlg::Options WirelessOptions() {
+  CVeskoDlg::Options o;
+  o.replyPause = std::chrono::milliseconds(0);
+  o.discovery = &test::LoopbackDiscovery();
+  o.wireDialog.timerMs = 60 * 60 * 1000;
+  return o;
+}
+
+void LinkTo(CVeskoDlg& dlg, sensor::TestSensor& sensor) {
+  ASSERT_TRUE(sensor.StartTcp());
+  ASSERT_TRUE(dlg.Create());
+  g_nDebugPort.store(sensor.DebugPort());
+  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
+  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+}
+
 TEST(WirelessDialog, LinksThroughTheTestSensorsModule) {
   ScriptedUi boxes;
   SetAppUi(&boxes);
   g_WireDevices.Clear();
   g_bWireLinkUp = 0;
   sensor::TestSensor sensor;
-  ASSERT_TRUE(sensor.StartTcp());
-  CVeskoDlg::Options o;
-  o.replyPause = std::chrono::milliseconds(0);
-  o.discovery = &test::LoopbackDiscovery();
-  o.wireDialog.timerMs = 60 * 60 * 1000;  // ticks are fired by hand
-  CVeskoDlg dlg(std::move(o));
-  ASSERT_TRUE(dlg.Create());
-  g_nDebugPort.store(sensor.DebugPort());
-  ASSERT_EQ(PanelConnect(0x7F000001, std::to_string(sensor.DataPort()), true, true), 0);
-  ASSERT_TRUE(sensor.WaitForConnections(true, true, std::chrono::seconds(3)));
+  CVeskoDlg dlg(WirelessOptions());
+  LinkTo(dlg, sensor);
+  if (HasFatalFailure()) return;
   // Both connection lines are in before the commands start, so none comes between a
   // command's lines below (a slow machine logs them late).
   ASSERT_TRUE(ProcessUntil([&] {
@@ -338,6 +353,55 @@ TEST(WirelessDialog, LinksThroughTheTestSensorsModule) {
     return log.find("\n开始设置无线设备连接对象\n设置成功\n") != std::string::npos &&
            log.find("\n正在与无线设备连接对象断开连接\n设置成功,无线连接断开\n") != std::string::npos;
   })) << dlg.LogText();
+  dlg.Shutdown();
+  SetAppUi(nullptr);
+  g_WireDevices.Clear();
+}
+
+// Each device the module finds, picked in the list and linked with "连接", both clicked
+// as the operator does: the module is asked for the device it reported.
+TEST(WirelessDialog, APickedDeviceIsLinkedByTheAddressTheModuleReported) {
+  ScriptedUi boxes;
+  SetAppUi(&boxes);
+  g_WireDevices.Clear();
+  g_bWireLinkUp = 0;
+  const std::vector<sensor::Bytes> inRange = {{0x00, 0x00, 0x00, 0x00, 0x00},
+                                              {0x00, 0xFC, 0x07, 0xFF, 0xFF},
+                                              {0x00, 0x9A, 0x00, 0xAB, 0x0C},
+                                              {0x00, 0x01, 0x06, 0x00, 0xFF}};
+  sensor::TestSensor sensor;
+  sensor.SetAnswer(0xE8, 4, [inRange](const sensor::Bytes&) {
+    std::vector<sensor::Bytes> replies;
+    for (const sensor::Bytes& a : inRange) replies.push_back(sensor::Frame(0xF8, 2, a));
+    return replies;
+  });
+  // Never linked: the buttons stay as they are.
+  sensor.SetAnswer(0xE7, 0, [](const sensor::Bytes&) { return std::vector<sensor::Bytes>{}; });
+  CVeskoDlg dlg(WirelessOptions());
+  LinkTo(dlg, sensor);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(dlg.Send(Event::Clicked, kBtnWireless));
+  CDealWireConfig* wire = dlg.WireConfigDialog();
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wire->windowHandle()));
+  wire->FireTimer(kWireScanTimer);
+  auto* list = wire->ControlAs<QTreeWidget>(wire::kListDevices);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(ProcessUntil([&] { return list->topLevelItemCount() == int(inRange.size()); }));
+
+  for (std::size_t row = 0; row < inRange.size(); ++row) {
+    const std::size_t frames = sensor.Received().size();
+    const QRect cell = list->visualItemRect(list->topLevelItem(int(row)));
+    test::ClickAt(wire, list->viewport(), cell.center());
+    test::ClickControl(*wire, wire::kBtnConnect);
+    sensor::Bytes link = inRange[row];
+    link.push_back(0x01);
+    ASSERT_TRUE(sensor.WaitForFrames(frames + 1, std::chrono::seconds(5)))
+        << row << " " << ui::Text(kWireDlg, wire::kEditDeviceId);
+    EXPECT_EQ(test::ToHex(sensor.Received().back()), test::ToHex(sensor::Frame(0xE7, 0, link)))
+        << row << " " << ui::Text(kWireDlg, wire::kEditDeviceId);
+  }
   dlg.Shutdown();
   SetAppUi(nullptr);
   g_WireDevices.Clear();

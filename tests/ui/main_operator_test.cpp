@@ -70,6 +70,7 @@ struct Step {
   int button;
   std::string lines;
   Bytes sent;
+  bool hidden = false;  // a control the template hides: reached by its event
 };
 
 class MainOperator : public ::testing::Test {
@@ -187,7 +188,10 @@ class MainOperator : public ::testing::Test {
     for (const Step& s : steps) {
       if (s.input) s.input();
       const std::size_t at = Mark();
-      Click(s.button);
+      if (s.hidden)
+        EXPECT_TRUE(dlg->Send(Event::Clicked, s.button)) << s.name;
+      else
+        Click(s.button);
       EXPECT_TRUE(test::ProcessUntil([&] { return Since(at) == s.lines; })) << s.name << "\n" << Since(at);
       expected = Cat(expected, s.sent);
     }
@@ -321,6 +325,104 @@ TEST_F(MainOperator, NetworkGroupQueriedSetAndQueriedAgain) {
   EXPECT_EQ(g_DeviceIp.Load(), 0x7F000001u);
   EXPECT_EQ(g_nDevicePort.load(), 4010);
   EXPECT_EQ(g_nDebugSerialBaud.load(), 115200);
+}
+
+// The operator queries, touches nothing and presses every "设置" of the group: the
+// sensor must get back exactly what it reported, over each field's whole range.
+TEST_F(MainOperator, SettingsQueriedAndSetUntouchedGoBackAsTheSensorHadThem) {
+  struct Held {
+    const char* name;
+    uint8_t protocol, mode;
+    Bytes interval, start, end;
+    uint8_t channel, function;
+    Bytes address, port;
+  };
+  const std::vector<Held> cases = {
+      {"ends of the ranges", 2, 1, Be32(0), {0xEE, 0x6C}, {0x57, 0xE4}, 2, 1, {255, 255, 255, 255}, Be32(65535)},
+      {"largest interval, a hundredth below zero", 0, 0, Be32(0x7FFFFFFF), {0xFF, 0xFF}, {0x00, 0x00}, 0, 0,
+       {0, 0, 0, 1}, Be32(1)},
+      {"smallest interval, fractions", 1, 1, Be32(0x80000000), {0x00, 0x1D}, {0x57, 0xE3}, 1, 1, {10, 0, 255, 0},
+       Be32(4001)},
+      {"negative interval, half degrees", 0, 1, Be32(0xFFFFFFFF), {0xFE, 0x3E}, {0x00, 0x32}, 2, 0,
+       {255, 0, 0, 255}, Be32(4003)},
+      {"odd hundredths", 1, 0, Be32(123456789), {0xEE, 0x6D}, {0x1C, 0x21}, 0, 1, {1, 2, 3, 4}, Be32(40020)},
+  };
+  const std::string ok = "设置成功\n";
+  sensor.SetReply(0xA1, 3, {0});
+  sensor.SetReply(0xA1, 0xF9, {0});
+  for (const Held& h : cases) {
+    SCOPED_TRACE(h.name);
+    sensor.SetAnswer(0xA2, 0, [h](const Bytes&) {
+      Bytes p = Cat(Cat(Cat({h.protocol, h.mode}, h.interval), h.start), h.end);
+      p.push_back(1);
+      p.push_back(h.channel);
+      return std::vector<Bytes>{sensor::Frame(0xB2, 0, p)};
+    });
+    sensor.SetAnswer(0xA4, 0, [h](const Bytes&) {
+      Bytes p = Cat(Cat(Cat(h.address, h.port), Be32(115200)), {2});
+      p = Cat(Cat(p, Be32(0x181)), Be32(0x201));
+      return std::vector<Bytes>{sensor::Frame(0xB4, 0, p)};
+    });
+    sensor.SetReply(0xA2, 0xF9, {h.function});
+    Run({
+        {"function mode query", {}, 1433,
+         std::string("\n开始查询功能模式\n") + (h.function ? "功能模式为区域检测\n" : "功能模式为导航\n"),
+         sensor::Frame(0xA2, 0xF9, {}), true},
+        {"function mode", {}, 1432, "\n开始设置功能模式\n" + ok, sensor::Frame(0xA1, 0xF9, {h.function}), true},
+        {"basic query", {}, 1403, "\n开始一键查询传输设置\n基础配置参数查询成功\n", sensor::Frame(0xA2, 0, {})},
+        {"network query", {}, 1402, "\n开始一键查询网络设置\n通讯配置参数查询成功", sensor::Frame(0xA4, 0, {})},
+        {"protocol", {}, 1405, "\n开始设置协议类型\n" + ok, sensor::Frame(0xA1, 1, {h.protocol})},
+        {"transfer mode", {}, 1379, "\n开始设置传输模式\n" + ok, sensor::Frame(0xA1, 2, {h.mode})},
+        {"interval", {}, 1381, "\n开始设置激光传感器主动模式下的上传间隔\n" + ok, sensor::Frame(0xA1, 3, h.interval)},
+        {"scan range", {}, 1387, "\n开始设置扫描范围\n" + ok, sensor::Frame(0xA1, 4, Cat(h.start, h.end))},
+        {"report channel", {}, 1482, "\n开始设置数据上报通道\n" + ok, sensor::Frame(0xA1, 6, {h.channel})},
+        {"upload way", {}, 1455, "\n开始设置激光数据上传方式\n" + ok, sensor::Frame(0xA1, 6, {h.channel}), true},
+        {"address", {}, 1401, "\n开始设置激光传感器IP\n" + ok, sensor::Frame(0xA3, 1, h.address)},
+        {"port", {}, 1414, "\n开始设置激光传感器端口号\n" + ok, sensor::Frame(0xA3, 2, h.port)},
+    });
+  }
+}
+
+// The same for the hidden serial-port and CAN controls the communication queries fill.
+TEST_F(MainOperator, HiddenCommunicationSettingsGoBackAsTheSensorHadThem) {
+  struct Held {
+    Bytes debugBaud, dataBaud;
+    uint8_t canBaud;
+    Bytes sendId, recvId;
+  };
+  const std::vector<Held> cases = {
+      {Be32(0x7FFFFFFF), Be32(1), 3, Be32(0xFFFFFFFF), Be32(0)},
+      {Be32(9600), Be32(921600), 0, Be32(0x1FFFFFFF), Be32(0x7FF)},
+      {Be32(1), Be32(0x7FFFFFFF), 1, Be32(0x80000000), Be32(0xABCDEF01)},
+  };
+  const std::string ok = "设置成功\n";
+  for (uint8_t sub : {3, 4, 5, 6})
+    sensor.SetAnswer(0xA3, sub, [sub](const Bytes&) { return std::vector<Bytes>{sensor::Frame(0xB3, sub, {0})}; });
+  for (uint8_t sub : {1, 2})
+    sensor.SetAnswer(0xA7, sub, [sub](const Bytes&) { return std::vector<Bytes>{sensor::Frame(0xB7, sub, {0})}; });
+  auto number = [](const Bytes& b) {
+    return std::to_string(int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]));
+  };
+  for (const Held& h : cases) {
+    SCOPED_TRACE(number(h.sendId));
+    sensor.SetAnswer(0xA4, 0, [h](const Bytes&) {
+      Bytes p = Cat(Cat(Cat(Be32(0xC0A8006F), Be32(4001)), h.debugBaud), {h.canBaud});
+      return std::vector<Bytes>{sensor::Frame(0xB4, 0, Cat(Cat(p, h.sendId), h.recvId))};
+    });
+    sensor.SetAnswer(0xA8, 2, [h](const Bytes&) { return std::vector<Bytes>{sensor::Frame(0xB8, 2, h.dataBaud)}; });
+    Run({
+        {"communication query", {}, 1466, "\n开始一键查询\n通讯配置参数查询成功", sensor::Frame(0xA4, 0, {}), true},
+        {"data baud query", {}, 1469, "\n开始查询串口波特率\n数据串口波特率：" + number(h.dataBaud) + "\n",
+         sensor::Frame(0xA8, 2, {}), true},
+        {"debug baud, communication family", {}, 1440, "\n开始设置调试串口数据波特率\n" + ok,
+         sensor::Frame(0xA3, 3, h.debugBaud), true},
+        {"can baud", {}, 1461, "\n开始设置激光传感器CAN波特率\n" + ok, sensor::Frame(0xA3, 4, {h.canBaud}), true},
+        {"can send id", {}, 1463, "\n开始设置激光传感器CAN发送ID\n" + ok, sensor::Frame(0xA3, 5, h.sendId), true},
+        {"can receive id", {}, 1465, "\n开始设置激光传感器CAN接收ID\n" + ok, sensor::Frame(0xA3, 6, h.recvId), true},
+        {"debug baud", {}, 1457, "\n开始设置调试串口波特率\n" + ok, sensor::Frame(0xA7, 1, h.debugBaud), true},
+        {"data baud", {}, 1468, "\n开始设置数据串口波特率\n" + ok, sensor::Frame(0xA7, 2, h.dataBaud), true},
+    });
+  }
 }
 
 TEST_F(MainOperator, TimeInformationAndSoftwareVersion) {

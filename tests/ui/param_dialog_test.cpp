@@ -370,6 +370,82 @@ TEST_F(LinkedParamDialog, CommandButtonsSendTheirFramesAndTheAnswersFillTheDialo
   EXPECT_EQ(dlg.LogText().find("开始设置扫描范围"), std::string::npos);
 }
 
+// The operator queries the hidden motor, scan and encoder-disc settings, touches
+// nothing and presses each one's "设置": the sensor must get back what it reported,
+// over each field's range.
+TEST_F(LinkedParamDialog, SettingsQueriedAndSetUntouchedGoBackAsTheSensorHadThem) {
+  using Bytes = std::vector<uint8_t>;
+  using sensor::Frame;
+  auto be32 = [](int64_t v) { return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; };
+  auto be16 = [](int v) { return Bytes{uint8_t(v >> 8), uint8_t(v)}; };
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& b : parts) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  };
+  struct Held {
+    int64_t speed, p, i, d;
+    uint8_t motorReport, pwm;
+    uint8_t pulseWidth, trigger, sendEnable;
+    int baseAngle;
+    uint8_t receiveEnable, receiveSource;
+    uint8_t source, simulated, abnormalIrq;
+    int falling, rising;
+  };
+  const std::vector<Held> cases = {
+      {0, INT32_MIN, INT32_MAX, -1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 65535},
+      {-3000, 0, -35, INT32_MAX, 1, 0, 15, 3, 1, 270, 1, 1, 1, 0, 1, 65535, 0},
+      {INT32_MAX, 1200, INT32_MIN, 7, 0, 0, 8, 2, 0, 135, 0, 1, 0, 0, 0, 1, 360},
+  };
+  for (uint8_t cmd : {0xC1, 0xC3, 0xC6})
+    for (uint8_t sub = 1; sub <= 7; ++sub) sensor.SetReply(cmd, sub, {0});
+  Launch();
+  CLaserParamDealDlg& dialog = Param();
+  for (const Held& h : cases) {
+    SCOPED_TRACE(h.speed);
+    sensor.SetReply(0xC2, 1, cat({be32(h.speed), be32(h.p), be32(h.i), be32(h.d), {h.motorReport, h.pwm}}));
+    sensor.SetReply(0xC4, 0, cat({be16(-4500), be16(22500), {h.pulseWidth, h.trigger, h.sendEnable},
+                                  be16(h.baseAngle), {h.receiveEnable, h.receiveSource}}));
+    sensor.SetReply(0xC7, 1, cat({{h.source, h.simulated, h.abnormalIrq}, be16(h.falling), be16(h.rising)}));
+    for (int id : {kEditP, kEditI, kEditD, kEditTargetSpeed, kEditBaseAngle, kEditFallingEdges, kEditRisingEdges})
+      dialog.SetText(id, "");
+    const std::size_t before = sensor.Received().size();
+    for (int query : {kBtnQueryPid, kBtnQueryAllScan, kBtnQueryEncoder})
+      ASSERT_TRUE(dialog.Send(Event::Clicked, query));
+    // Each reply's last field is in: the replies are decoded in the order they came.
+    ASSERT_TRUE(test::ProcessUntil([&] {
+      return ui::Text(kParamDlg, kEditD) == std::to_string(h.d) &&
+             ui::Text(kParamDlg, kEditBaseAngle) == std::to_string(h.baseAngle) &&
+             ui::Text(kParamDlg, kEditRisingEdges) == std::to_string(h.rising);
+    }));
+    // Each "设置" with the frame it must send: the motor's, the scan's and the disc's.
+    const std::vector<std::pair<int, Bytes>> sets = {
+        {kBtnSetP, sensor::Frame(0xC1, 1, be32(h.p))}, {kBtnSetI, sensor::Frame(0xC1, 2, be32(h.i))},
+        {kBtnSetD, sensor::Frame(0xC1, 3, be32(h.d))}, {kBtnSetTargetSpeed, sensor::Frame(0xC1, 4, be32(h.speed))},
+        {kBtnSetMotorReport, sensor::Frame(0xC1, 6, {h.motorReport})},
+        {kBtnSetPwmOutput, sensor::Frame(0xC1, 7, {h.pwm})}, {kBtnSetPulseWidth, Frame(0xC3, 2, {h.pulseWidth})},
+        {kBtnSetTriggerMode, sensor::Frame(0xC3, 3, {h.trigger})},
+        {kBtnSetSendEnable, sensor::Frame(0xC3, 4, {h.sendEnable})},
+        {kBtnSetBaseAngle, sensor::Frame(0xC3, 5, be16(h.baseAngle))},
+        {kBtnSetReceiveEnable, sensor::Frame(0xC3, 6, {h.receiveEnable})},
+        {kBtnSetReceiveSource, Frame(0xC3, 7, {h.receiveSource})}, {kBtnSetSignalSource, Frame(0xC6, 1, {h.source})},
+        {kBtnSetSimSignal, sensor::Frame(0xC6, 2, {h.simulated})},
+        {kBtnSetAbnormalIrq, sensor::Frame(0xC6, 3, {h.abnormalIrq})},
+        {kBtnSetTargetEdges, sensor::Frame(0xC6, 4, cat({be16(h.falling), be16(h.rising)}))},
+    };
+    for (const auto& [button, frame] : sets) ASSERT_TRUE(dialog.Send(Event::Clicked, button));
+    // A query last: what a refused set might have sent cannot hide behind it.
+    ASSERT_TRUE(dialog.Send(Event::Clicked, kBtnQueryEncoder));
+    const std::size_t expected = before + 3 + sets.size() + 1;
+    ASSERT_TRUE(sensor.WaitForFrames(expected, std::chrono::seconds(5)));
+    const auto received = sensor.Received();
+    ASSERT_EQ(received.size(), expected);
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      EXPECT_EQ(test::ToHex(received[before + 3 + k]), test::ToHex(sets[k].second)) << k;
+    EXPECT_EQ(test::ToHex(received.back()), test::ToHex(sensor::Frame(0xC7, 1, {})));
+  }
+}
+
 // What the operator does in the dialog, through the window system: clicks into the
 // visible groups, typing, picks from the drop-down lists. Each command's pane lines are
 // its start line, its echo and the sensor's answer (the echo and the answer in either
