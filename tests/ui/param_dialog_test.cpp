@@ -407,18 +407,28 @@ TEST_F(LinkedParamDialog, SettingsQueriedAndSetUntouchedGoBackAsTheSensorHadThem
     sensor.SetReply(0xC4, 0, cat({be16(-4500), be16(22500), {h.pulseWidth, h.trigger, h.sendEnable},
                                   be16(h.baseAngle), {h.receiveEnable, h.receiveSource}}));
     sensor.SetReply(0xC7, 1, cat({{h.source, h.simulated, h.abnormalIrq}, be16(h.falling), be16(h.rising)}));
+    // Every field emptied first, then waited for as the replies show it.
+    const std::vector<std::pair<int, int>> picks = {
+        {kComboMotorReport, h.motorReport}, {kComboPwmOutput, h.pwm},       {kComboPulseWidth, h.pulseWidth - 1},
+        {kComboTriggerMode, h.trigger - 1}, {kComboSendEnable, h.sendEnable}, {kComboReceiveEnable, h.receiveEnable},
+        {kComboReceiveSource, h.receiveSource}, {kComboSignalSource, h.source}, {kComboSimSignal, h.simulated},
+        {kComboAbnormalIrq, h.abnormalIrq}};
+    for (const auto& [id, index] : picks) dialog.Select(id, -1);
     for (int id : {kEditP, kEditI, kEditD, kEditTargetSpeed, kEditBaseAngle, kEditFallingEdges, kEditRisingEdges})
       dialog.SetText(id, "");
     const std::size_t before = sensor.Received().size();
     for (int query : {kBtnQueryPid, kBtnQueryAllScan, kBtnQueryEncoder})
       ASSERT_TRUE(dialog.Send(Event::Clicked, query));
-    // Each reply's last field is in: the replies are decoded in the order they came.
-    ASSERT_TRUE(test::ProcessUntil([&] {
-      return ui::Text(kParamDlg, kEditD) == std::to_string(h.d) &&
-             ui::Text(kParamDlg, kEditBaseAngle) == std::to_string(h.baseAngle) &&
-             ui::Text(kParamDlg, kEditRisingEdges) == std::to_string(h.rising);
+    EXPECT_TRUE(test::ProcessUntil([&] {
+      for (const auto& [id, index] : picks)
+        if (ui::Selected(kParamDlg, id) != index) return false;
+      const std::vector<std::pair<int, int64_t>> numbers = {
+          {kEditP, h.p}, {kEditI, h.i}, {kEditD, h.d}, {kEditTargetSpeed, h.speed}, {kEditBaseAngle, h.baseAngle},
+          {kEditFallingEdges, h.falling}, {kEditRisingEdges, h.rising}};
+      for (const auto& [id, value] : numbers)
+        if (ui::Text(kParamDlg, id) != std::to_string(value)) return false;
+      return true;
     }));
-    // Each "设置" with the frame it must send: the motor's, the scan's and the disc's.
     const std::vector<std::pair<int, Bytes>> sets = {
         {kBtnSetP, sensor::Frame(0xC1, 1, be32(h.p))}, {kBtnSetI, sensor::Frame(0xC1, 2, be32(h.i))},
         {kBtnSetD, sensor::Frame(0xC1, 3, be32(h.d))}, {kBtnSetTargetSpeed, sensor::Frame(0xC1, 4, be32(h.speed))},
