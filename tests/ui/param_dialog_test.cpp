@@ -430,18 +430,22 @@ TEST_F(LinkedParamDialog, SettingsQueriedAndSetUntouchedGoBackAsTheSensorHadThem
       return true;
     }));
     const std::vector<std::pair<int, Bytes>> sets = {
-        {kBtnSetP, sensor::Frame(0xC1, 1, be32(h.p))}, {kBtnSetI, sensor::Frame(0xC1, 2, be32(h.i))},
-        {kBtnSetD, sensor::Frame(0xC1, 3, be32(h.d))}, {kBtnSetTargetSpeed, sensor::Frame(0xC1, 4, be32(h.speed))},
-        {kBtnSetMotorReport, sensor::Frame(0xC1, 6, {h.motorReport})},
-        {kBtnSetPwmOutput, sensor::Frame(0xC1, 7, {h.pwm})}, {kBtnSetPulseWidth, Frame(0xC3, 2, {h.pulseWidth})},
-        {kBtnSetTriggerMode, sensor::Frame(0xC3, 3, {h.trigger})},
-        {kBtnSetSendEnable, sensor::Frame(0xC3, 4, {h.sendEnable})},
-        {kBtnSetBaseAngle, sensor::Frame(0xC3, 5, be16(h.baseAngle))},
-        {kBtnSetReceiveEnable, sensor::Frame(0xC3, 6, {h.receiveEnable})},
-        {kBtnSetReceiveSource, Frame(0xC3, 7, {h.receiveSource})}, {kBtnSetSignalSource, Frame(0xC6, 1, {h.source})},
-        {kBtnSetSimSignal, sensor::Frame(0xC6, 2, {h.simulated})},
-        {kBtnSetAbnormalIrq, sensor::Frame(0xC6, 3, {h.abnormalIrq})},
-        {kBtnSetTargetEdges, sensor::Frame(0xC6, 4, cat({be16(h.falling), be16(h.rising)}))},
+        {kBtnSetP, Frame(0xC1, 1, be32(h.p))},
+        {kBtnSetI, Frame(0xC1, 2, be32(h.i))},
+        {kBtnSetD, Frame(0xC1, 3, be32(h.d))},
+        {kBtnSetTargetSpeed, Frame(0xC1, 4, be32(h.speed))},
+        {kBtnSetMotorReport, Frame(0xC1, 6, {h.motorReport})},
+        {kBtnSetPwmOutput, Frame(0xC1, 7, {h.pwm})},
+        {kBtnSetPulseWidth, Frame(0xC3, 2, {h.pulseWidth})},
+        {kBtnSetTriggerMode, Frame(0xC3, 3, {h.trigger})},
+        {kBtnSetSendEnable, Frame(0xC3, 4, {h.sendEnable})},
+        {kBtnSetBaseAngle, Frame(0xC3, 5, be16(h.baseAngle))},
+        {kBtnSetReceiveEnable, Frame(0xC3, 6, {h.receiveEnable})},
+        {kBtnSetReceiveSource, Frame(0xC3, 7, {h.receiveSource})},
+        {kBtnSetSignalSource, Frame(0xC6, 1, {h.source})},
+        {kBtnSetSimSignal, Frame(0xC6, 2, {h.simulated})},
+        {kBtnSetAbnormalIrq, Frame(0xC6, 3, {h.abnormalIrq})},
+        {kBtnSetTargetEdges, Frame(0xC6, 4, cat({be16(h.falling), be16(h.rising)}))},
     };
     for (const auto& [button, frame] : sets) ASSERT_TRUE(dialog.Send(Event::Clicked, button));
     // A query last: what a refused set might have sent cannot hide behind it.
@@ -452,7 +456,7 @@ TEST_F(LinkedParamDialog, SettingsQueriedAndSetUntouchedGoBackAsTheSensorHadThem
     ASSERT_EQ(received.size(), expected);
     for (std::size_t k = 0; k < sets.size(); ++k)
       EXPECT_EQ(test::ToHex(received[before + 3 + k]), test::ToHex(sets[k].second)) << k;
-    EXPECT_EQ(test::ToHex(received.back()), test::ToHex(sensor::Frame(0xC7, 1, {})));
+    EXPECT_EQ(test::ToHex(received.back()), test::ToHex(Frame(0xC7, 1, {})));
   }
 }
 
