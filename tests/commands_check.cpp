@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/sensor/ScanFrames.h"
@@ -135,8 +136,10 @@ class Program {
   void HangUp() {
     if (!terminal_) return;
     terminal_ = false;
-    hangUp_ = true;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_[1], &wake, 1);
     if (reader_.joinable()) reader_.join();  // it closes the terminal's side of ours
+    for (int& fd : wake_) ::close(std::exchange(fd, -1));
     in_ = -1;
   }
   bool Started() const { return pid_ > 0 && in_ >= 0; }
@@ -166,6 +169,7 @@ class Program {
     const char* name = ::ptsname(master);
     if (!name) return;
     const std::string slave = name;
+    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -179,17 +183,24 @@ class Program {
     }
     terminal_ = true;
     in_ = master;
+    // Reads what the program writes until it has ended (EIO), and keeps the terminal open
+    // until HangUp wakes it.
     reader_ = std::thread([this, master] {
       char buf[4096];
-      while (!hangUp_) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 20) != 1) continue;
+      bool reading = true;
+      for (;;) {
+        pollfd p[2] = {{wake_[0], POLLIN, 0}, {reading ? master : -1, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+        if (p[0].revents != 0) break;
+        if (p[1].revents == 0) continue;
         const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;  // EIO once the program has ended
+        if (n <= 0) {
+          reading = false;
+          continue;
+        }
         std::lock_guard lock(m_);
         err_.append(buf, std::size_t(n));
       }
-      while (!hangUp_) std::this_thread::sleep_for(10ms);
       ::close(master);
     });
   }
@@ -197,7 +208,7 @@ class Program {
   pid_t pid_ = -1;
   int in_ = -1;
   bool terminal_ = false;
-  std::atomic<bool> hangUp_{false};
+  int wake_[2] = {-1, -1};  // HangUp's wake for the terminal's reader
   bool exited_ = false;
   std::thread reader_;
   std::mutex m_;

@@ -59,7 +59,8 @@ inline std::map<std::string, int> WindowObjects() {
     for (const QObject* c : o->children()) n += self(c, self);
     return n;
   };
-  for (const QWidget* w : QApplication::topLevelWidgets()) r[std::string(w->metaObject()->className()) + " " + w->windowTitle().toStdString()] += count(w, count);
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    r[std::string(w->metaObject()->className()) + " " + w->windowTitle().toStdString()] += count(w, count);
   return r;
 }
 

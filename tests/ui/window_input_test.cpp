@@ -209,7 +209,11 @@ TEST_F(RunningProgram, ChildDialogsOpenedAndClosedOverAndOverLeaveNothingBehind)
           closed = !child->IsOpen();
           if (!closed) child->EndDialog(kIdCancel);
         });
-        ASSERT_TRUE(dlg->Send(Event::Clicked, c.launcher));
+        // A launcher on show is clicked as the operator does; a hidden one takes its event.
+        if (dlg->Control(c.launcher)->isVisible())
+          test::ClickControl(*dlg, c.launcher);
+        else
+          ASSERT_TRUE(dlg->Send(Event::Clicked, c.launcher));
         ASSERT_TRUE(ProcessUntil([&] { return !Dialog::Find(c.dialog); }));
         ASSERT_TRUE(closed) << "Escape did not close it";
         test::ProcessPending();
